@@ -1,0 +1,3 @@
+#include "scene/assets.h"
+
+DATAFILE *data;

@@ -1,0 +1,111 @@
+#include "modwriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+static const int mw_notes[60] = {
+    1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
+    107, 101, 95, 90, 85, 80, 76, 71, 67, 64, 60, 57};
+
+int mw_period(int note, int oct)
+{
+    if (note < 0 || note > 11 || oct < 0 || oct > 4)
+        return 0;
+    return mw_notes[oct * 12 + note];
+}
+
+int mw_period(const char *name)
+{
+    static const char *letters = "C D EF G A B";
+    if (!name || std::strlen(name) < 3 || name[0] == '-')
+        return 0;
+    const char *p = std::strchr(letters, name[0]);
+    if (!p || *p == ' ')
+        return 0;
+    int note = (int)(p - letters) + (name[1] == '#' ? 1 : 0);
+    return mw_period(note, name[2] - '0');
+}
+
+MW_CELL mw_cell(const char *name, int sample, int effect, int param)
+{
+    MW_CELL c;
+    c.period = mw_period(name);
+    c.sample = sample;
+    c.effect = effect;
+    c.param = param;
+    return c;
+}
+
+static void put_text(std::vector<unsigned char> &out, const std::string &s, size_t width)
+{
+    for (size_t i = 0; i < width; i++)
+        out.push_back(i < s.size() ? (unsigned char)s[i] : 0);
+}
+
+static void put_word(std::vector<unsigned char> &out, int value)
+{
+    out.push_back((unsigned char)((value >> 8) & 0xFF));
+    out.push_back((unsigned char)(value & 0xFF));
+}
+
+static size_t padded_length(const MW_SAMPLE &s)
+{
+    return (s.data.size() + 1) & ~(size_t)1;
+}
+
+std::vector<unsigned char> mw_build(const MW_MODULE &m)
+{
+    std::vector<unsigned char> out;
+    put_text(out, m.title, 20);
+    for (const MW_SAMPLE &s : m.samples) {
+        put_text(out, s.name, 22);
+        put_word(out, (int)(padded_length(s) / 2));
+        out.push_back((unsigned char)(s.finetune & 0x0F));
+        out.push_back((unsigned char)s.volume);
+        put_word(out, s.loop_start / 2);
+        put_word(out, s.loop_length > 2 ? s.loop_length / 2 : 1);
+    }
+    size_t positions = m.order.size() > 128 ? 128 : m.order.size();
+    out.push_back((unsigned char)(m.song_length >= 0 ? m.song_length : (int)positions));
+    out.push_back((unsigned char)m.restart);
+    for (size_t i = 0; i < 128; i++)
+        out.push_back(i < positions ? m.order[i] : 0);
+    put_text(out, m.tag, 4);
+    for (const MW_PATTERN &p : m.patterns) {
+        for (int r = 0; r < 64; r++) {
+            for (int ch = 0; ch < 4; ch++) {
+                const MW_CELL &c = p.cell[r][ch];
+                out.push_back((unsigned char)((c.sample & 0xF0) | ((c.period >> 8) & 0x0F)));
+                out.push_back((unsigned char)(c.period & 0xFF));
+                out.push_back((unsigned char)(((c.sample & 0x0F) << 4) | (c.effect & 0x0F)));
+                out.push_back((unsigned char)c.param);
+            }
+        }
+    }
+    if (m.write_samples) {
+        for (const MW_SAMPLE &s : m.samples) {
+            for (int8_t v : s.data)
+                out.push_back((unsigned char)v);
+            if (s.data.size() & 1)
+                out.push_back(0);
+        }
+    }
+    return out;
+}
+
+bool mw_write_bytes(const char *path, const std::vector<unsigned char> &bytes)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool mw_write(const char *path, const MW_MODULE &m)
+{
+    return mw_write_bytes(path, mw_build(m));
+}
