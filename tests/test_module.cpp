@@ -1,3 +1,236 @@
+// Reader and dump: decoding, which patterns are read, refused files, exact dump text.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
 #include "module/module.h"
-TEST(Placeholder, Builds) { EXPECT_EQ(notes[0], 1712); }
+#include "modwriter.h"
+
+namespace {
+
+std::string temp_path(const char *name)
+{
+    return std::string(testing::TempDir()) + "sivrel_" + std::to_string(getpid()) + "_" + name;
+}
+
+struct READ_RESULT {
+    MODULE *mod;
+    std::string error;
+};
+
+READ_RESULT read_bytes(const std::vector<unsigned char> &bytes, const char *name = "fixture.mod")
+{
+    std::string path = temp_path(name);
+    EXPECT_TRUE(mw_write_bytes(path.c_str(), bytes));
+    MODULE *mod = read_mod(path.c_str());
+    READ_RESULT r{mod, mod_error};
+    std::remove(path.c_str());
+    return r;
+}
+
+MW_MODULE song(std::vector<unsigned char> order, int patterns)
+{
+    MW_MODULE m;
+    m.order = order;
+    m.patterns.resize(patterns);
+    for (int p = 0; p < patterns; p++)
+        m.patterns[p].cell[1][2] = mw_cell("C-1", p + 1);  // marks which pattern is which
+    return m;
+}
+
+}  // namespace
+
+TEST(Reader, DecodesNoteEntries)
+{
+    struct {
+        unsigned char bytes[4];
+        int note, oct, sample, effect, param;
+    } cases[] = {
+        {{0x11, 0xAC, 0x1C, 0x40}, 0, 2, 17, 0xC, 0x40},    // period 428
+        {{0x00, 0x00, 0x00, 0x00}, NO_NOTE, 0, 0, 0, 0},     // empty
+        {{0x00, 0x00, 0x3A, 0x05}, NO_NOTE, 0, 3, 0xA, 5},   // effect without a note
+        {{0x06, 0xB0, 0x10, 0x00}, 0, 0, 1, 0, 0},           // 1712, lowest note
+        {{0x00, 0x39, 0xF0, 0x0F}, 11, 4, 15, 0, 15},        // 57, highest note
+        {{0x03, 0x52, 0x20, 0x00}, 0, 0, 2, 0, 0},           // 850 is not in the table
+        {{0xF0, 0x00, 0xF0, 0x00}, NO_NOTE, 0, 255, 0, 0},   // sample numbers up to 255
+    };
+    for (const auto &c : cases) {
+        CELL cell = {};
+        decode_entry(c.bytes, &cell);
+        SCOPED_TRACE(testing::Message() << std::hex << (int)c.bytes[0] << " " << (int)c.bytes[1] << " "
+                                        << (int)c.bytes[2] << " " << (int)c.bytes[3]);
+        EXPECT_EQ(cell.note, c.note);
+        EXPECT_EQ(cell.oct, c.oct);
+        EXPECT_EQ(cell.sample, c.sample);
+        EXPECT_EQ(cell.effect, c.effect);
+        EXPECT_EQ(cell.param, c.param);
+        EXPECT_EQ(cell.len, 0);
+    }
+}
+
+TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
+{
+    struct {
+        std::vector<unsigned char> order;
+        int song_length;
+        int patterns_in_file;
+        int n_pattern;
+    } cases[] = {
+        {{0, 3, 1, 3}, 4, 4, 3},  // pattern 2 is read although never played
+        {{0, 1, 9}, 2, 2, 1},     // entries past the song length play no part
+        {{5}, 0, 1, 0},           // song length 0 still reads pattern 0
+    };
+    for (const auto &c : cases) {
+        MW_MODULE m = song(c.order, c.patterns_in_file);
+        m.song_length = c.song_length;
+        READ_RESULT r = read_bytes(mw_build(m));
+        ASSERT_NE(r.mod, nullptr) << r.error;
+        EXPECT_EQ(r.mod->n_order, c.song_length);
+        EXPECT_EQ(r.mod->n_pattern, c.n_pattern);
+        for (int p = 0; p < 128; p++) {
+            int expected_sample = p <= c.n_pattern ? p + 1 : 0;
+            EXPECT_EQ(r.mod->pattern[p][1][2].sample, expected_sample) << "pattern " << p;
+        }
+        EXPECT_EQ(r.mod->order[2], c.order.size() > 2 ? c.order[2] : 0);
+        free(r.mod);
+    }
+}
+
+TEST(Reader, KeepsHeaderBytesAsStoredWhateverTheTag)
+{
+    MW_MODULE m = song({0}, 1);
+    m.title = "twenty characters!!!";
+    m.tag = "6CHN";
+    m.restart = 0x7F;
+    m.samples[4].name = "bass";
+    READ_RESULT r = read_bytes(mw_build(m));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    EXPECT_EQ(std::string((const char *)r.mod->title, 20), "twenty characters!!!");
+    EXPECT_EQ(std::string((const char *)r.mod->mk, 4), "6CHN");
+    EXPECT_EQ(r.mod->fix7f, 0x7F);
+    EXPECT_STREQ((const char *)r.mod->samples_data[4], "bass");
+    EXPECT_EQ(r.mod->pattern[0][1][2].sample, 1);
+    free(r.mod);
+}
+
+// Each of these used to be read past its end or into patterns the record cannot hold.
+TEST(Reader, RefusesFilesThatDoNotFit)
+{
+    MW_MODULE two = song({0, 1}, 2);
+    std::vector<unsigned char> complete = mw_build(two);
+    MW_MODULE long_song = song({0}, 1);
+    long_song.song_length = 129;
+    MW_MODULE big_pattern = song({0, 128}, 1);
+
+    struct {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        const char *message_part;
+    } cases[] = {
+        {"empty", {}, "too short"},
+        {"1083 bytes", std::vector<unsigned char>(complete.begin(), complete.begin() + 1083), "too short"},
+        {"cut inside the last pattern",
+         std::vector<unsigned char>(complete.begin(), complete.begin() + 1084 + 1024 + 1000), "inside pattern 1"},
+        {"song length 129", mw_build(long_song), "song length of 129"},
+        {"order entry 128", mw_build(big_pattern), "pattern 128"},
+    };
+    for (const auto &c : cases) {
+        READ_RESULT r = read_bytes(c.bytes, "bad.mod");
+        EXPECT_EQ(r.mod, nullptr) << c.what;
+        EXPECT_NE(r.error.find("bad.mod"), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find(c.message_part), std::string::npos) << c.what << ": " << r.error;
+    }
+
+    EXPECT_EQ(read_mod("/nonexistent/quorvela2.mod"), nullptr);
+    EXPECT_NE(std::string(mod_error).find("/nonexistent/quorvela2.mod"), std::string::npos);
+}
+
+TEST(Reader, AcceptsTheLargestSongThatFits)
+{
+    std::vector<unsigned char> order(128);
+    for (int i = 0; i < 128; i++)
+        order[i] = (unsigned char)(127 - i);
+    READ_RESULT r = read_bytes(mw_build(song(order, 128)));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    EXPECT_EQ(r.mod->n_order, 128);
+    EXPECT_EQ(r.mod->n_pattern, 127);
+    EXPECT_EQ(r.mod->pattern[127][1][2].sample, 128);
+    free(r.mod);
+}
+
+namespace {
+
+std::string dump(const MW_MODULE &m)
+{
+    READ_RESULT r = read_bytes(mw_build(m));
+    EXPECT_NE(r.mod, nullptr) << r.error;
+    if (!r.mod)
+        return "";
+    testing::internal::CaptureStdout();
+    print_mod(r.mod);
+    free(r.mod);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string empty_rows(int count)
+{
+    std::string rows;
+    for (int r = 0; r < count; r++)
+        rows += "---0  0 0 0\t---0  0 0 0\t---0  0 0 0\t---0  0 0 0\t\n";
+    return rows;
+}
+
+std::string sample_lines(int first, int last)
+{
+    std::string lines;
+    for (int s = first; s <= last; s++)
+        lines += "Sample " + std::to_string(s) + " text:\n";
+    return lines;
+}
+
+}  // namespace
+
+TEST(Dump, ShowsAnEmptySongExactly)
+{
+    MW_MODULE m;
+    m.title = "ABCDEFGHIJKLMNOPQRST";  // 20 text bytes, no terminating zero in the file
+    m.song_length = 0;
+    m.order = {0};
+    m.patterns.resize(1);
+    m.patterns[0].cell[0][0] = mw_cell("C-2", 17, 0xC, 0x40);
+    m.patterns[0].cell[0][2] = mw_cell("---", 3, 0xA, 5);
+    m.patterns[0].cell[0][3] = mw_cell("B-4", 15, 0, 0xF);
+    m.samples[0].name = "kick\x1b[2J";  // control bytes must not reach the terminal
+
+    std::string expected = "Title: ABCDEFGHIJKLMNOPQRST\n\n"
+                           "Sample 0 text: kick.[2J\n" +
+                           sample_lines(1, 30) +
+                           "\nPatterns played: 0\n"
+                           "Pattern order: \n\n"
+                           "Number of patterns: 1\n"
+                           "Pattern data:\n"
+                           "Pattern 0\n"
+                           "Channel 0\tChannel 1\tChannel 2\tChannel 3\n"
+                           " C-2 17 C40\t---0  0 0 0\t---0  3 A 5\t B-4 15 0 F\t\n" +
+                           empty_rows(63) +
+                           "\nEND OF MODULE DATA\n";
+    EXPECT_EQ(dump(m), expected);
+}
+
+TEST(Dump, WidensThreeDigitNumbers)
+{
+    MW_MODULE m;
+    m.title = "wide";
+    m.order = {100, 0, 7};
+    m.patterns.resize(101);
+    m.patterns[100].cell[5][1] = mw_cell("C#1", 200, 0xF, 0xFF);
+    std::string out = dump(m);
+    EXPECT_NE(out.find("Title: wide\n\nSample 0 text:\n"), std::string::npos);
+    EXPECT_NE(out.find("\nPatterns played: 3\nPattern order: 100  0  7 \n\nNumber of patterns: 101\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("Pattern 100\n"), std::string::npos);
+    EXPECT_NE(out.find("\t\n---0  0 0 0\tC#-1 200 FFF\t---0  0 0 0\t---0  0 0 0\t\n"), std::string::npos);
+    EXPECT_EQ(out.find("Pattern 101\n"), std::string::npos);
+}
