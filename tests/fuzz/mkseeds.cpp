@@ -1,0 +1,42 @@
+// Writes the fuzzer's seed corpus: a few small modules that reach every branch
+// of the reader and the analysis (no note, arpeggios, several patterns, odd tags).
+#include <cstdio>
+#include <string>
+
+#include "modwriter.h"
+
+static MW_MODULE seed_song(int patterns, bool arpeggios, const char *tag)
+{
+    MW_MODULE m;
+    m.title = "seed";
+    m.tag = tag;
+    m.write_samples = false;
+    m.patterns.resize(patterns);
+    static const char *names[] = {"C-1", "E-2", "G-3", "A#0", "B-4", "F#2"};
+    for (int p = 0; p < patterns; p++) {
+        m.order.push_back((unsigned char)(patterns - 1 - p));
+        for (int r = 0; r < 64; r += 1 + p + r % 3)
+            for (int ch = 0; ch < 4; ch++)
+                m.patterns[p].cell[r][ch] = mw_cell(names[(r + ch + p) % 6], 1 + (r + ch) % 31,
+                                                    arpeggios && ch == 2 ? 0 : 0xC, 0x37);
+    }
+    return m;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: mkseeds DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    MW_MODULE empty;
+    empty.order = {0};
+    empty.patterns.resize(1);
+    empty.write_samples = false;
+    bool ok = mw_write((dir + "/empty.mod").c_str(), empty) &&
+              mw_write((dir + "/one.mod").c_str(), seed_song(1, false, "M.K.")) &&
+              mw_write((dir + "/arps.mod").c_str(), seed_song(3, true, "M.K.")) &&
+              mw_write((dir + "/flt4.mod").c_str(), seed_song(5, true, "FLT4"));
+    return ok ? 0 : 1;
+}
