@@ -144,7 +144,11 @@ TEST(Reader, RefusesFilesThatDoNotFit)
     }
 
     EXPECT_EQ(read_mod("/nonexistent/quorvela2.mod"), nullptr);
-    EXPECT_NE(std::string(mod_error).find("/nonexistent/quorvela2.mod"), std::string::npos);
+    EXPECT_NE(std::string(mod_error).find("Cannot open module file /nonexistent/quorvela2.mod"), std::string::npos);
+
+    // fopen succeeds on a directory; the read is what fails.
+    EXPECT_EQ(read_mod(testing::TempDir().c_str()), nullptr);
+    EXPECT_NE(std::string(mod_error).find("Is a directory"), std::string::npos) << mod_error;
 }
 
 TEST(Reader, AcceptsTheLargestSongThatFits)

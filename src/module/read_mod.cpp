@@ -56,6 +56,8 @@ MODULE *read_mod_stream(FILE *f, const char *name)
 
     unsigned char header[MOD_HEADER_BYTES];
     size_t got = fread(header, 1, sizeof header, f);
+    if (ferror(f))
+        return refuse(mod, "Cannot read module file %s: %s\n", name, strerror(errno));
     if (got < sizeof header)
         return refuse(mod, "Module file %s is too short: %u bytes, a module header needs %u\n",
                       name, (unsigned)got, (unsigned)MOD_HEADER_BYTES);
@@ -80,6 +82,8 @@ MODULE *read_mod_stream(FILE *f, const char *name)
     for (int p = 0; p <= mod->n_pattern; p++) {
         unsigned char block[MOD_PATTERN_BYTES];
         got = fread(block, 1, sizeof block, f);
+        if (ferror(f))
+            return refuse(mod, "Cannot read module file %s: %s\n", name, strerror(errno));
         if (got < sizeof block)
             return refuse(mod, "Module file %s is cut short inside pattern %i: "
                           "it needs %u bytes for patterns 0 to %u\n",
