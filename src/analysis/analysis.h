@@ -17,5 +17,7 @@ int big(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 int lil(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 // Counts, stores note lengths into the cells' len, picks the channel roles and
-// prints the report. Expects mod->n_pattern <= 127 (read_mod guarantees it).
+// prints the report. Expects mod->n_pattern <= 127 (read_mod guarantees it);
+// patterns above 127 are never visited, and sample numbers above 31 are left
+// out of smpcount. Resets every statistic it reports, so it may run again.
 void analyze_mod(MODULE *mod);

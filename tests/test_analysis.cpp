@@ -1,0 +1,284 @@
+// Channel analysis: tie rules, note lengths, statistics and the role choice,
+// each on a module written by the module writer and read back by read_mod.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "modwriter.h"
+
+namespace {
+
+struct FreeModule {
+    void operator()(MODULE *m) const { free(m); }
+};
+using ModulePtr = std::unique_ptr<MODULE, FreeModule>;
+
+ModulePtr write_and_read(const MW_MODULE &m)
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = testing::TempDir() + "analysis_" + info->name() + ".mod";
+    EXPECT_TRUE(mw_write(path.c_str(), m)) << path;
+    MODULE *mod = read_mod(path.c_str());
+    EXPECT_NE(mod, nullptr) << mod_error;
+    std::remove(path.c_str());
+    return ModulePtr(mod);
+}
+
+std::string analyze(MODULE *mod)
+{
+    strcpy(modd, "fixture.mod");
+    testing::internal::CaptureStdout();
+    analyze_mod(mod);
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+MW_MODULE module_with_patterns(int count)
+{
+    MW_MODULE m;
+    m.title = "analysis";
+    m.samples[0].data.assign(16, 0);
+    m.patterns.resize(count);
+    for (int p = 0; p < count; p++)
+        m.order.push_back((unsigned char)p);
+    return m;
+}
+
+void put_note(MW_MODULE &m, int p, int row, int ch, int note, int oct, int sample = 1)
+{
+    MW_CELL &c = m.patterns[p].cell[row][ch];
+    c.period = mw_period(note, oct);
+    c.sample = sample;
+}
+
+}  // namespace
+
+TEST(BigLil, TieRuleKeepsTheLowestIndex)
+{
+    struct Case { uint32_t a, b, c, d; int big, lil; };
+    const Case cases[] = {
+        {5, 5, 5, 5, 0, 0}, {2, 7, 7, 1, 1, 3}, {4, 2, 4, 2, 0, 1},
+        {3, 1, 1, 8, 3, 1}, {0, 3, 1, 3, 1, 0}, {9, 4, 9, 2, 0, 3},
+        {0x80000000u, 1, 0, 0, 0, 2},  // comparisons are unsigned
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.a << "," << k.b << "," << k.c << "," << k.d);
+        EXPECT_EQ(big(k.a, k.b, k.c, k.d), k.big);
+        EXPECT_EQ(lil(k.a, k.b, k.c, k.d), k.lil);
+    }
+}
+
+// Lengths run to the channel's next note in the pattern, or to the pattern's
+// end; the row counters carried over from the previous channel must only ever
+// land on empty cells or on notes that are completed later.
+TEST(NoteLengths, RowsToNextNoteOrPatternEnd)
+{
+    MW_MODULE m = module_with_patterns(2);
+    put_note(m, 0, 10, 0, 0, 2);
+    put_note(m, 0, 14, 0, 2, 2);
+    put_note(m, 0, 0, 1, 4, 1);   // the channel's only note
+    put_note(m, 0, 20, 2, 5, 2);
+    put_note(m, 0, 63, 2, 7, 2);  // last row
+    put_note(m, 0, 60, 3, 9, 3);  // the line goes on in pattern 1, the length does not
+    put_note(m, 1, 2, 3, 9, 3);
+    put_note(m, 1, 50, 0, 0, 1);  // leaves the carried row at 50 ...
+    put_note(m, 1, 5, 1, 0, 1);   // ... so channel 1's first store hits its own row 50
+    put_note(m, 1, 50, 1, 0, 1);
+    put_note(m, 1, 50, 3, 0, 1);  // channel 2 is empty and passes row 50 on to channel 3
+    ModulePtr mod = write_and_read(m);
+    ASSERT_TRUE(mod);
+    analyze(mod.get());
+
+    struct Case { int p, row, ch, len; };
+    const Case cases[] = {
+        {0, 10, 0, 4}, {0, 14, 0, 50}, {0, 0, 1, 64}, {0, 20, 2, 43}, {0, 63, 2, 1},
+        {0, 60, 3, 4}, {1, 50, 0, 14}, {1, 5, 1, 45}, {1, 50, 1, 14}, {1, 2, 3, 48},
+        {1, 50, 3, 14},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(mod->pattern[k.p][k.row][k.ch].len, k.len)
+            << "pattern " << k.p << " row " << k.row << " channel " << k.ch;
+}
+
+TEST(Statistics, SamplesOctavesArpeggiosAndEmptyChannel)
+{
+    MW_MODULE m = module_with_patterns(1);
+    put_note(m, 0, 0, 0, 0, 1, 3);
+    put_note(m, 0, 1, 0, 0, 1, 5);
+    put_note(m, 0, 2, 0, 0, 2, 31);
+    // Channel 1 stays empty.
+    put_note(m, 0, 0, 2, 4, 2, 0);  // sample 0 is a sample number like any other
+    put_note(m, 0, 1, 2, 4, 2, 0);
+    m.patterns[0].cell[0][2].param = 0x47;  // arpeggio on a note
+    m.patterns[0].cell[5][2].param = 0x10;  // arpeggio without a note
+    m.patterns[0].cell[6][2].effect = 1;    // not an arpeggio
+    m.patterns[0].cell[6][2].param = 5;
+    put_note(m, 0, 0, 3, 0, 0, 255);  // sample numbers without a slot
+    put_note(m, 0, 1, 3, 0, 0, 32);
+    put_note(m, 0, 2, 3, 1, 0, 7);
+    ModulePtr mod = write_and_read(m);
+    ASSERT_TRUE(mod);
+
+    std::string first = analyze(mod.get());
+    std::string second = analyze(mod.get());
+    EXPECT_EQ(first, second);  // everything is reset, lengths included
+
+    EXPECT_EQ(pitchcount[0], 133u);  // octaves 1, 1, 2
+    EXPECT_EQ(smpcount[0][31], 3u);  // samples 3, 5, 31
+    EXPECT_EQ(smpcount[0][3], 1u);
+    EXPECT_EQ(smpcount[0][4], 0u);
+    EXPECT_EQ(notecount[128][1], 0u);
+    EXPECT_EQ(pitchcount[1], 0u);
+    EXPECT_EQ(diffcount[12][1], 0u);
+    EXPECT_EQ(smpcount[1][31], 0u);
+    EXPECT_EQ(arpcount[2], 2u);
+    EXPECT_EQ(smpcount[2][31], 1u);
+    EXPECT_EQ(notecount[128][3], 3u);  // still counted as notes
+    EXPECT_EQ(diffcount[12][3], 2u);
+    EXPECT_EQ(smpcount[3][31], 1u);    // only sample 7
+    EXPECT_EQ(notecount[0][4], 8u);
+    EXPECT_EQ(notecount[128][4], 8u);
+    EXPECT_NE(first.find("Pt: 0\t0: 3\t1: 0\t2: 2\t3: 3\tTotal:8\n"), std::string::npos) << first;
+}
+
+TEST(Report, ModuleWithoutNotes)
+{
+    MW_MODULE m = module_with_patterns(2);
+    m.order = {0};  // only pattern 0 is examined
+    ModulePtr mod = write_and_read(m);
+    ASSERT_TRUE(mod);
+    EXPECT_EQ(analyze(mod.get()),
+              "\nFile fixture.mod analysis details:\n"
+              "Pt: 0\t0: 0\t1: 0\t2: 0\t3: 0\tTotal:0\n"
+              "OK!\nOK!\nOK!\n"
+              "No arpeggios!\n"
+              "Chanflags:1\n"
+              "Bass channel: 0\nDrum channel: 0\nArpeggio channel: 0\nMelody channel: 1\n"
+              "Min channel: 0\nMax channel: 0\n"
+              "\nOverall notes: 0\n"
+              "Channel notes:\t0:0\t1:0\t2:0\t3:0\n"
+              "Channel diffs:\t0:0\t1:0\t2:0\t3:0\n"
+              "Channel pitch:\t0:0\t1:0\t2:0\t3:0\n"
+              "Channel samps:\t0:0\t1:0\t2:0\t3:0\n"
+              "Channel arps:\t0:0\t1:0\t2:0\t3:0\n"
+              "\nEND OF ANALYSIS\n");
+    EXPECT_EQ(chan_melody, 1);  // bass and drums share channel 0; the melody does not
+}
+
+namespace {
+
+// One channel of a role example: note i has octave octs[i], note name
+// i % names and sample 1 + i % samples, in consecutive rows (64 to a pattern);
+// `arps` arpeggio commands sit on empty cells at the end of pattern 0.
+struct ChannelPlan {
+    std::vector<int> octs;
+    int names, samples, arps;
+};
+
+std::vector<int> octaves(std::initializer_list<std::pair<int, int>> runs)  // {octave, count}
+{
+    std::vector<int> v;
+    for (auto run : runs)
+        v.insert(v.end(), run.second, run.first);
+    return v;
+}
+
+struct RoleExample {
+    const char *name;
+    ChannelPlan channel[4];
+    std::vector<std::string> lines;  // printed lines the example must show
+    int bass, perc, arp, mel, min, max;
+};
+
+MW_MODULE build_example(const RoleExample &e)
+{
+    int patterns = 1;
+    for (const ChannelPlan &c : e.channel)
+        patterns = std::max(patterns, (int)(c.octs.size() + 63) / 64);
+    MW_MODULE m = module_with_patterns(patterns);
+    for (int ch = 0; ch < 4; ch++) {
+        const ChannelPlan &c = e.channel[ch];
+        for (size_t i = 0; i < c.octs.size(); i++)
+            put_note(m, (int)i / 64, (int)i % 64, ch, (int)i % c.names, c.octs[i],
+                     1 + (int)i % c.samples);
+        for (int k = 0; k < c.arps; k++)
+            m.patterns[0].cell[63 - k][ch].param = 0x37;
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(Report, RoleExamples)
+{
+    const RoleExample examples[] = {
+        {"three roles",
+         {{octaves({{2, 4}, {3, 4}}), 7, 1, 0},
+          {octaves({{1, 7}, {2, 1}}), 5, 2, 0},
+          {octaves({{3, 2}}), 2, 1, 0},
+          {octaves({{2, 7}, {3, 3}}), 9, 3, 14}},
+         {"Pt: 0\t0: 8\t1: 8\t2: 2\t3:10\tTotal:28\n", "OK!\nOK!\nOK!\nArpeggios OK!\nChanflags:E\n",
+          "Channel pitch:\t0:250\t1:112\t2:300\t3:230\n", "Channel diffs:\t0:7\t1:5\t2:2\t3:9\n",
+          "Channel arps:\t0:0\t1:0\t2:0\t3:14\n"},
+         1, 2, 3, 0, 2, 3},
+        {"drum fallback, then no arpeggios",
+         {{octaves({{1, 3}}), 3, 2, 0},
+          {octaves({{3, 8}}), 8, 5, 0},
+          {octaves({{3, 8}, {4, 2}}), 9, 9, 0},
+          {octaves({{3, 8}, {2, 2}}), 6, 9, 0}},
+         {"OK!\nNo arpeggios!\nChanflags:5\n", "Channel pitch:\t0:100\t1:300\t2:320\t3:280\n",
+          "Channel diffs:\t0:3\t1:8\t2:9\t3:6\n", "Channel samps:\t0:2\t1:5\t2:9\t3:9\n"},
+         0, 2, 3, 1, 0, 2},
+        {"arpeggios on the bass channel",
+         {{octaves({{1, 8}, {2, 2}}), 6, 1, 9},
+          {octaves({{2, 2}}), 1, 1, 0},
+          {octaves({{3, 9}, {4, 1}}), 8, 1, 4},
+          {octaves({{3, 9}, {2, 1}}), 7, 1, 4}},
+         {"OK!\nArpeggio bass/perc!\nChanflags:3\n", "Channel pitch:\t0:120\t1:200\t2:310\t3:290\n",
+          "Channel diffs:\t0:6\t1:1\t2:8\t3:7\n", "Channel arps:\t0:9\t1:0\t2:4\t3:4\n"},
+         0, 1, 3, 2, 1, 0},
+        {"most and fewest notes, over two patterns",
+         {{octaves({{1, 40}}), 12, 1, 0},
+          {octaves({{2, 75}}), 12, 1, 0},
+          {octaves({{3, 75}}), 12, 1, 0},
+          {octaves({{4, 12}}), 1, 1, 0}},
+         {"Pt: 0\t0:40\t1:64\t2:64\t3:12\tTotal:180\n", "Pt: 1\t0: 0\t1:11\t2:11\t3: 0\tTotal:22\n",
+          "\nOverall notes: 202\n", "Channel notes:\t0:40\t1:75\t2:75\t3:12\n"},
+         0, 3, 2, 1, 3, 1},
+        {"drums stay on the bass channel after the fallback",
+         {{octaves({{3, 2}}), 2, 1, 0},
+          {octaves({{0, 3}}), 1, 3, 0},
+          {octaves({{3, 2}}), 2, 1, 0},
+          {octaves({{3, 2}}), 2, 1, 0}},
+         {"OK!\nNo arpeggios!\nChanflags:2\n", "Channel samps:\t0:1\t1:3\t2:1\t3:1\n"},
+         1, 1, 0, 2, 0, 1},  // the melody takes neither the shared channel nor the arpeggio's
+    };
+    for (const RoleExample &e : examples) {
+        SCOPED_TRACE(e.name);
+        ModulePtr mod = write_and_read(build_example(e));
+        ASSERT_TRUE(mod);
+        std::string out = analyze(mod.get());
+        for (const std::string &line : e.lines)
+            EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << out;
+        std::string roles = "Bass channel: " + std::to_string(e.bass) +
+                            "\nDrum channel: " + std::to_string(e.perc) +
+                            "\nArpeggio channel: " + std::to_string(e.arp) +
+                            "\nMelody channel: " + std::to_string(e.mel) +
+                            "\nMin channel: " + std::to_string(e.min) +
+                            "\nMax channel: " + std::to_string(e.max) + "\n";
+        EXPECT_NE(out.find(roles), std::string::npos) << out;
+        EXPECT_EQ(chan_bass, e.bass);
+        EXPECT_EQ(chan_perc, e.perc);
+        EXPECT_EQ(chan_arp, e.arp);
+        EXPECT_EQ(chan_melody, e.mel);
+        EXPECT_EQ(chan_min, e.min);
+        EXPECT_EQ(chan_max, e.max);
+    }
+}
