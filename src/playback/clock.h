@@ -26,3 +26,23 @@ extern char tmp2[128];                // the four cells of the current row as te
 
 // Timer callback: one tick.
 void timingproc();
+
+// Sets the position state to the start of the song: cur_order 0 and
+// cur_pattern order[0] of `module` (0 without a module). Call before the first frame.
+void clock_start();
+
+// Tracking step for one frame, from the player's state after its poll: re-rates
+// the clock, follows an order change, and sets cur_row, cur_data, poscent, tmp2
+// and tmp. Returns the timingproc period (1/1193181 s units) to install, or 0
+// when the installed rate stands. Speed 0 or a rate below 1 keeps the last rate;
+// an order outside the song (or no `module`) counts as no change; a negative
+// player row (no player) counts as row 0.
+int clock_track(int tempo, int speed, int order, int player_row);
+
+// The clock rate for tempo and speed: tempo * 24 / speed, or 0 when there is
+// none (speed 0 or less, or a rate below 1 or above the timer's resolution).
+int clock_rate(int tempo, int speed);
+
+// Pulls `row` back at an order change, in one atomic step so a tick arriving
+// meanwhile is kept: minus 3840 when row >= 3840, else 0. Returns the ticks taken off.
+int clock_resync_row();

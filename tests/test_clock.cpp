@@ -1,0 +1,219 @@
+// The row clock's per-frame arithmetic, driven with the values a player would
+// report, over modules written by the module writer. No window, no player.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "modwriter.h"
+#include "module/module.h"
+#include "playback/clock.h"
+
+namespace {
+
+MODULE *read_written(const MW_MODULE &m)
+{
+    std::vector<unsigned char> bytes = mw_build(m);
+    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
+    MODULE *mod = f ? read_mod_stream(f, "written") : nullptr;
+    if (f)
+        fclose(f);
+    return mod;
+}
+
+// Three positions playing patterns 2, 0, 1, so position and pattern differ.
+MW_MODULE three_positions()
+{
+    MW_MODULE m;
+    m.patterns.resize(3);
+    m.order = {2, 0, 1};
+    return m;
+}
+
+MW_MODULE one_position()
+{
+    MW_MODULE m;
+    m.patterns.resize(1);
+    m.order = {0};
+    return m;
+}
+
+class Clock : public ::testing::Test {
+protected:
+    void use(const MW_MODULE &m)
+    {
+        module = read_written(m);
+        ASSERT_NE(module, nullptr) << mod_error;
+        clock_start();
+    }
+    void SetUp() override
+    {
+        sec = 0;
+        row = 0;
+        current_speed = 0;
+        cur_order = cur_pattern = cur_row = 0;
+        poscent = -1;
+        module = nullptr;
+    }
+    void TearDown() override
+    {
+        free(module);
+        module = nullptr;
+    }
+};
+
+TEST_F(Clock, RateFollowsTempoAndSpeedAndReinstallsOnlyOnChange)
+{
+    use(three_positions());
+    struct Step {
+        int tempo, speed;
+        int period;  // expected result: 0 = nothing to install
+        int rate;    // current_speed afterwards
+    };
+    const Step steps[] = {
+        {125, 6, 2386, 500},  // first frame installs
+        {125, 6, 0, 500},     // same rate: nothing
+        {125, 3, 1193, 1000}, // speed halved: rate doubled
+        {250, 6, 0, 1000},    // tempo*24/speed unchanged
+        {125, 0, 0, 1000},    // F00: keep the last rate, no division by zero
+        {0, 0, 0, 1000},      // no player
+        {1, 31, 0, 1000},     // 24/31 truncates to 0: keep
+        {125, 6, 2386, 500},
+        {255, 1, 194, 6120},  // fastest a MOD can ask for
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << "tempo " << s.tempo << " speed " << s.speed);
+        EXPECT_EQ(clock_track(s.tempo, s.speed, 0, 0), s.period);
+        EXPECT_EQ(current_speed, s.rate);
+    }
+}
+
+TEST_F(Clock, OrderChangeResynchronisesRow)
+{
+    use(three_positions());
+    struct Case {
+        const char *what;
+        int order_before, row_before, player_order;
+        int order_after, pattern_after, row_after;
+    };
+    const Case cases[] = {
+        {"ticks past a full pattern carry over", 0, 3840 + 10, 1, 1, 0, 10},
+        {"a pattern cut short hands over at 0", 0, 2000, 1, 1, 0, 0},
+        {"a jump backwards counts", 2, 500, 0, 0, 2, 0},
+        {"a jump backwards carries too", 2, 3900, 1, 1, 0, 60},
+        {"no change keeps row", 1, 2000, 1, 1, 0, 2000},
+        {"order -1 (no player) is ignored", 1, 2000, -1, 1, 0, 2000},
+        {"order past the song is ignored", 1, 2000, 3, 1, 0, 2000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cur_order = (unsigned char)c.order_before;
+        cur_pattern = module->order[c.order_before];
+        row = c.row_before;
+        clock_track(125, 6, c.player_order, 0);
+        EXPECT_EQ(cur_order, c.order_after);
+        EXPECT_EQ(cur_pattern, c.pattern_after);
+        EXPECT_EQ(row.load(), c.row_after);
+        EXPECT_EQ(cur_row, c.row_after / 60 < 63 ? c.row_after / 60 : 63);
+    }
+}
+
+TEST_F(Clock, StartsOnThePatternOfTheFirstPosition)
+{
+    use(three_positions());
+    EXPECT_EQ(cur_pattern, 2);
+    clock_track(125, 6, 0, 0);
+    EXPECT_EQ(cur_pattern, 2);
+    EXPECT_EQ(std::string(tmp), "pos:0 order:0 pattern:2 speed:500 timer:0");
+}
+
+TEST_F(Clock, RowIsHeldAtTheLastRowUntilTheOrderChanges)
+{
+    use(one_position());
+    row = 3840 + 600;  // a one-position song repeating: the order never changes
+    clock_track(125, 6, 0, 10);
+    EXPECT_EQ(cur_row, 63);
+    row = 3 * 3840;
+    clock_track(125, 6, 0, 10);
+    EXPECT_EQ(cur_row, 63);
+
+    use(three_positions());
+    row = 3840 + 600;
+    clock_track(125, 6, 1, 10);
+    EXPECT_EQ(cur_row, 10);
+}
+
+TEST_F(Clock, PositionFraction)
+{
+    use(one_position());
+    clock_track(125, 6, 0, 0);
+    EXPECT_FLOAT_EQ(poscent, 0.0f);
+    clock_track(125, 6, 0, 32);
+    EXPECT_FLOAT_EQ(poscent, 0.25f);
+    clock_track(0, 0, -1, -1);  // no player: its row counts as 0
+    EXPECT_FLOAT_EQ(poscent, 0.0f);
+
+    use(three_positions());
+    clock_track(125, 6, 2, 63);  // last row of the last position stays below 1
+    EXPECT_FLOAT_EQ(poscent, (64.0f * 3 - 1) / (64.0f * 3 + 64));
+}
+
+TEST_F(Clock, CellLineShowsTheFourCellsOfTheCurrentRow)
+{
+    MW_MODULE m = one_position();
+    m.patterns[0].cell[5][0] = mw_cell("C-2", 1);
+    m.patterns[0].cell[5][2] = mw_cell("D#1", 12, 12, 64);
+    m.patterns[0].cell[5][3] = mw_cell("A-3", 5, 15, 6);
+    use(m);
+
+    row = 5 * 60 + 59;
+    clock_track(125, 6, 0, 5);
+    EXPECT_EQ(std::string(tmp2), " C-2  1 0 0 ---0  0 0 0 D#-1 12 C40  A-3  5 F 6");
+    EXPECT_EQ(strlen(tmp2), 47u);
+
+    row = 6 * 60;
+    clock_track(125, 6, 0, 6);
+    EXPECT_EQ(std::string(tmp2), "---0  0 0 0 ---0  0 0 0 ---0  0 0 0 ---0  0 0 0");
+}
+
+TEST_F(Clock, PositionLineShowsClockRateAndTicks)
+{
+    use(three_positions());
+    cur_order = 1;
+    row = 3 * 60;
+    sec = 12345;
+    clock_track(125, 3, 2, 3);  // order 1 -> 2: row falls to 0
+    EXPECT_EQ(std::string(tmp), "pos:0 order:2 pattern:1 speed:1000 timer:12345");
+}
+
+TEST_F(Clock, NoPlayerLeavesTimerAndPositionAlone)
+{
+    use(three_positions());
+    clock_track(125, 6, 1, 0);
+    row = 700;
+    EXPECT_EQ(clock_track(0, 0, -1, -1), 0);
+    EXPECT_EQ(current_speed, 500);
+    EXPECT_EQ(cur_order, 1);
+    EXPECT_EQ(row.load(), 700);
+    EXPECT_EQ(cur_row, 11);
+    EXPECT_EQ(std::string(tmp), "pos:11 order:1 pattern:0 speed:500 timer:0");
+}
+
+TEST_F(Clock, NoModuleRecordIsHarmless)
+{
+    EXPECT_EQ(clock_track(125, 6, 0, 0), 2386);
+    EXPECT_EQ(std::string(tmp), "pos:0 order:0 pattern:0 speed:500 timer:0");
+}
+
+TEST(ClockTick, AdvancesBothCounters)
+{
+    sec = 5;
+    row = 7;
+    timingproc();
+    EXPECT_EQ(sec.load(), 6);
+    EXPECT_EQ(row.load(), 8);
+}
+
+}  // namespace
