@@ -73,6 +73,16 @@ protected:
         page = create_bitmap(640, 480);
     }
 
+    static void TearDownTestSuite()
+    {
+        for (int i = 0; i < OBJ_COUNT; i++)
+            if (i != OBJ_PALETTE)
+                destroy_bitmap((BITMAP *)objects[i].dat);
+        destroy_bitmap(page);
+        free(module);
+        module = NULL;
+    }
+
     void SetUp() override
     {
         scene_reset_inputs();
