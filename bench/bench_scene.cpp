@@ -1,0 +1,208 @@
+// A frame's scene work (scene_update + scene_draw) into a 640x480 memory bitmap,
+// for a typical module and for the worst case: every cell of every channel a
+// note, so every hill and every melody sprite is there. The frame loop must
+// finish a pass within one audio buffer, 4096 samples at 44100 Hz (about 93 ms).
+//
+// Run: build/bench/bench_scene  (medians of 9 repetitions are reported)
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "modwriter.h"
+#include "module/module.h"
+#include "playback/clock.h"
+#include "scene/assets.h"
+#include "scene/scene.h"
+
+namespace {
+
+const int TICKS_PER_FRAME = 8;  // about 16 ms of clock at 500 ticks per second
+
+BITMAP *page;
+
+// Four patterns: bass every 4 rows, drums every 2, melody every 2 rows with
+// some held notes, an arpeggio line every row.
+MW_MODULE typical_module()
+{
+    MW_MODULE m;
+    m.samples[0].data.assign(32, 40);
+    m.patterns.resize(4);
+    for (int p = 0; p < 4; p++)
+        for (int r = 0; r < 64; r++) {
+            if (r % 4 == 0)
+                m.patterns[p].cell[r][0] = MW_CELL{mw_period((r / 4 + p) % 12, 1), 1, 0, 0};
+            if (r % 2 == 0)
+                m.patterns[p].cell[r][1] = MW_CELL{mw_period(0, 2), 1, 0, 0};
+            if (r % 2 == 0 && r % 16 != 8)
+                m.patterns[p].cell[r][2] = MW_CELL{mw_period((r * 5 + p) % 12, 2 + (r / 8) % 2), 1, 0, 0};
+            m.patterns[p].cell[r][3] = MW_CELL{mw_period(r % 12, 3), 1, 0, 0x37};
+        }
+    m.order = {0, 1, 2, 3, 0, 1, 2, 3};
+    return m;
+}
+
+MW_MODULE worst_module()
+{
+    MW_MODULE m;
+    m.samples[0].data.assign(32, 40);
+    m.patterns.resize(2);
+    for (int p = 0; p < 2; p++)
+        for (int r = 0; r < 64; r++)
+            for (int ch = 0; ch < 4; ch++)
+                m.patterns[p].cell[r][ch] = MW_CELL{mw_period((r + ch) % 12, (r / 12) % 5), 1, 0, 0};
+    m.order = {0, 1};
+    return m;
+}
+
+// What the analysis leaves behind that the scene reads: note lengths and totals.
+void fill_lengths_and_totals(MODULE *mod)
+{
+    memset(notecount, 0, sizeof notecount);
+    for (int p = 0; p < MOD_PATTERNS; p++)
+        for (int ch = 0; ch < 4; ch++) {
+            int next = 64;
+            for (int r = 63; r >= 0; r--) {
+                CELL &cell = mod->pattern[p][r][ch];
+                if (cell.note == NO_NOTE)
+                    continue;
+                cell.len = (unsigned char)(next - r);
+                next = r;
+                notecount[p][ch]++;
+                notecount[p][4]++;
+            }
+        }
+}
+
+void load_module(const MW_MODULE &m)
+{
+    std::vector<unsigned char> bytes = mw_build(m);
+    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
+    free(module);
+    module = read_mod_stream(f, "bench");
+    fclose(f);
+    if (!module) {
+        fprintf(stderr, "%s", mod_error);
+        exit(1);
+    }
+    fill_lengths_and_totals(module);
+    chan_bass = 0;
+    chan_perc = 1;
+    chan_melody = 2;
+    cur_order = 0;
+    cur_pattern = module->order[0];
+    row = 0;
+    sec = 0;
+    memset(bugz, 0, sizeof bugz);
+    memset(hills, 0, sizeof hills);
+}
+
+// The tracking step, reduced to what the scene reads: the clock moves on by
+// one frame's ticks, the order changes after a full pattern.
+void advance_clock()
+{
+    // The order list scrolls off for good after a while; keep it in view so
+    // every measured frame draws it.
+    sec = (sec + TICKS_PER_FRAME) % (module->n_order * 200 * 30);
+    row += TICKS_PER_FRAME;
+    if (row >= TICKS_PER_PATTERN) {
+        row -= TICKS_PER_PATTERN;
+        cur_order = (unsigned char)((cur_order + 1) % module->n_order);
+        cur_pattern = module->order[cur_order];
+    }
+    cur_row = (unsigned char)(row / TICKS_PER_ROW);
+    memcpy(cur_data, module->pattern[cur_pattern][cur_row], sizeof cur_data);
+    snprintf(tmp, sizeof tmp, "pos:%02i order:%02i pattern:%02i", cur_row, cur_order, cur_pattern);
+    snprintf(tmp2, sizeof tmp2, "%s%i %s%i %s%i %s%i", octave[cur_data[0][0]], cur_data[0][1],
+             octave[cur_data[1][0]], cur_data[1][1], octave[cur_data[2][0]], cur_data[2][1],
+             octave[cur_data[3][0]], cur_data[3][1]);
+    poscent = (float)((cur_order * 64.0 + cur_row) / ((module->n_order + 1) * 64.0));
+}
+
+// Plays into the song far enough that both sprite banks are in use.
+void warm_up()
+{
+    for (int i = 0; i < (TICKS_PER_PATTERN + 1200) / TICKS_PER_FRAME; i++) {
+        advance_clock();
+        scene_update();
+    }
+}
+
+void frame(benchmark::State &state, const MW_MODULE &m)
+{
+    load_module(m);
+    warm_up();
+    for (auto _ : state) {
+        advance_clock();
+        clear_to_color(page, COLOR_SKY);
+        scene_update();
+        scene_draw(page);
+        benchmark::DoNotOptimize(page->line[0][0]);
+    }
+}
+
+void BM_FrameTypical(benchmark::State &state) { frame(state, typical_module()); }
+void BM_FrameWorstCase(benchmark::State &state) { frame(state, worst_module()); }
+
+// Each pass alone on the worst case, to see where a frame's time goes.
+void pass(benchmark::State &state, void (*draw)(BITMAP *))
+{
+    load_module(worst_module());
+    warm_up();
+    for (auto _ : state) {
+        advance_clock();
+        scene_update();
+        draw(page);
+        benchmark::DoNotOptimize(page->line[0][0]);
+    }
+}
+
+void BM_UpdateOnly(benchmark::State &state)
+{
+    load_module(worst_module());
+    warm_up();
+    for (auto _ : state) {
+        advance_clock();
+        scene_update();
+        benchmark::DoNotOptimize(bugz[0][0][0]);
+    }
+}
+
+#define PASS(name)                                                       \
+    void BM_Pass_##name(benchmark::State &state) { pass(state, name); } \
+    BENCHMARK(BM_Pass_##name)->Unit(benchmark::kMicrosecond)
+
+BENCHMARK(BM_FrameTypical)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameWorstCase)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateOnly)->Unit(benchmark::kMicrosecond);
+PASS(draw_order_list);
+PASS(draw_hills);
+PASS(draw_melody_sprites);
+PASS(draw_ground_band);
+PASS(draw_ground_strip);
+PASS(draw_drums);
+PASS(draw_tiles);
+PASS(draw_status_text);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        return 1;
+    set_color_depth(8);
+    data = load_datafile(SIVREL_DATAFILE);
+    if (!data) {
+        fprintf(stderr, "cannot load %s\n", SIVREL_DATAFILE);
+        return 1;
+    }
+    set_palette((RGB *)data[OBJ_PALETTE].dat);
+    page = create_bitmap(640, 480);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

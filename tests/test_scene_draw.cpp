@@ -1,0 +1,351 @@
+// The drawing passes, each into a 640x480 memory bitmap, checked by probing
+// pixels. The pictures are solid blocks of distinct colours, so a pixel tells
+// which object covers it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "scene/assets.h"
+#include "test_scene_fixture.h"
+
+namespace {
+
+enum {
+    SKY = COLOR_SKY,
+    BAND = COLOR_GROUND_BAND,
+    BLACK = 77,  // the only black entry of the test palette besides the mask colour
+    TILE_W = 40, // narrower than the 127-pixel region, so the tiles do not overlap
+    BLOCK_W = 150
+};
+
+int colour_of(int object) { return 10 + object; }
+
+PALETTE palette;
+DATAFILE objects[OBJ_COUNT + 1];
+
+BITMAP *solid(int w, int h, int object)
+{
+    BITMAP *b = create_bitmap(w, h);
+    clear_to_color(b, colour_of(object));
+    return b;
+}
+
+void set_object(int i, void *dat, int type)
+{
+    objects[i].dat = dat;
+    objects[i].type = type;
+    objects[i].size = 0;
+    objects[i].prop = NULL;
+}
+
+// A datafile in memory with the layout the program expects.
+void build_datafile()
+{
+    int sizes[OBJ_COUNT][2] = {
+        {TILE_W, 127}, {256, 256}, {255, 127}, {255, 127}, {255, 127}, {255, 127}, {255, 127},
+        {32, 32}, {32, 32}, {BLOCK_W, BLOCK_W}, {0, 0}, {8, 8}, {8, 8}, {127, 127}};
+    for (int i = 0; i < OBJ_COUNT; i++)
+        if (i != OBJ_PALETTE)
+            set_object(i, solid(sizes[i][0], sizes[i][1], i), DAT_BITMAP);
+    for (int i = 0; i < 256; i++)
+        palette[i].r = palette[i].g = palette[i].b = 63;
+    for (int i = 1; i < 64; i++)
+        palette[i].g = (unsigned char)i;  // distinct, and all far from black
+    palette[0].r = palette[0].g = palette[0].b = 0;
+    palette[BLACK].r = palette[BLACK].g = palette[BLACK].b = 0;
+    set_object(OBJ_PALETTE, palette, DAT_PALETTE);
+    set_object(OBJ_COUNT, NULL, DAT_END);
+    data = objects;
+}
+
+class SceneDraw : public ::testing::Test {
+protected:
+    static BITMAP *page;
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+        set_color_depth(8);
+        build_datafile();
+        set_palette(palette);
+        page = create_bitmap(640, 480);
+    }
+
+    static void TearDownTestSuite()
+    {
+        for (int i = 0; i < OBJ_COUNT; i++)
+            if (i != OBJ_PALETTE)
+                destroy_bitmap((BITMAP *)objects[i].dat);
+        destroy_bitmap(page);
+        free(module);
+        module = NULL;
+    }
+
+    void SetUp() override
+    {
+        scene_reset_inputs();
+        scene_load_module(scene_test_module(3, {0, 1, 2}));
+        ASSERT_NE(module, nullptr);
+        clear_to_color(page, SKY);
+    }
+
+    static int at(int x, int y) { return getpixel(page, x, y); }
+};
+
+BITMAP *SceneDraw::page;
+
+TEST_F(SceneDraw, OrderBlocksStandHigherForFullerPatterns)
+{
+    notecount[0][4] = 0;
+    notecount[1][4] = 256;
+    notecount[2][4] = 100;
+    sec = 1500;  // 50 pixels of scroll
+    draw_order_list(page);
+    struct Probe {
+        int left, top;
+    };
+    // Positions 0-2, then the second copy of position 0 at 200 * 3.
+    for (Probe p : {Probe{-50, 256}, Probe{150, 0}, Probe{350, 156}, Probe{550, 256}}) {
+        int x = p.left + 60;
+        EXPECT_EQ(at(x, p.top), colour_of(OBJ_BLOCK)) << "block at " << p.left;
+        if (p.top > 0) {
+            EXPECT_EQ(at(x, p.top - 1), SKY) << "block at " << p.left;
+        }
+        if (p.left + BLOCK_W < 640) {
+            EXPECT_EQ(at(p.left + BLOCK_W, p.top + 10), SKY) << "gap after block at " << p.left;
+        }
+    }
+}
+
+TEST_F(SceneDraw, HillPictureByLayer)
+{
+    const int object_of_layer[13] = {0, 6, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 2};
+    for (int layer = 1; layer <= 12; layer++) {
+        clear_to_color(page, SKY);
+        memset(hills, 0, sizeof hills);
+        hills[30][HILL_X] = 100;
+        hills[30][HILL_Y] = 200;
+        hills[30][HILL_LAYER] = layer;
+        draw_hills(page);
+        EXPECT_EQ(at(100, 200), colour_of(object_of_layer[layer])) << "layer " << layer;
+        EXPECT_EQ(at(354, 326), colour_of(object_of_layer[layer])) << "255 x 127";
+        EXPECT_EQ(at(355, 326), SKY);
+        EXPECT_EQ(at(354, 327), SKY);
+    }
+}
+
+TEST_F(SceneDraw, HigherHillLayersLieBehindLowerOnes)
+{
+    cur_order = 1;
+    // Row order is the opposite of depth order: the low row holds the near hill.
+    hills[5][HILL_X] = 100, hills[5][HILL_Y] = 200, hills[5][HILL_LAYER] = 1;
+    hills[20][HILL_X] = 150, hills[20][HILL_Y] = 210, hills[20][HILL_LAYER] = 12;
+    hills[64 + 2][HILL_X] = 300, hills[64 + 2][HILL_Y] = 220, hills[64 + 2][HILL_LAYER] = 4;
+    hills[63][HILL_LAYER] = 1;  // never drawn: row 63 holds no hill
+    draw_hills(page);
+    EXPECT_EQ(at(200, 250), colour_of(6)) << "layer 1 over layer 12";
+    EXPECT_EQ(at(380, 250), colour_of(5)) << "layer 4 (previous pattern) over layer 12";
+    EXPECT_EQ(at(380, 215), colour_of(2)) << "layer 12 where nothing lies over it";
+    EXPECT_EQ(at(10, 10), SKY) << "entry 63";
+}
+
+TEST_F(SceneDraw, PreviousPatternHillsOnlyPastPositionZero)
+{
+    hills[64 + 2][HILL_X] = 300, hills[64 + 2][HILL_Y] = 220, hills[64 + 2][HILL_LAYER] = 4;
+    cur_order = 0;
+    draw_hills(page);
+    EXPECT_EQ(at(320, 250), SKY);
+    cur_order = 1;
+    draw_hills(page);
+    EXPECT_EQ(at(320, 250), colour_of(5));
+}
+
+TEST_F(SceneDraw, MelodySpritePictureByRowAndRowsSixtyOnNeverShown)
+{
+    struct Case {
+        int cur_row, object;
+    };
+    for (Case k : {Case{0, 8}, Case{1, 8}, Case{2, 7}, Case{3, 7}, Case{4, 8}, Case{6, 7}}) {
+        clear_to_color(page, SKY);
+        memset(bugz, 0, sizeof bugz);
+        cur_row = (unsigned char)k.cur_row;
+        int shown[][3] = {{0, 0, 300}, {1, 59, 400}};  // bank, row, x
+        int hidden[][3] = {{0, 60, 100}, {1, 63, 200}};
+        for (auto &b : shown)
+            bugz[b[0]][b[1]][BUG_X] = b[2], bugz[b[0]][b[1]][BUG_Y] = 100, bugz[b[0]][b[1]][BUG_SIZE] = 40;
+        for (auto &b : hidden)
+            bugz[b[0]][b[1]][BUG_X] = b[2], bugz[b[0]][b[1]][BUG_Y] = 100, bugz[b[0]][b[1]][BUG_SIZE] = 40;
+        bugz[0][30][BUG_X] = 500, bugz[0][30][BUG_Y] = 100, bugz[0][30][BUG_SIZE] = 0;
+        draw_melody_sprites(page);
+        for (auto &b : shown) {
+            EXPECT_EQ(at(b[2], 100), colour_of(k.object)) << "cur_row " << k.cur_row;
+            EXPECT_EQ(at(b[2] + 39, 139), colour_of(k.object)) << "scaled to 40 x 40";
+            EXPECT_EQ(at(b[2] + 40, 139), SKY) << "scaled to 40 x 40";
+        }
+        for (auto &b : hidden)
+            EXPECT_EQ(at(b[2] + 20, 120), SKY) << "row " << b[1];
+        EXPECT_EQ(at(500, 100), SKY) << "size 0";
+    }
+}
+
+TEST_F(SceneDraw, GroundBandCoversRows360To479)
+{
+    draw_ground_band(page);
+    for (int x : {0, 320, 639}) {
+        EXPECT_EQ(at(x, 359), SKY);
+        EXPECT_EQ(at(x, 360), BAND);
+        EXPECT_EQ(at(x, 479), BAND);
+    }
+}
+
+TEST_F(SceneDraw, TexturedQuadsAlternateWithGaps)
+{
+    // At row 200 quad 0 lies off the left edge, the gap of quad 1 spans
+    // -160..320 at the bottom and 200..320 at the top, quad 2 320..800 / 320..440.
+    update_ground(200);
+    draw_ground_band(page);
+    draw_ground_strip(page);
+    struct Probe {
+        int x, y, colour;
+    };
+    const Probe probes[] = {
+        {100, 478, BAND}, {300, 478, BAND}, {340, 478, colour_of(OBJ_GROUND)}, {630, 478, colour_of(OBJ_GROUND)},
+        {260, 362, BAND}, {380, 362, colour_of(OBJ_GROUND)}, {500, 362, BAND}, {600, 362, colour_of(OBJ_GROUND)},
+        {380, 359, SKY},
+    };
+    for (const Probe &p : probes)
+        EXPECT_EQ(at(p.x, p.y), p.colour) << "at " << p.x << "," << p.y;
+}
+
+class SceneDrums : public SceneDraw {
+protected:
+    void SetUp() override
+    {
+        scene_reset_inputs();
+        // Order {1, 0, 2}: pattern 1 precedes pattern 0; pattern 2 is the last position's.
+        MW_MODULE m = scene_test_module(3, {1, 0, 2});
+        m.patterns[0].cell[0][3] = mw_cell("C-2", 1);
+        m.patterns[0].cell[2][3] = mw_cell("C-2", 1);
+        m.patterns[1].cell[63][3] = mw_cell("C-2", 1);
+        m.patterns[2].cell[62][3] = mw_cell("C-2", 1);
+        m.patterns[0].cell[5][2] = mw_cell("C-2", 1);  // not the drum channel
+        scene_load_module(m);
+        ASSERT_NE(module, nullptr);
+        clear_to_color(page, SKY);
+    }
+};
+
+TEST_F(SceneDrums, CurrentAndPreviousPatternDrums)
+{
+    // At row 640 the current pattern's row c stands at 128c; the previous
+    // pattern's row 63 at 8064 - 640 - 7040 = 384.
+    cur_order = 1;
+    cur_pattern = 0;
+    row = 640;
+    draw_drums(page);
+    struct Probe {
+        int x, colour;
+    };
+    const int drum = colour_of(OBJ_DRUM);
+    for (Probe p : {Probe{0, drum}, Probe{126, drum}, Probe{127, SKY}, Probe{256, drum},
+                    Probe{383, SKY}, Probe{384, drum}, Probe{510, drum}, Probe{511, SKY},
+                    Probe{640 - 1, SKY}}) {
+        EXPECT_EQ(at(p.x, 232), p.colour) << "x " << p.x;
+        EXPECT_EQ(at(p.x, 358), p.colour) << "x " << p.x;
+    }
+    EXPECT_EQ(at(0, 231), SKY);
+    EXPECT_EQ(at(0, 359), SKY);
+}
+
+TEST_F(SceneDrums, AtPositionZeroThePreviousDrumsAreTheLastPositions)
+{
+    // Position 0 plays pattern 1; the song's last position plays pattern 2,
+    // whose row 62 stands at 7936 - 640 - 7040 = 256.
+    cur_order = 0;
+    cur_pattern = 1;
+    row = 640;
+    draw_drums(page);
+    EXPECT_EQ(at(300, 300), colour_of(OBJ_DRUM));
+    EXPECT_EQ(at(50, 300), SKY) << "pattern 1 has no drum on row 0";
+}
+
+TEST_F(SceneDraw, TilesRepeatEvery64Ticks)
+{
+    struct Case {
+        int row;
+        std::vector<int> tile, gap;
+    };
+    const Case cases[] = {
+        {0, {0, 39, 64, 64 * 9 + 39}, {40, 63, 104}},
+        {65, {0, 38, 63, 102, 639}, {39, 62, 103}},
+        {64 * 1000 + 1, {0, 38, 63, 639}, {39, 62}},
+    };
+    for (const Case &k : cases) {
+        clear_to_color(page, SKY);
+        row = k.row;
+        draw_tiles(page);
+        for (int x : k.tile) {
+            EXPECT_EQ(at(x, 328), colour_of(OBJ_TILE)) << "row " << k.row << " x " << x;
+            EXPECT_EQ(at(x, 454), colour_of(OBJ_TILE)) << "row " << k.row << " x " << x;
+        }
+        for (int x : k.gap)
+            EXPECT_EQ(at(x, 400), SKY) << "row " << k.row << " x " << x;
+        EXPECT_EQ(at(10, 327), SKY);
+        EXPECT_EQ(at(10, 455), SKY);
+    }
+}
+
+TEST_F(SceneDraw, StatusTextInTheColourNearestBlack)
+{
+    ASSERT_EQ(makecol(0, 0, 0), BLACK);
+    poscent = 0.25f;
+    strcpy(tmp2, "C-2 01 000");
+    strcpy(tmp, "pos:0");
+    draw_status_text(page);
+    // Which rows hold text, and how wide each line is.
+    int first_x[480], last_x[480];
+    for (int y = 0; y < 480; y++) {
+        first_x[y] = 640, last_x[y] = -1;
+        for (int x = 0; x < 640; x++) {
+            int p = at(x, y);
+            ASSERT_TRUE(p == SKY || p == BLACK) << x << "," << y;
+            if (p == BLACK)
+                first_x[y] = std::min(first_x[y], x), last_x[y] = std::max(last_x[y], x);
+        }
+    }
+    struct Line {
+        int y, chars;
+    };
+    // "poscent:0.250000" has 16 characters of 8 pixels, centred on 320.
+    for (Line l : {Line{120, 16}, Line{240, 10}, Line{260, 5}}) {
+        int left = 640, right = -1;
+        for (int y = l.y; y < l.y + 8; y++)
+            left = std::min(left, first_x[y]), right = std::max(right, last_x[y]);
+        EXPECT_GE(left, 320 - 4 * l.chars) << "line at " << l.y;
+        EXPECT_LE(left, 320 - 4 * l.chars + 2) << "line at " << l.y;
+        EXPECT_LT(right, 320 + 4 * l.chars) << "line at " << l.y;
+        EXPECT_GE(right, 320 + 4 * l.chars - 3) << "line at " << l.y;
+    }
+    for (int y = 0; y < 480; y++) {
+        bool in_a_line = (y >= 120 && y < 128) || (y >= 240 && y < 248) || (y >= 260 && y < 268);
+        if (!in_a_line) {
+            EXPECT_EQ(last_x[y], -1) << "stray text on row " << y;
+        }
+    }
+}
+
+TEST_F(SceneDraw, WholeFrameDrawsEveryPassInOrder)
+{
+    notecount[0][4] = 256;
+    row = 0;
+    scene_update();
+    scene_draw(page);
+    EXPECT_EQ(at(100, 10), colour_of(OBJ_BLOCK)) << "order list";
+    EXPECT_EQ(at(10, 400), colour_of(OBJ_TILE)) << "tiles over the band";
+    EXPECT_EQ(at(500, 470), colour_of(OBJ_GROUND)) << "ground strip over the band";
+    EXPECT_EQ(at(100, 470), BAND);
+}
+
+}  // namespace
