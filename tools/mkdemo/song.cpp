@@ -68,7 +68,7 @@ static void put_melody(MW_PATTERN &p, const char *text)
             c = mw_cell(name.c_str(), SMP_LEAD);
             if (c.period == 0)
                 fail("bad melody note", token.c_str());
-            int depth = name[2] == '3' ? 0x61 : 0x62;
+            int depth = name[2] >= '3' ? 0x61 : 0x62;
             for (int r = row + 3; length >= 6 && r < row + length; r++)
                 set_effect(p.cell[r][CH_MELODY], FX_VIBRATO, depth);
         }
@@ -112,8 +112,9 @@ static void put_drums(MW_PATTERN &p, const char *b0, const char *b1, const char 
 
 // Bass: the bar's root in the lowest octave, sixteen characters a bar. R the
 // root, O the root an octave up, F the fifth above the root, '-' cuts the
-// ringing note short late in the row, '.' lets it ring.
-static void put_bass_bar(MW_PATTERN &p, int bar, const char *root, const char *rows)
+// ringing note short late in the row, '.' lets it ring. A `volume` above 0
+// plays the notes softer than the sample's own level.
+static void put_bass_bar(MW_PATTERN &p, int bar, const char *root, const char *rows, int volume)
 {
     int base = note_number(root);
     if (std::strlen(rows) != BAR || base < 0 || base > 11) {
@@ -129,6 +130,8 @@ static void put_bass_bar(MW_PATTERN &p, int bar, const char *root, const char *r
         case 'F':
             c.period = mw_period(n % 12, n / 12);
             c.sample = SMP_BASS;
+            if (volume > 0)
+                set_effect(c, FX_VOLUME, volume);
             break;
         case '-': set_effect(c, FX_EXTENDED, NOTE_CUT | 4); break;
         case '.': break;
@@ -173,11 +176,11 @@ static void put_chords(MW_PATTERN &p, const CHORD (&chords)[4], const char *rows
         put_chord_bar(p, bar, chords[bar], rows);
 }
 
-static void put_bass(MW_PATTERN &p, const CHORD (&chords)[4], const char *rows)
+static void put_bass(MW_PATTERN &p, const CHORD (&chords)[4], const char *rows, int volume = 0)
 {
     for (int bar = 0; bar < 4; bar++) {
         char root[4] = {chords[bar].root[0], chords[bar].root[1], '0', 0};
-        put_bass_bar(p, bar, root, rows);
+        put_bass_bar(p, bar, root, rows, volume);
     }
 }
 
@@ -190,11 +193,12 @@ static const CHORD ENDING[4] = {Am, F, Dm, E};
 static const char *BASS_VERSE = "R..R..O.R.-RF.O-";
 static const char *BASS_DRIVE = "R-R-O-R-R-R-O-F-";
 static const char *BASS_SYNC = "R.....R.....O.R-";
-static const char *BASS_LONG = "R...............";
+static const char *BASS_LONG = "R.......R.....-.";
 
 static const char *CHORDS_PULSE = "X.....X.....X...";
 static const char *CHORDS_EIGHTS = "X...X.X...X.X...";
 static const char *CHORDS_LONG = "X...............";
+static const char *CHORDS_BUSY = "X.X.X.X.X.X.X.X.";
 
 static const char *DRUMS_BEAT = "K.H.S.HhK.K.S.H.";
 static const char *DRUMS_BEAT_B = "K.H.S.HhK.KhS.Hs";
@@ -226,10 +230,10 @@ static void pattern_verse(MW_PATTERN &p, const char *melody, const char *last_dr
 }
 
 static void pattern_chorus(MW_PATTERN &p, const CHORD (&chords)[4], const char *melody,
-                           const char *last_drums)
+                           const char *last_drums, const char *chord_rows = CHORDS_EIGHTS)
 {
     put_bass(p, chords, BASS_DRIVE);
-    put_chords(p, chords, CHORDS_EIGHTS);
+    put_chords(p, chords, chord_rows);
     put_drums(p, DRUMS_DRIVE, DRUMS_DRIVE, DRUMS_DRIVE, last_drums);
     put_melody(p, melody);
 }
@@ -246,7 +250,7 @@ static void pattern_bridge(MW_PATTERN &p)
 // 6: breakdown. Long chords and low, long lead notes over a thinned beat.
 static void pattern_breakdown(MW_PATTERN &p)
 {
-    put_bass(p, VERSE, BASS_LONG);
+    put_bass(p, VERSE, BASS_LONG, 20);
     put_chords(p, VERSE, CHORDS_LONG);
     put_drums(p, "h...h...h...h...", "h...h...h...h...", "K.......K...s...", "K.......K.s.S.SS");
     put_melody(p, "E-2:12 A-2:4 | C-3:16 | G-2:8 E-2:8 | B-2:12 D-3:4");
@@ -267,7 +271,7 @@ static void pattern_ending(MW_PATTERN &p)
 bool make_song(MW_MODULE &m)
 {
     song_ok = true;
-    m.patterns.assign(8, MW_PATTERN());
+    m.patterns.assign(10, MW_PATTERN());
     pattern_intro(m.patterns[0]);
     pattern_verse(m.patterns[1],
                   "E-3:6 D-3:2 C-3:4 B-2:2 C-3:2 | A-2:10 --:2 A-2:2 C-3:2 | "
@@ -288,6 +292,17 @@ bool make_song(MW_MODULE &m)
     pattern_bridge(m.patterns[5]);
     pattern_breakdown(m.patterns[6]);
     pattern_ending(m.patterns[7]);
-    m.order = {0, 1, 2, 3, 4, 5, 1, 2, 3, 4, 6, 5, 3, 4, 7};
+    // 8 and 9: the last chorus, its line reaching higher over busier chords.
+    pattern_chorus(m.patterns[8], CHORUS_1,
+                   "C-3:2 F-3:2 A-3:6 G-3:2 A-3:2 C-4:2 | B-3:2 G-3:2 D-3:6 G-3:2 A-3:2 B-3:2 | "
+                   "G-3:4 E-3:2 B-2:2 E-3:4 G-3:4 | A-3:8 E-3:4 A-3:4",
+                   DRUMS_DRIVE, CHORDS_BUSY);
+    pattern_chorus(m.patterns[9], CHORUS_2,
+                   "C-3:2 F-3:2 A-3:6 G-3:2 A-3:2 C-4:2 | B-3:2 G-3:2 D-3:6 G-3:2 A-3:2 B-3:2 | "
+                   "C-4:6 B-3:2 A-3:4 E-3:4 | G#3:4 B-3:4 E-3:8",
+                   DRUMS_FILL, CHORDS_BUSY);
+    // Intro, verse, chorus, bridge, verse, chorus, breakdown, bridge, last
+    // chorus, ending; then round again from the intro.
+    m.order = {0, 1, 2, 3, 4, 5, 1, 2, 3, 4, 6, 5, 8, 9, 7};
     return song_ok;
 }
