@@ -1,8 +1,10 @@
-// Writes the bundled demo module.
+// Writes the bundled demo module, "quorvela two": a short song in A minor for
+// bass, drums, arpeggiated chords and a lead, one part per channel.
 #include <cstdio>
-#include <cmath>
 
 #include "modwriter.h"
+#include "song.h"
+#include "synth.h"
 
 int main(int argc, char **argv)
 {
@@ -12,14 +14,9 @@ int main(int argc, char **argv)
     }
     MW_MODULE m;
     m.title = "quorvela two";
-    m.samples[0].name = "square";
-    for (int i = 0; i < 64; i++)
-        m.samples[0].data.push_back(i < 32 ? 60 : -60);
-    m.samples[0].loop_length = 64;
-    m.patterns.resize(1);
-    for (int r = 0; r < 64; r += 4)
-        m.patterns[0].cell[r][0] = mw_cell("C-2", 1);
-    m.order = {0};
+    make_samples(m);
+    if (!make_song(m))
+        return 1;
     if (!mw_write(argv[1], m)) {
         perror(argv[1]);
         return 1;
