@@ -42,6 +42,14 @@ class DemoTest(E2ETestCase):
                            "the window shows one flat colour")
         self.assertIn("quorvela", result.stdout)
 
+    def test_without_a_sound_device_it_still_runs_and_leaves(self):
+        # A sound device that cannot be opened only means no player: the scene
+        # runs and Escape ends the program as usual.
+        result = self.run_sivrel(module=harness.demo_module(), sound="missing", seconds=1.0)
+        self.assertEqual(result.returncode, 0, result)
+        self.assertIsNone(result.message)
+        self.assertNotEqual(result.stdout, "")
+
 
 class DatafileTest(E2ETestCase):
     def test_unloadable_datafile_names_the_path_tried(self):
