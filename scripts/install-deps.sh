@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and the headless runs
+# need. Quick when everything is there: one dpkg query, no network.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake make g++ pkg-config
+  liballegro4-dev libdumb1-dev libaldmb1-dev
+  # unit tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # sanitizer and fuzzing builds (libclang-rt-dev holds libFuzzer and the sanitizer runtimes)
+  clang libclang-rt-dev
+  # headless runs: X server, screenshots, keys, sound capture and conversion
+  xvfb x11-apps xdotool imagemagick sox alsa-utils
+  # the end-to-end harness and tests
+  python3
+)
+
+# One query for all of them; a package dpkg has never heard of prints nothing.
+installed=" $(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null |
+              awk '$1 == "installed" { printf "%s ", $2 }' || true) "
+missing=()
+for p in "${PACKAGES[@]}"; do
+  case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps: missing packages (${missing[*]}) and neither root nor sudo" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

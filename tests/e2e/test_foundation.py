@@ -1,0 +1,131 @@
+"""End to end: the program starts, shows a frame, leaves on Escape, and every
+start-up failure ends in a message and status 1 without hanging."""
+
+import os
+import unittest
+
+import harness
+import modbytes
+
+
+class E2ETestCase(unittest.TestCase):
+    """Skips everything when the program has not been built."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.access(harness.executable(), os.X_OK):
+            raise unittest.SkipTest("no executable at %s; build first" % harness.executable())
+
+    def run_sivrel(self, **kwargs):
+        result = harness.run(**kwargs)
+        self.addCleanup(result.cleanup)
+        self.assertFalse(result.killed, "the program had to be killed: %r" % result)
+        return result
+
+    def assert_start_up_failure(self, result, message_part):
+        self.assertEqual(result.returncode, 1, result)
+        self.assertIsNotNone(result.message, "no message box: %r" % result)
+        self.assertIn(message_part, result.message)
+        self.assertEqual(result.stdout, "", "something was printed before the failure")
+
+
+class DemoTest(E2ETestCase):
+    def test_demo_shows_a_frame_and_leaves_on_escape(self):
+        result = self.run_sivrel(module=harness.demo_module(), seconds=1.5, screenshots_at=(1.0,))
+        self.assertEqual(result.returncode, 0, result)
+        self.assertTrue(result.window_seen)
+        self.assertIsNone(result.message)
+        self.assertEqual(len(result.screenshots), 1)
+        width, height, _ = harness.read_ppm(result.screenshots[0])
+        self.assertEqual((width, height), (640, 480))
+        self.assertGreater(harness.colour_count(result.screenshots[0]), 1,
+                           "the window shows one flat colour")
+        self.assertIn("quorvela", result.stdout)
+
+    def test_without_a_sound_device_it_still_runs_and_leaves(self):
+        # A sound device that cannot be opened only means no player: the scene
+        # runs and Escape ends the program as usual.
+        result = self.run_sivrel(module=harness.demo_module(), sound="missing", seconds=1.0)
+        self.assertEqual(result.returncode, 0, result)
+        self.assertIsNone(result.message)
+        self.assertNotEqual(result.stdout, "")
+
+
+class DatafileTest(E2ETestCase):
+    def test_unloadable_datafile_names_the_path_tried(self):
+        cases = [
+            # (what, datafile, argv0, path expected in the message; None: the copy's own)
+            ("missing", None, None, None),
+            ("not a datafile", b"this is not an Allegro datafile\n", None, None),
+            # A bare argv[0] has no directory: the name alone, looked up in the working dir.
+            ("bare argv0", None, "sivrel", "sivrel2.dat"),
+        ]
+        for what, datafile, argv0, expected in cases:
+            with self.subTest(what):
+                result = self.run_sivrel(module=harness.demo_module(), datafile=datafile,
+                                         argv0=argv0, seconds=5)
+                path = expected or os.path.join(os.path.dirname(result.exe), "sivrel2.dat")
+                self.assertEqual(result.returncode, 1, result)
+                self.assertEqual(result.message, "Error loading %s!\n" % path)
+                self.assertEqual(result.stdout, "")
+
+
+class NoDisplayTest(E2ETestCase):
+    def test_without_display_fails_with_a_message(self):
+        result = self.run_sivrel(module=harness.demo_module(), display=False, seconds=5)
+        # A crash shows as a negative status (killed by a signal).
+        self.assertEqual(result.returncode, 1, result)
+        self.assertNotEqual(result.stderr.strip(), "")
+        self.assertEqual(result.stdout, "")
+
+
+def _module_is_a_directory(workdir):
+    os.mkdir(os.path.join(workdir, harness.MODULE_NAME))
+
+
+class ModuleFileTest(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.xserver = harness.XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.close()
+
+    def test_bad_module_ends_start_up_with_a_message(self):
+        two_patterns = modbytes.module(order=(0, 1))
+        cut_in_last = modbytes.HEADER_BYTES + modbytes.PATTERN_BYTES + modbytes.PATTERN_BYTES // 2
+        cases = [
+            ("missing", None, None),
+            ("a directory", None, _module_is_a_directory),
+            ("empty", b"", None),
+            ("1083 bytes", modbytes.module()[:1083], None),
+            ("cut inside the last pattern needed", two_patterns[:cut_in_last], None),
+            ("song length 129", modbytes.module(song_length=129), None),
+            ("order entry 128 within the song", modbytes.module(order=(0, 128), patterns=[modbytes.pattern()]), None),
+        ]
+        for what, module, setup in cases:
+            with self.subTest(what):
+                result = self.run_sivrel(module=module, workdir_setup=setup, seconds=10,
+                                         xserver=self.xserver)
+                self.assert_start_up_failure(result, harness.MODULE_NAME)
+
+    def test_edge_modules_that_are_accepted_play_and_leave(self):
+        past_song_end = bytearray(modbytes.module(order=(0,)))
+        past_song_end[modbytes.ORDER_AT + 1] = 128  # beyond the song length of 1: never played
+        cases = [
+            ("order entry 128 after the song", bytes(past_song_end)),
+            ("ends right after the last pattern", modbytes.module(order=(0, 1), samples=False)),
+            ("song length 128", modbytes.module(order=(0,) * 128)),
+        ]
+        for what, module in cases:
+            with self.subTest(what):
+                result = self.run_sivrel(module=module, seconds=1.0, xserver=self.xserver)
+                self.assertEqual(result.returncode, 0, result)
+                self.assertIsNone(result.message)
+                self.assertNotEqual(result.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
