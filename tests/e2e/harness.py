@@ -20,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -196,12 +197,63 @@ def _place(source, dest):
         shutil.copyfile(source, dest)
 
 
+class PacedCapture:
+    """Drains ALSA's capture at the speed a sound card would play it.
+
+    ALSA's file plugin over its null device accepts samples as fast as they come,
+    so the program's audio stream would run ahead of real time (about twice as
+    fast here). ALSA writes into a FIFO instead, and this thread reads it at
+    44100 stereo 16-bit frames per second into the raw file: the writer blocks
+    once the pipe is full, which paces the program like real hardware."""
+
+    BYTES_PER_SECOND = SAMPLE_RATE * 4
+
+    def __init__(self, fifo, raw):
+        self.fifo = fifo
+        self.raw = raw
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._drain, daemon=True)
+        self.thread.start()
+
+    def _drain(self):
+        total = 0
+        start = None
+        with open(self.raw, "wb") as out:
+            while not self.done.is_set():
+                with open(self.fifo, "rb", buffering=0) as pipe:  # waits for a writer
+                    while True:
+                        if start is not None:
+                            due = start + total / self.BYTES_PER_SECOND
+                            delay = due - time.monotonic()
+                            if delay > 0:
+                                time.sleep(delay)
+                        chunk = pipe.read(4096)
+                        if not chunk:
+                            break
+                        if start is None:
+                            start = time.monotonic()
+                        out.write(chunk)
+                        total += len(chunk)
+
+    def stop(self):
+        """Ends the thread once the program has gone (or never opened the FIFO)."""
+        self.done.set()
+        try:  # a reader still waiting in open() for a writer is released by one
+            fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+            os.close(fd)
+        except OSError:
+            pass
+        self.thread.join(timeout=5.0)
+
+
 def _prepare_home(scratch, sound):
     home = os.path.join(scratch, "home")
     os.mkdir(home)
     raw = os.path.join(scratch, "sound.raw")
     if sound == "capture":
-        _write(os.path.join(home, ".asoundrc"), ASOUNDRC_CAPTURE % raw)
+        fifo = os.path.join(scratch, "sound.fifo")
+        os.mkfifo(fifo)
+        _write(os.path.join(home, ".asoundrc"), ASOUNDRC_CAPTURE % fifo)
     elif sound == "missing":
         _write(os.path.join(home, ".asoundrc"), ASOUNDRC_MISSING)
     else:
@@ -333,6 +385,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     own_server = None
     proc = None
     pending = []  # (xwd path, png path)
+    capture = PacedCapture(os.path.join(scratch, "sound.fifo"), raw) if sound == "capture" else None
     try:
         if display and xserver is None:
             own_server = xserver = XServer()
@@ -357,6 +410,8 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
             _kill_group(proc)  # children such as a stuck xmessage
         if own_server:
             own_server.close()
+        if capture:
+            capture.stop()
 
     result.stdout = _read_text(os.path.join(scratch, "stdout.txt"))
     result.stderr = _read_text(os.path.join(scratch, "stderr.txt"))
