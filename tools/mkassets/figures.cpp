@@ -87,8 +87,8 @@ namespace {
 
 const int drum_cx = 63;
 const int drum_rx = 46;
-const int drum_top = 58;     // centre row of the drum head
-const int drum_bottom = 116; // centre row of the bottom rim
+const int drum_top = 54;     // centre row of the drum head
+const int drum_bottom = 112; // centre row of the bottom rim
 const int drum_ry = 13;      // vertical radius of the ellipses
 
 // Cylinder shading: lit from the left, darkest on the right.
@@ -100,39 +100,35 @@ double cylinder_light(int x)
 
 void draw_drum_body(BITMAP *b)
 {
+    const int hoop = 7;  // height of the gold hoops at top and bottom
     for (int x = drum_cx - drum_rx; x <= drum_cx + drum_rx; x++) {
         double u = (x - drum_cx) / (double)drum_rx;
         double curve = drum_ry * sqrt(fmax(0, 1 - u * u));
         for (int y = drum_top; y <= drum_bottom + (int)curve; y++) {
-            double from_bottom = drum_bottom + curve - y;
-            double from_top = y - drum_top - curve;
+            double below_top = y - (drum_top + curve) + hoop;  // 0..2*hoop inside the top hoop
+            double above_bottom = drum_bottom + curve - y;      // 0..hoop inside the bottom hoop
             double t = cylinder_light(x);
-            const RAMP *r = &ramp_red;
-            if (from_bottom < 7 || (from_top > -7 && from_top < 7)) {
-                r = &ramp_gold;  // the two hoops
-                t += (from_bottom < 7 ? from_bottom : from_top + 7) < 2 ? 0.2 : 0;
-            }
-            putpixel(b, x, y, ramp_pick(*r, t, x, y));
+            bool in_hoop = above_bottom < hoop || (below_top >= 0 && below_top < 2 * hoop);
+            if (in_hoop && (above_bottom < 2 || (below_top >= 2 * hoop - 2 && below_top < 2 * hoop)))
+                t += 0.2;  // a bright lip on each hoop
+            putpixel(b, x, y, ramp_pick(in_hoop ? ramp_gold : ramp_red, t, x, y));
         }
     }
 }
 
-// The cord runs in a zigzag between the hoops.
+// The cord crosses between the hoops in a lattice of diagonals.
 void draw_cord(BITMAP *b)
 {
     const int zig = 8;
-    for (int i = 0; i < zig; i++) {
+    int cord = ramp_at(ramp_stone, 0.9);
+    for (int i = 0; i < zig - 1; i++) {
         double a0 = M_PI * (i + 0.5) / zig, a1 = M_PI * (i + 1.5) / zig;
         int x0 = drum_cx - (int)(drum_rx * cos(a0)), x1 = drum_cx - (int)(drum_rx * cos(a1));
         int y0 = drum_top + 7 + (int)(drum_ry * sin(a0));
         int y1 = drum_bottom - 7 + (int)(drum_ry * sin(a1));
-        if (i == zig - 1)
-            break;
-        int c = ramp_at(ramp_stone, 0.9);
-        line(b, x0, y0, x1, y1, c);
-        line(b, x0 + 1, y0, x1 + 1, y1, c);
-        int d = ramp_at(ramp_stone, 0.9);
-        line(b, x1, y0, x0, y1 , d);
+        line(b, x0, y0, x1, y1, cord);
+        line(b, x0 + 1, y0, x1 + 1, y1, cord);
+        line(b, x1, y0, x0, y1, cord);
     }
 }
 
@@ -166,8 +162,8 @@ BITMAP *draw_drum()
     draw_drum_body(b);
     draw_cord(b);
     draw_head(b);
-    draw_stick(b, 30, 14, 72, 54);
-    draw_stick(b, 98, 10, 52, 56);
+    draw_stick(b, 30, 10, 72, 50);
+    draw_stick(b, 98, 6, 52, 52);
     add_outline(b, PAL_INK, 1);
     return b;
 }

@@ -29,32 +29,51 @@ const HILL_STYLE styles[5] = {
     {8, 112, 2.2, 4, 1 / 30.0, false, 1},
 };
 
+// Top row of the smooth dome under the hill at column x (may lie below the picture).
+double dome_top(const HILL_STYLE &s, double x)
+{
+    double from_centre = fabs(x - hill_w / 2.0) / s.half_width;
+    return s.peak_row + (hill_h - s.peak_row) * pow(from_centre, s.sharpness);
+}
+
 // Top row of the hill at column x, or hill_h when the column is empty.
 double profile(const HILL_STYLE &s, int distance, double x)
 {
     double from_centre = fabs(x - hill_w / 2.0) / s.half_width;
     if (from_centre >= 1)
         return hill_h;
-    double dome = s.peak_row + (hill_h - s.peak_row) * pow(from_centre, s.sharpness);
     double ridge = fractal_noise(x * s.detail, distance * 3.1, 4, 500 + distance) - 0.5;
     // Ridge noise fades out towards the base so the silhouette ends cleanly.
-    double top = dome + ridge * s.roughness * 2 * (1 - from_centre);
+    double top = dome_top(s, x) + ridge * s.roughness * 2 * (1 - from_centre);
     return top < s.peak_row ? s.peak_row : top;
+}
+
+// Brightness of the hill's face at (x, y), lit from the upper left: flanks that
+// rise to the right face the light. Near the crest the light follows the ridge
+// line; deeper down it follows the broad dome, with gullies running downhill.
+double face_light(const HILL_STYLE &s, int distance, const double *top, int x, int y)
+{
+    double depth = y - top[x];
+    double crest_slope = (top[x + 1] - top[x - 1]) / 2;
+    double dome_slope = (dome_top(s, x) - dome_top(s, x - 2)) / 2;
+    double blend = depth / 35 > 1 ? 1 : depth / 35;
+    double slope = crest_slope + (dome_slope - crest_slope) * blend;
+    uint32_t seed = 900 + (uint32_t)distance;
+    double gully = fractal_noise((x + 1) / 9.0, y / 34.0, 3, seed) - fractal_noise((x - 1) / 9.0, y / 34.0, 3, seed);
+    return -0.32 * tanh(slope * 0.7) - gully * s.roughness * (s.snow ? 0.09 : 0.025);
 }
 
 int hill_pixel(const HILL_STYLE &s, const RAMP &r, int distance, const double *top, int x, int y)
 {
-    double slope = (top[x + 1] - top[x - 1]) / 2;  // positive where the ground falls to the right
     double depth = y - top[x];
-    // Lit from the upper left: faces that fall to the right catch the light.
-    double t = 0.58 + 0.35 * tanh(slope * 0.6);
-    t -= 0.0045 * depth;                         // darker down the flank
+    double t = 0.56 + face_light(s, distance, top, x, y);
+    t -= 0.004 * depth;                          // darker down the flank
     t += depth > 70 ? (depth - 70) * 0.004 : 0;  // mist in the valley
     if (depth < 2)
-        t += 0.18;  // bright rim along the crest
-    t += (fractal_noise(x / 7.0, y / 7.0, 2, 900 + distance) - 0.5) * 0.18;
+        t += 0.2;  // bright rim along the crest
+    t += (fractal_noise(x / 6.0, y / 6.0, 2, 950 + distance) - 0.5) * 0.12;
     if (s.snow && depth < 10 + 8 * value_noise(x / 5.0, 0, 31) && y < 40 + 6 * distance)
-        return ramp_pick(ramp_snow, 0.45 + 0.5 * tanh(slope * 0.6) + 0.3, x, y);
+        return ramp_pick(ramp_snow, 0.75 + 1.2 * face_light(s, distance, top, x, y), x, y);
     return ramp_pick(r, t, x, y);
 }
 
@@ -75,7 +94,7 @@ void plant_trees(BITMAP *b, const HILL_STYLE &s, const RAMP &r, const double *to
                     int half = dy * 4 / height + 1;
                     for (int dx = -half; dx <= half; dx++)
                         putpixel(b, x + dx, ground - height + dy + 2,
-                                 ramp_at(r, dx < 0 ? 0.45 : 0.2));
+                                 ramp_at(r, dx <= 0 ? 0.45 : 0.2));
                 }
             }
         }
