@@ -89,8 +89,8 @@ TEST_F(AssetFile, PaletteHoldsTheMaskSkyAndBandColours)
     EXPECT_EQ(pal[COLOR_SKY].r, 39);
     EXPECT_EQ(pal[COLOR_SKY].g, 51);
     EXPECT_EQ(pal[COLOR_SKY].b, 59);
-    EXPECT_EQ(pal[COLOR_GROUND_BAND].r, 14);
-    EXPECT_EQ(pal[COLOR_GROUND_BAND].g, 26);
+    EXPECT_EQ(pal[COLOR_GROUND_BAND].r, 15);
+    EXPECT_EQ(pal[COLOR_GROUND_BAND].g, 27);
     EXPECT_EQ(pal[COLOR_GROUND_BAND].b, 10);
 }
 

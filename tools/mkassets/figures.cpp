@@ -71,6 +71,7 @@ BITMAP *draw_creature(bool wings_up)
         return nullptr;
     }
     shaded_ellipse(body, cx, cy, 15, 14, ramp_pink, 0.05, 1.0);
+    rectfill(body, cx - 9, cy - 10, cx - 8, cy - 9, PAL_WHITE);  // glint of the light
     // Spots on the back.
     shaded_ellipse(body, cx + 8, cy - 6, 3, 3, ramp_gold, 0.45, 1.0);
     shaded_ellipse(body, cx + 11, cy + 3, 2, 2, ramp_gold, 0.45, 1.0);

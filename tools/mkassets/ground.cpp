@@ -49,8 +49,25 @@ COBBLE_HIT nearest_cobble(double x, double y)
     return hit;
 }
 
+// Lawn in the band's own colour creeps over the left and right edges of the
+// paving, so each paved stretch sits in the lawn that fills the gaps between.
+bool lawn_edge(int x, int y)
+{
+    double reach = 5 + 9 * fractal_noise(y / 10.0, 3.5, 3, 61) + 4 * value_noise(y / 2.0, 7.5, 62);
+    return x < reach || 255 - x < reach;
+}
+
+int lawn_pixel(int x, int y)
+{
+    double blade = value_noise(x / 1.5, y / 4.0, 63);
+    double t = (PAL_GROUND_BAND - ramp_meadow.first) / (double)(ramp_meadow.count - 1);
+    return ramp_pick(ramp_meadow, t - 0.04 + 0.14 * (blade - 0.4), x, y);
+}
+
 int ground_pixel(int x, int y)
 {
+    if (lawn_edge(x, y))
+        return lawn_pixel(x, y);
     COBBLE_HIT h = nearest_cobble(x + 0.5, y + 0.5);
     double edge = h.d2 - h.d1;  // 0 on the joint between two stones
     double moss = fractal_noise(x / 24.0, y / 24.0, 3, 77);

@@ -79,7 +79,7 @@ void build_palette()
     fill_ramp(ramp_pink, pink, 4, 0);
     const RGB8 cyan[] = {{16, 46, 70}, {34, 122, 150}, {112, 208, 224}, {230, 252, 255}};
     fill_ramp(ramp_cyan, cyan, 4, 0);
-    const RGB8 meadow[] = {{14, 38, 22}, {66, 120, 44}, {132, 182, 64}, {212, 234, 132}};
+    const RGB8 meadow[] = {{14, 38, 22}, {74, 128, 46}, {136, 186, 66}, {212, 234, 132}};
     fill_ramp(ramp_meadow, meadow, 4, 0);
 
     // Hills: nearer hills are greener and darker, farther ones drift towards
