@@ -94,9 +94,9 @@ void build_palette()
     fill_ramp(ramp_hill[0], far, 4, 0.45);
 
     const RGB8 tower[] = {{60, 50, 92}, {124, 112, 166}, {196, 190, 228}, {246, 242, 255}};
-    fill_ramp(ramp_tower, tower, 4, 0.30);
+    fill_ramp(ramp_tower, tower, 4, 0.42);
     const RGB8 roof[] = {{92, 28, 64}, {176, 64, 98}, {236, 146, 150}, {255, 220, 214}};
-    fill_ramp(ramp_roof, roof, 4, 0.25);
+    fill_ramp(ramp_roof, roof, 4, 0.36);
     const RGB8 snow[] = {{150, 170, 214}, {210, 222, 244}, {252, 254, 255}};
     fill_ramp(ramp_snow, snow, 3, 0);
 
