@@ -178,11 +178,12 @@ void draw_grass_tufts(BITMAP *b)
     for (int x = 0; x < b->w; x++) {
         int px = wrap(x);
         double n = value_noise(px / 3.0, 0, 99) * 0.6 + value_noise(px / 9.0, 4, 98) * 0.4;
-        // Blades alternate tall and short to look like tufts.
+        // Blades alternate tall and short to look like tufts; the foot of the
+        // strip is ragged so it melts into the lawn below.
         int height = 4 + (int)(n * 14) + ((px * 7) % 5 == 0 ? 5 : 0);
-        int base = picket_bottom + 6;
+        int base = picket_bottom + 4 + (int)(value_noise(px / 2.0, 9, 97) * 5);
         for (int y = base - height; y < base; y++) {
-            double t = 0.35 + 0.55 * (base - y) / (double)height;
+            double t = 0.28 + 0.45 * (base - y) / (double)height;
             putpixel(b, x, y, ramp_pick(ramp_meadow, t, px, y));
         }
     }
