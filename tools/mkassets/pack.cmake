@@ -1,5 +1,7 @@
 # Packs the pictures of DIR into OUT in object order: bitmaps 0-9, the palette
 # as object 10, then 11-13. `-n0` keeps the order given instead of sorting by name.
+# CLEAR (the clear_padding tool) then zeroes the palette's padding bytes, which
+# `dat` leaves as stray memory, so that every build writes the same bytes.
 file(GLOB pictures RELATIVE ${DIR} ${DIR}/*.pcx)
 list(SORT pictures)
 foreach(picture ${pictures})
@@ -15,3 +17,7 @@ foreach(picture ${pictures})
     message(FATAL_ERROR "dat could not add ${picture} to ${OUT}")
   endif()
 endforeach()
+execute_process(COMMAND ${CLEAR} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "could not clear the palette padding of ${OUT}")
+endif()
