@@ -95,17 +95,14 @@ TEST_F(AssetFile, PaletteHoldsTheMaskSkyAndBandColours)
 }
 
 // Allegro's best fit never answers the mask entry 0, so the status text's
-// makecol(0, 0, 0) takes the darkest other entry: it must still look black,
-// and no other entry may be pure black (it would compete with the ink).
-TEST_F(AssetFile, BlackTextFindsANearBlackInk)
+// makecol(0, 0, 0) needs a second entry that is true black.
+TEST_F(AssetFile, BlackTextFindsTrueBlack)
 {
     select_palette(palette());
     int ink = makecol(0, 0, 0);
-    ASSERT_NE(ink, 0);
     RGB c = palette()[ink];
-    EXPECT_LE(c.r + c.g + c.b, 6) << "ink entry " << ink;
-    for (int i = 1; i < 256; i++)
-        EXPECT_GT(palette()[i].r + palette()[i].g + palette()[i].b, 0) << "entry " << i;
+    EXPECT_NE(ink, 0);
+    EXPECT_EQ(c.r + c.g + c.b, 0) << "ink entry " << ink;
     unselect_palette();
 }
 

@@ -63,9 +63,9 @@ void build_palette()
         set_entry(i, {128, 128, 128});
     set_entry(PAL_MASK, {0, 0, 0});
 
-    // Entry 1 is the ink: the darkest colour after the mask, so it is also the
-    // entry makecol(0, 0, 0) finds (Allegro's best fit never returns the mask).
-    const RGB8 ink[] = {{4, 4, 8}, {30, 24, 46}, {70, 60, 92}, {122, 112, 140}};
+    // Entry 1 is the ink, true black like the mask: Allegro's best fit never
+    // answers the mask entry, so makecol(0, 0, 0) for the status text finds this one.
+    const RGB8 ink[] = {{0, 0, 0}, {30, 24, 46}, {70, 60, 92}, {122, 112, 140}};
     fill_ramp(ramp_ink, ink, 4, 0);
     const RGB8 stone[] = {{52, 46, 54}, {118, 110, 108}, {196, 188, 172}, {252, 248, 232}};
     fill_ramp(ramp_stone, stone, 4, 0);
