@@ -1,0 +1,60 @@
+// The bundled demo module: its whole report, and the channel roles it was composed for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "analysis/analysis.h"
+#include "module/module.h"
+
+namespace {
+
+std::string demo_report()
+{
+    strcpy(modd, "quorvela2.mod");
+    MODULE *mod = read_mod(SIVREL_DEMO_MODULE);
+    EXPECT_NE(mod, nullptr) << mod_error;
+    if (!mod)
+        return "";
+    testing::internal::CaptureStdout();
+    print_mod(mod);
+    analyze_mod(mod);
+    free(mod);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string file_text(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// The reviewed report of the demo. When the demo changes on purpose, copy the
+// actual text written beside the test binary over the reviewed file and
+// review the diff before committing it.
+TEST(Demo, ReportMatchesTheReviewedText)
+{
+    std::string actual = demo_report();
+    std::string expected = file_text(SIVREL_DEMO_REPORT);
+    if (actual != expected) {
+        std::ofstream("quorvela2.actual.txt", std::ios::binary) << actual;
+        FAIL() << "the demo's report differs from " << SIVREL_DEMO_REPORT
+               << "; the actual text is in quorvela2.actual.txt in the test's directory";
+    }
+}
+
+TEST(Demo, AnalysisFindsTheComposedRoles)
+{
+    demo_report();
+    EXPECT_EQ(chan_bass, 0);
+    EXPECT_EQ(chan_perc, 1);
+    EXPECT_EQ(chan_arp, 2);
+    EXPECT_EQ(chan_melody, 3);
+}
