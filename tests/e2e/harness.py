@@ -544,24 +544,54 @@ def main(argv=None):
     parser.add_argument("--shots", default="2,5,8", help="comma-separated screenshot times in seconds")
     parser.add_argument("--out", default=os.path.join(ROOT, "out"), help="folder for the results")
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--gif", default=None, metavar="START,END",
+                        help="also save an animated GIF of the scene between these times")
     args = parser.parse_args(argv)
 
     shots = [float(s) for s in args.shots.split(",") if s.strip()]
+    frames = _gif_times(args.gif) if args.gif else []
     os.makedirs(args.out, exist_ok=True)
+    times = sorted(set(shots) | set(frames))
     result = run(module=args.module or demo_module(), seconds=args.seconds,
-                 screenshots_at=shots, timeout=args.timeout)
+                 screenshots_at=times, timeout=args.timeout)
     try:
-        return _save(result, args.out)
+        return _save(result, args.out, times, set(shots), set(frames))
     finally:
         result.cleanup()
 
 
-def _save(result, out):
+GIF_FRAME_SECONDS = 0.1
+
+
+def _gif_times(span):
+    start, end = (float(t) for t in span.split(","))
+    count = int(round((end - start) / GIF_FRAME_SECONDS))
+    return [round(start + i * GIF_FRAME_SECONDS, 3) for i in range(count + 1)]
+
+
+def _make_gif(frames, gif):
+    """Half-size animated GIF, 10 frames a second, looping; True on success."""
+    cmd = ["convert", "-delay", str(int(GIF_FRAME_SECONDS * 100)), "-loop", "0"] + frames + \
+          ["-resize", "50%", "-layers", "Optimize", gif]
+    status, _ = _quiet(cmd, None, timeout=300.0)
+    return status == 0 and os.path.exists(gif)
+
+
+def _save(result, out, times, shot_times, frame_times):
     kept = []
-    for i, png in enumerate(result.screenshots):
+    # A screenshot that could not be taken leaves no file, so the times only
+    # name the pictures when every one was taken.
+    named = len(result.screenshots) == len(times)
+    shots = [png for t, png in zip(times, result.screenshots) if t in shot_times] if named \
+        else result.screenshots
+    frames = [png for t, png in zip(times, result.screenshots) if t in frame_times] if named else []
+    for i, png in enumerate(shots):
         dest = os.path.join(out, "screenshot-%d.png" % (i + 1))
         shutil.copyfile(png, dest)
         kept.append(dest)
+    gif = os.path.join(out, "sivrel.gif")
+    if frames and _make_gif(frames, gif):
+        kept.append(gif)
     wav = os.path.join(out, "sound.wav")
     if os.path.exists(result.sound_raw) and os.path.getsize(result.sound_raw) > 0:
         if capture_to_wav(result.sound_raw, wav):
