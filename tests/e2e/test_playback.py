@@ -1,0 +1,132 @@
+"""End to end: what the program plays is what DUMB renders from the module, and
+modules that stop the song's speed or loop one pattern for good keep the
+program running and answering Escape.
+
+(Running without a sound device is covered in test_foundation.)"""
+
+import array
+import os
+import subprocess
+import unittest
+
+import harness
+import songs
+
+RATE = harness.SAMPLE_RATE
+# The recording starts with the stream's first buffers of silence (about 5,000
+# samples); a lag of up to a second and a half leaves room for a slow start.
+MAX_LAG = 3 * RATE // 2
+SPEED, BREAK_JUMP = 0xF, 0xB
+
+
+def helper(name):
+    return os.path.join(harness.build_dir(), "tests", name)
+
+
+class PlaybackTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for path in (harness.executable(), helper("render_offline"), helper("align_sound")):
+            if not os.access(path, os.X_OK):
+                raise unittest.SkipTest("no %s; build first" % path)
+
+    def run_sivrel(self, **kwargs):
+        result = harness.run(**kwargs)
+        self.addCleanup(result.cleanup)
+        self.assertFalse(result.killed, "the program had to be killed: %r" % result)
+        return result
+
+    def assert_left_on_first_escape(self, result):
+        self.assertEqual(result.returncode, 0, result)
+        self.assertIsNone(result.message)
+        # Each press is held and followed by 3 s of grace: one press means the
+        # frame loop was still looking at the keyboard.
+        self.assertEqual(result.escapes, 1, "Escape was not answered at once: %r" % result)
+        self.assertEqual(result.stderr, "", "the program complained")
+
+    def assert_frame_shown(self, png):
+        self.assertGreater(harness.colour_count(png), 1, "the window shows one flat colour")
+
+    def correlate(self, result, module, seconds, recording_from=0.0):
+        """(lag, correlation) of the recording, from `recording_from` seconds
+        on, with DUMB's offline render of `module`, over `seconds` of the
+        render from the song's start."""
+        scratch = result.scratch
+        module_path = os.path.join(scratch, "offline.mod")
+        if isinstance(module, (bytes, bytearray)):
+            with open(module_path, "wb") as f:
+                f.write(module)
+        else:
+            module_path = module
+        reference = os.path.join(scratch, "offline.raw")
+        recording = os.path.join(scratch, "recording.raw")
+        subprocess.run([helper("render_offline"), module_path, str(seconds + 2), reference],
+                       check=True, timeout=60)
+        with open(recording, "wb") as f:
+            samples = harness.read_capture(result.sound_raw)[int(recording_from * RATE):]
+            array.array("h", samples).tofile(f)
+        done = subprocess.run([helper("align_sound"), reference, recording, str(MAX_LAG),
+                               str(int(seconds * RATE))],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, "cannot align: %s" % done.stderr)
+        fields = done.stdout.split()
+        return int(fields[1]), float(fields[3])
+
+
+class SoundTest(PlaybackTestCase):
+    def test_demo_sounds_like_dumbs_own_render(self):
+        window = 5.0
+        result = self.run_sivrel(module=harness.demo_module(), seconds=window + 2.5)
+        self.assertEqual(result.returncode, 0, result)
+        lag, corr = self.correlate(result, harness.demo_module(), window)
+        self.assertGreaterEqual(corr, 0.9, "recording (lag %d) unlike the offline render" % lag)
+
+
+class SpeedZeroTest(PlaybackTestCase):
+    def test_speed_zero_part_way_plays_on(self):
+        # F00 on row 16 (about 1.9 s in): the player reports speed 0 from then on
+        # and holds its row while the sound goes on.
+        module = songs.song((0, 1), [songs.pattern([(16, SPEED, 0)]), songs.pattern(shift=1)])
+        result = self.run_sivrel(module=module, seconds=4.5, screenshots_at=(3.5,))
+        self.assert_left_on_first_escape(result)
+        self.assertEqual(len(result.screenshots), 1)
+        self.assert_frame_shown(result.screenshots[0])
+        lag, corr = self.correlate(result, module, 3.5)
+        self.assertGreaterEqual(corr, 0.9, "sound unlike DUMB's across the F00 (lag %d)" % lag)
+
+
+class OnePatternLoopTest(PlaybackTestCase):
+    """A pattern that plays again without an order change: the row clock runs
+    far past one pattern's ticks, and the program must keep its row in range."""
+
+    def check_loop(self, module, seconds):
+        shots = (seconds - 6.0, seconds - 1.0)
+        result = self.run_sivrel(module=module, seconds=seconds, screenshots_at=shots,
+                                 timeout=seconds + 30)
+        self.assert_left_on_first_escape(result)
+        self.assertEqual(len(result.screenshots), 2)
+        for png in result.screenshots:
+            self.assert_frame_shown(png)
+        first, last = (harness.read_ppm(p)[2] for p in result.screenshots)
+        self.assertNotEqual(first, last, "the frame stood still for 5 s")
+        # The song repeats exactly, so its last seconds sound like its first.
+        for recording_from in (0.0, seconds - 5.0):
+            lag, corr = self.correlate(result, module, 2.5, recording_from)
+            self.assertGreaterEqual(corr, 0.9, "sound from %.0f s unlike DUMB's (lag %d)"
+                                    % (recording_from, lag))
+
+    def test_one_position_song_for_a_minute(self):
+        # Speed 1: the pattern repeats every 1.28 s, about 45 times in a minute.
+        module = songs.song((0,), [songs.pattern([(0, SPEED, 1)])])
+        self.check_loop(module, 60.0)
+
+    def test_jump_to_its_own_position(self):
+        # B00 on the last row of position 0 jumps back to position 0: position 1
+        # is never reached and the order never changes. Speed 2: 2.56 s a pass.
+        module = songs.song((0, 1), [songs.pattern([(0, SPEED, 2), (63, BREAK_JUMP, 0)]),
+                                     songs.pattern(shift=1)])
+        self.check_loop(module, 12.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
