@@ -44,6 +44,7 @@ class Clock : public ::testing::Test {
 protected:
     void use(const MW_MODULE &m)
     {
+        free(module);  // a test may switch modules
         module = read_written(m);
         ASSERT_NE(module, nullptr) << mod_error;
         clock_start();

@@ -80,7 +80,8 @@ int main(int argc, char **argv)
     active_page = page2;
 
     datafile_path(bufa, sizeof bufa, argv[0]);
-    data = load_datafile(bufa);
+    // Allegro's loader jumps to a null reader on a datafile cut short: look first.
+    data = datafile_is_whole(bufa) ? load_datafile(bufa) : NULL;
     if (!data) {
         char message[300];
         snprintf(message, sizeof message, "Error loading %s!\n", bufa);

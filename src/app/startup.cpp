@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "scene/assets.h"
@@ -7,6 +8,61 @@
 void datafile_path(char *bufa, int size, const char *argv0)
 {
     replace_filename(bufa, argv0, "sivrel2.dat", size);
+}
+
+// Reads one big-endian 32-bit field; false when the file ends first.
+static bool read_field(PACKFILE *f, int *value)
+{
+    unsigned char b[4];
+    if (pack_fread(b, 4, f) != 4)
+        return false;
+    *value = (int)((unsigned)b[0] << 24 | (unsigned)b[1] << 16 | (unsigned)b[2] << 8 | b[3]);
+    return true;
+}
+
+// Reads and drops `count` bytes; false when the file ends first.
+static bool skip_bytes(PACKFILE *f, long count)
+{
+    char scratch[4096];
+    while (count > 0) {
+        long step = count < (long)sizeof scratch ? count : (long)sizeof scratch;
+        if (pack_fread(scratch, step, f) != step)
+            return false;
+        count -= step;
+    }
+    return true;
+}
+
+// One property ("prop", its type, its length, its text) or one object (type,
+// stored size, unpacked size, data; a negative stored size marks a packed
+// chunk of that many bytes).
+static bool skip_entry(PACKFILE *f, bool *was_object)
+{
+    int type, a, b;
+    if (!read_field(f, &type) || type == DAT_END || !read_field(f, &a) || !read_field(f, &b))
+        return false;
+    *was_object = type != DAT_PROPERTY;
+    if (!*was_object)  // a = the property's type, b = its length
+        return b >= 0 && skip_bytes(f, b);
+    if (a == INT_MIN)
+        return false;
+    return skip_bytes(f, a < 0 ? -(long)a : a);
+}
+
+bool datafile_is_whole(const char *path)
+{
+    PACKFILE *f = pack_fopen(path, F_READ_PACKED);
+    if (!f)
+        return false;
+    int magic, count;
+    bool whole = read_field(f, &magic) && magic == DAT_MAGIC && read_field(f, &count) && count >= 0;
+    for (int objects = 0; whole && objects < count;) {
+        bool was_object = false;
+        whole = skip_entry(f, &was_object);
+        objects += was_object;
+    }
+    pack_fclose(f);
+    return whole;
 }
 
 static int object_count(const DATAFILE *d)

@@ -9,3 +9,9 @@ void datafile_path(char *bufa, int size, const char *argv0);
 // palette at 10. Returns NULL when it fits, else a message naming `path` and the
 // object (in a static buffer).
 const char *check_datafile(const DATAFILE *d, const char *path);
+
+// True when the file at `path` is an Allegro datafile whose every announced
+// property and object is there in full. Allegro's load_datafile does not check
+// this and crashes on a file cut short; false for such a file, a missing one,
+// or anything else.
+bool datafile_is_whole(const char *path);

@@ -1,6 +1,6 @@
-// libFuzzer target: any bytes as quorvela2.mod through the reader, the dump and
-// the analysis. The reader must refuse what does not fit; nothing may read or
-// write out of bounds.
+// libFuzzer target: any bytes as quorvela2.mod through the reader, the dump,
+// the analysis and a few frames of the row clock and the scene state. The
+// reader must refuse what does not fit; nothing may read or write out of bounds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,22 @@
 
 #include "analysis/analysis.h"
 #include "module/module.h"
+#include "playback/clock.h"
+#include "scene/scene.h"
+
+// The title's first 16 bytes, free for any value in a module, drive four
+// frames: the player's tempo, speed, order and row, and the clock's ticks, all
+// of them as odd as a hostile module or a missing player can make them.
+static void run_frames(const uint8_t *title)
+{
+    clock_start();
+    for (int frame = 0; frame < 4; frame++) {
+        const uint8_t *b = title + 4 * frame;
+        row = b[3] * 61;  // up to four patterns' worth of ticks
+        clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], (int8_t)b[3]);
+        scene_update();
+    }
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -29,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         return 0;
     print_mod(mod);
     analyze_mod(mod);
+    module = mod;
+    run_frames(bytes);
+    module = NULL;
     free(mod);
     return 0;
 }

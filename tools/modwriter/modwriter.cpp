@@ -101,7 +101,8 @@ bool mw_write_bytes(const char *path, const std::vector<unsigned char> &bytes)
     FILE *f = std::fopen(path, "wb");
     if (!f)
         return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // An empty vector has no data pointer, and fwrite must not be given null.
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 

@@ -1,0 +1,262 @@
+"""End to end: hostile module and datafile files through the real program.
+
+Every run must end on its own terms: either start-up refuses the file with a
+message box and status 1, or the program plays and leaves with status 0 on
+Escape. A crash (negative status), a hang (the harness has to kill it) or any
+other status fails the case."""
+
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+import modbytes
+from test_foundation import E2ETestCase
+
+REFUSED = "refused"
+PLAYS = "plays"
+EITHER = "either"
+
+# Seconds of play before Escape for modules that are accepted: long enough for
+# a few dozen rows at the fastest speeds, short enough for a table of them.
+PLAY_SECONDS = 1.5
+
+
+def _cells_pattern(cell_at):
+    """A pattern whose cell at (row, channel) is the 4 bytes cell_at(row, channel)."""
+    data = bytearray()
+    for r in range(64):
+        for ch in range(4):
+            data += cell_at(r, ch)
+    assert len(data) == modbytes.PATTERN_BYTES
+    return bytes(data)
+
+
+def _note(effect, param, period=428, sample=1):
+    return modbytes.cell(period=period, sample=sample, effect=effect, param=param)
+
+
+# Parameters at the ends of each nibble's range and a few in between.
+EXTREME_PARAMS = (0x00, 0xFF, 0x0F, 0xF0, 0x01, 0x80, 0x7F, 0x10)
+
+
+def effect_module(effect):
+    """Two positions of one pattern in which every cell carries `effect` with an
+    extreme parameter; notes of sample 1 on every other row."""
+    def cell_at(r, ch):
+        param = EXTREME_PARAMS[(r * 4 + ch) % len(EXTREME_PARAMS)]
+        return _note(effect, param, period=428 if r % 2 == 0 else 0)
+    return modbytes.module(order=(0, 0), patterns=[_cells_pattern(cell_at)])
+
+
+def one_row_effects(*effects, order=(0,), patterns=1):
+    """A module of `patterns` patterns whose listed (row, channel, effect, param)
+    cells carry those effects; every row plays a note on channel 0."""
+    table = {(r, ch): (e, p) for r, ch, e, p in effects}
+
+    def cell_at(r, ch):
+        effect, param = table.get((r, ch), (0, 0))
+        return _note(effect, param, period=428 if ch == 0 or (r, ch) in table else 0)
+    return modbytes.module(order=order, patterns=[_cells_pattern(cell_at)] * patterns)
+
+
+def soundtracker_module(patterns=1):
+    """An old 15-sample module: 600-byte header, no format tag, then patterns
+    and sample data. The program reads every file as the 31-sample layout."""
+    out = bytearray(b"soundtracker".ljust(20, b"\0"))
+    for i in range(15):
+        length_words = 16 if i == 0 else 0
+        out += b"".ljust(22, b"\0") + bytes([0, length_words, 0, 64, 0, 0, 0, 1])
+    out.append(patterns)
+    out.append(120)
+    out += bytes(range(patterns)).ljust(128, b"\0")
+    assert len(out) == 600
+    for p in range(patterns):
+        out += _cells_pattern(lambda r, ch: _note(0xC, 0x40, period=(214, 428, 856, 113)[(r + ch + p) % 4],
+                                                  sample=1 + (r + ch) % 15))
+    out += bytes([60] * 16 + [196] * 16)
+    return bytes(out)
+
+
+def tagged_module(tag, patterns=2):
+    """A module with the format tag replaced; big enough for the six- and eight-
+    channel pattern sizes that other players derive from such tags."""
+    data = bytearray(modbytes.module(order=tuple(range(patterns))))
+    data[1080:1084] = tag
+    return bytes(data) + bytes(2048 * patterns)
+
+
+def random_cells_module(seed, patterns=3):
+    """A header that reads cleanly followed by patterns of random bytes: random
+    periods, sample numbers 0-255, effects and parameters."""
+    rnd = random.Random(seed)
+    patterns_data = [bytes(rnd.getrandbits(8) for _ in range(modbytes.PATTERN_BYTES))
+                     for _ in range(patterns)]
+    return modbytes.module(order=tuple(range(patterns)), patterns=patterns_data)
+
+
+def _unreadable_module(workdir):
+    path = os.path.join(workdir, harness.MODULE_NAME)
+    with open(path, "wb") as f:
+        f.write(modbytes.module())
+    os.chmod(path, 0)
+
+
+def hostile_modules():
+    """(what, module bytes, workdir set-up, expected outcome)."""
+    two_patterns = modbytes.module(order=(0, 1))
+    high_samples = _cells_pattern(lambda r, ch: _note(0, 0, sample=(31 + r * 4 + ch * 61) % 256))
+    # 1 and 4095 are the ends of the 12-bit field; 56 lies just below the table.
+    odd_periods = _cells_pattern(lambda r, ch: _note(0, 0, period=(1, 56, 850, 4095 - 64)[ch] + r))
+    cases = [
+        # Read as the 31-sample layout: the order list lands in pattern data.
+        ("15-sample module, one pattern", soundtracker_module(1), None, EITHER),
+        ("15-sample module, six patterns", soundtracker_module(6), None, EITHER),
+        ("tag 6CHN", tagged_module(b"6CHN"), None, EITHER),
+        ("tag 8CHN", tagged_module(b"8CHN"), None, EITHER),
+        ("tag FLT4", tagged_module(b"FLT4"), None, EITHER),
+        ("tag of random bytes", tagged_module(bytes([0x00, 0xFF, 0x13, 0x80])), None, EITHER),
+        ("sample numbers 31 to 255", modbytes.module(patterns=[high_samples]), None, PLAYS),
+        ("periods not in the table", modbytes.module(patterns=[odd_periods]), None, PLAYS),
+        ("F00 speed 0 on the first row",
+         one_row_effects((0, 1, 0xF, 0x00), (8, 1, 0xF, 0x06)), None, PLAYS),
+        ("F00 speed 0 and nothing after",
+         one_row_effects((0, 1, 0xF, 0x00)), None, PLAYS),
+        ("F01 and FFF: fastest speed, tempo 255",
+         one_row_effects((0, 1, 0xF, 0x01), (0, 2, 0xF, 0xFF)), None, PLAYS),
+        ("B jumps past the end of the song",
+         one_row_effects((2, 1, 0xB, 0x7F), order=(0, 0)), None, PLAYS),
+        ("B jumps to position 255",
+         one_row_effects((2, 1, 0xB, 0xFF), order=(0, 0)), None, PLAYS),
+        ("B jumps back to the same position on its first row",
+         one_row_effects((0, 1, 0xB, 0x00)), None, PLAYS),
+        ("D breaks to row 99",
+         one_row_effects((1, 1, 0xD, 0x99), order=(0, 0, 0)), None, PLAYS),
+        ("D breaks with parameter FF",
+         one_row_effects((1, 1, 0xD, 0xFF), order=(0, 0, 0)), None, PLAYS),
+        ("E6F loops rows 0-1 fifteen times",
+         one_row_effects((0, 1, 0xE, 0x60), (1, 1, 0xE, 0x6F)), None, PLAYS),
+        ("E6F loop end without a start",
+         one_row_effects((3, 1, 0xE, 0x6F), (5, 2, 0xE, 0x6F)), None, PLAYS),
+        ("E6x loops on every channel at once",
+         one_row_effects(*[(0, ch, 0xE, 0x60) for ch in range(4)],
+                         *[(2, ch, 0xE, 0x6F) for ch in range(4)]), None, PLAYS),
+        ("EEF pattern delay on every row",
+         one_row_effects(*[(r, 1, 0xE, 0xEF) for r in range(64)]), None, PLAYS),
+        ("EEF delay inside an E6F loop",
+         one_row_effects((0, 1, 0xE, 0x60), (0, 2, 0xE, 0xEF), (1, 1, 0xE, 0x6F)), None, PLAYS),
+        ("song length 0", modbytes.module(order=()), None, PLAYS),
+        ("song length 255", modbytes.module(song_length=255), None, REFUSED),
+        ("order entry 127 in the song", modbytes.module(order=(0, 127)), None, PLAYS),
+        ("order entry 255 in the song",
+         modbytes.module(order=(0, 255), patterns=[modbytes.pattern()]), None, REFUSED),
+        ("exactly 1084 bytes: a header and no pattern", modbytes.module()[:1084], None, REFUSED),
+        ("one byte short of the last pattern",
+         two_patterns[:modbytes.HEADER_BYTES + 2 * modbytes.PATTERN_BYTES - 1], None, REFUSED),
+        ("random pattern bytes, seed 1", random_cells_module(1), None, PLAYS),
+        ("random pattern bytes, seed 2", random_cells_module(2), None, PLAYS),
+        # Root opens a file whatever its mode, so both outcomes are sound.
+        ("no read permission", None, _unreadable_module, EITHER),
+    ]
+    cases += [("effect %X with extreme parameters" % e, effect_module(e), None, PLAYS)
+              for e in range(16)]
+    return cases
+
+
+class HostileTestCase(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.xserver = harness.XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.close()
+
+    def assert_ends_cleanly(self, result, outcome, message_part):
+        """Status 1 with a message naming `message_part`, or status 0 after
+        Escape with the reports printed and no message, as `outcome` allows."""
+        self.assertIn(result.returncode, (0, 1), "crashed or failed oddly: %r" % result)
+        if result.returncode == 1:
+            self.assertNotEqual(outcome, PLAYS, "refused: %r" % result)
+            self.assertIsNotNone(result.message, "status 1 without a message: %r" % result)
+            self.assertIn(message_part, result.message)
+            self.assertEqual(result.stdout, "", "something was printed before the failure")
+        else:
+            self.assertNotEqual(outcome, REFUSED, "accepted: %r" % result)
+            self.assertIsNone(result.message, result)
+            self.assertNotEqual(result.stdout, "")
+            self.assertGreaterEqual(result.escapes, 1)
+
+
+class HostileModuleTest(HostileTestCase):
+    def test_hostile_module_is_refused_or_played(self):
+        for what, module, setup, outcome in hostile_modules():
+            with self.subTest(what):
+                result = self.run_sivrel(module=module, workdir_setup=setup, seconds=PLAY_SECONDS,
+                                         timeout=30, xserver=self.xserver)
+                self.assert_ends_cleanly(result, outcome, harness.MODULE_NAME)
+
+
+def _have_tools():
+    return shutil.which("dat") and shutil.which("convert")
+
+
+def _make_datafile(folder, kinds):
+    """A datafile of small 8 x 8 objects, one per entry of `kinds` ('BMP' or
+    'PAL'), added in that order; returns its bytes."""
+    picture = os.path.join(folder, "a.pcx")
+    subprocess.run(["convert", "-size", "8x8", "xc:red", "-fill", "blue", "-draw", "point 3,3",
+                    "-colors", "4", "pcx:" + picture], check=True, timeout=60)
+    out = os.path.join(folder, "out.dat")
+    for i, kind in enumerate(kinds):
+        # One call per object keeps the order; dat replaces an object of the same
+        # name, so each gets a file of its own.
+        named = os.path.join(folder, "%02d.pcx" % i)
+        shutil.copyfile(picture, named)
+        subprocess.run(["dat", "-c0", "-n0", "-s1", "-bpp", "8", "-t", kind, "-a", out, named],
+                       check=True, timeout=60, stdout=subprocess.DEVNULL)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def _layout(palette_at=(10,), count=14):
+    return ["PAL" if i in palette_at else "BMP" for i in range(count)]
+
+
+@unittest.skipUnless(_have_tools(), "needs Allegro's dat tool and ImageMagick")
+class HostileDatafileTest(HostileTestCase):
+    def test_hostile_datafile_ends_start_up_with_a_message(self):
+        # Missing and not-a-datafile files are covered by the start-up tests.
+        folder = tempfile.mkdtemp(prefix="sivrel-dat-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(harness.default_datafile(), "rb") as f:
+            real = f.read()
+        cases = [
+            ("empty", b"", "Error loading"),
+            ("only the datafile's magic number", real[:8], "Error loading"),
+            ("cut in half", real[:len(real) // 2], "Error loading"),
+            ("cut one byte short", real[:-1], "Error loading"),
+            ("13 objects", _layout(count=13), "holds 13 objects"),
+            ("a palette where a bitmap belongs", _layout(palette_at=(3, 10)), "object 3 is not a bitmap"),
+            ("a bitmap where the palette belongs", _layout(palette_at=()), "object 10 is not a palette"),
+        ]
+        for what, datafile, message_part in cases:
+            with self.subTest(what):
+                if isinstance(datafile, list):
+                    datafile = _make_datafile(tempfile.mkdtemp(dir=folder), datafile)
+                result = self.run_sivrel(module=harness.demo_module(), datafile=datafile,
+                                         seconds=5, timeout=30, xserver=self.xserver)
+                self.assertEqual(result.returncode, 1, result)
+                self.assertIsNotNone(result.message, result)
+                self.assertIn(message_part, result.message)
+                path = os.path.join(os.path.dirname(result.exe), harness.DATAFILE_NAME)
+                self.assertIn(path, result.message)
+                self.assertEqual(result.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
