@@ -13,6 +13,7 @@
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "written_module.h"
 
 namespace {
 
@@ -54,16 +55,6 @@ MW_MODULE demo_like_module()
         m.patterns[0].cell[r][0] = mw_cell("C-2", 1);
     m.order = {0};
     return m;
-}
-
-MODULE *read_written(const MW_MODULE &m)
-{
-    std::vector<unsigned char> bytes = mw_build(m);
-    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
-    MODULE *mod = f ? read_mod_stream(f, "bench") : nullptr;
-    if (f)
-        fclose(f);
-    return mod;
 }
 
 // One frame's tracking step. Each frame advances the clock by 10 ticks (a

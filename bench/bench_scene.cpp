@@ -16,6 +16,7 @@
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "written_module.h"
 #include "scene/assets.h"
 #include "scene/scene.h"
 
@@ -80,11 +81,8 @@ void fill_lengths_and_totals(MODULE *mod)
 
 void load_module(const MW_MODULE &m)
 {
-    std::vector<unsigned char> bytes = mw_build(m);
-    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
     free(module);
-    module = read_mod_stream(f, "bench");
-    fclose(f);
+    module = read_written(m, "bench");
     if (!module) {
         fprintf(stderr, "%s", mod_error);
         exit(1);

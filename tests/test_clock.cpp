@@ -10,18 +10,9 @@
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "written_module.h"
 
 namespace {
-
-MODULE *read_written(const MW_MODULE &m)
-{
-    std::vector<unsigned char> bytes = mw_build(m);
-    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
-    MODULE *mod = f ? read_mod_stream(f, "written") : nullptr;
-    if (f)
-        fclose(f);
-    return mod;
-}
 
 // Three positions playing patterns 2, 0, 1, so position and pattern differ.
 MW_MODULE three_positions()

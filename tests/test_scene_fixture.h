@@ -11,6 +11,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "scene/scene.h"
+#include "written_module.h"
 
 // One bare sample so the module plays; no notes anywhere.
 inline MW_MODULE scene_test_module(int n_patterns, std::vector<unsigned char> order)
@@ -25,11 +26,8 @@ inline MW_MODULE scene_test_module(int n_patterns, std::vector<unsigned char> or
 // Reads `m` through read_mod_stream into the global `module` (freed by the next call).
 inline void scene_load_module(const MW_MODULE &m)
 {
-    std::vector<unsigned char> bytes = mw_build(m);
-    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
     free(module);
-    module = read_mod_stream(f, "fixture");
-    fclose(f);
+    module = read_written(m, "fixture");
 }
 
 inline void scene_reset_inputs()

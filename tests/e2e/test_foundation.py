@@ -29,6 +29,19 @@ class E2ETestCase(unittest.TestCase):
         self.assertEqual(result.stdout, "", "something was printed before the failure")
 
 
+class SharedDisplayTestCase(E2ETestCase):
+    """Runs a table of cases on one X server instead of starting one per run."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.xserver = harness.XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.close()
+
+
 class DemoTest(E2ETestCase):
     def test_demo_shows_a_frame_and_leaves_on_escape(self):
         result = self.run_sivrel(module=harness.demo_module(), seconds=1.5, screenshots_at=(1.0,))
@@ -83,16 +96,7 @@ def _module_is_a_directory(workdir):
     os.mkdir(os.path.join(workdir, harness.MODULE_NAME))
 
 
-class ModuleFileTest(E2ETestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.xserver = harness.XServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xserver.close()
-
+class ModuleFileTest(SharedDisplayTestCase):
     def test_bad_module_ends_start_up_with_a_message(self):
         two_patterns = modbytes.module(order=(0, 1))
         cut_in_last = modbytes.HEADER_BYTES + modbytes.PATTERN_BYTES + modbytes.PATTERN_BYTES // 2

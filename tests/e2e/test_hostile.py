@@ -14,7 +14,7 @@ import unittest
 
 import harness
 import modbytes
-from test_foundation import E2ETestCase
+from test_foundation import SharedDisplayTestCase
 
 REFUSED = "refused"
 PLAYS = "plays"
@@ -166,16 +166,7 @@ def hostile_modules():
     return cases
 
 
-class HostileTestCase(E2ETestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.xserver = harness.XServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xserver.close()
-
+class HostileTestCase(SharedDisplayTestCase):
     def assert_ends_cleanly(self, result, outcome, message_part):
         """Status 1 with a message naming `message_part`, or status 0 after
         Escape with the reports printed and no message, as `outcome` allows."""
