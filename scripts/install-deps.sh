@@ -13,6 +13,8 @@ PACKAGES=(
   clang libclang-rt-dev
   # headless runs: X server, screenshots, keys, sound capture and conversion
   xvfb x11-apps xdotool imagemagick sox alsa-utils
+  # video rendering: the encoder and ffprobe
+  ffmpeg
   # the end-to-end harness and tests
   python3
 )
