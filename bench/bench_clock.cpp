@@ -61,18 +61,18 @@ MW_MODULE demo_like_module()
 // frame every 20 ms at 500 ticks/s) and the song moves on every 384 frames.
 void BM_TrackingStep(benchmark::State &state)
 {
-    module = read_written(busy_module());
+    current_module = read_written(busy_module());
     clock_start();
     int frame = 0;
     for (auto _ : state) {
-        row += 10;
-        int order = (frame / 384) % module->n_order;
+        row_clock.pattern_ticks += 10;
+        int order = (frame / 384) % current_module->song_length;
         int player_row = (frame / 6) % 64;
         benchmark::DoNotOptimize(clock_track(125, 6, order, player_row));
         frame++;
     }
-    free(module);
-    module = nullptr;
+    free(current_module);
+    current_module = nullptr;
 }
 BENCHMARK(BM_TrackingStep);
 

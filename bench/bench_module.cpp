@@ -21,7 +21,7 @@ static std::string write_full_module()
             for (int ch = 0; ch < 4; ch++)
                 m.patterns[p].cell[r][ch] = mw_cell((r + ch) % 3 ? "C-2" : "A#3", 1 + ch, ch, r);
     }
-    std::string path = "/tmp/sivrel_bench_128.mod";
+    std::string path = "/scene.position_line/sivrel_bench_128.mod";
     mw_write(path.c_str(), m);
     return path;
 }
@@ -35,8 +35,8 @@ static void BM_ReadAndDump128Patterns(benchmark::State &state)
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     for (auto _ : state) {
-        MODULE *mod = read_mod(path.c_str());
-        print_mod(mod);
+        MODULE *mod = module_read(path.c_str());
+        module_print_dump(mod);
         fflush(stdout);
         free(mod);
     }
@@ -50,7 +50,7 @@ static void BM_Read128Patterns(benchmark::State &state)
 {
     std::string path = write_full_module();
     for (auto _ : state) {
-        MODULE *mod = read_mod(path.c_str());
+        MODULE *mod = module_read(path.c_str());
         benchmark::DoNotOptimize(mod);
         free(mod);
     }

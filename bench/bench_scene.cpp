@@ -17,7 +17,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "written_module.h"
-#include "scene/assets.h"
+#include "scene/datafile.h"
 #include "scene/scene.h"
 
 namespace {
@@ -63,7 +63,7 @@ MW_MODULE worst_module()
 // What the analysis leaves behind that the scene reads: note lengths and totals.
 void fill_lengths_and_totals(MODULE *mod)
 {
-    memset(notecount, 0, sizeof notecount);
+    memset(channel_stats.note_counts, 0, sizeof channel_stats.note_counts);
     for (int p = 0; p < MOD_PATTERNS; p++)
         for (int ch = 0; ch < 4; ch++) {
             int next = 64;
@@ -71,32 +71,32 @@ void fill_lengths_and_totals(MODULE *mod)
                 CELL &cell = mod->pattern[p][r][ch];
                 if (cell.note == NO_NOTE)
                     continue;
-                cell.len = (unsigned char)(next - r);
+                cell.length = (unsigned char)(next - r);
                 next = r;
-                notecount[p][ch]++;
-                notecount[p][4]++;
+                channel_stats.note_counts[p][ch]++;
+                channel_stats.note_counts[p][4]++;
             }
         }
 }
 
 void load_module(const MW_MODULE &m)
 {
-    free(module);
-    module = read_written(m, "bench");
-    if (!module) {
-        fprintf(stderr, "%s", mod_error);
+    free(current_module);
+    current_module = read_written(m, "bench");
+    if (!current_module) {
+        fprintf(stderr, "%s", module_error);
         exit(1);
     }
-    fill_lengths_and_totals(module);
-    chan_bass = 0;
-    chan_perc = 1;
-    chan_melody = 2;
-    cur_order = 0;
-    cur_pattern = module->order[0];
-    row = 0;
-    sec = 0;
-    memset(bugz, 0, sizeof bugz);
-    memset(hills, 0, sizeof hills);
+    fill_lengths_and_totals(current_module);
+    channel_roles.bass = 0;
+    channel_roles.drum = 1;
+    channel_roles.melody = 2;
+    song_position.order = 0;
+    song_position.pattern = current_module->order[0];
+    row_clock.pattern_ticks = 0;
+    row_clock.ticks = 0;
+    memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+    memset(scene.hills, 0, sizeof scene.hills);
 }
 
 // The tracking step, reduced to what the scene reads: the clock moves on by
@@ -105,20 +105,17 @@ void advance_clock()
 {
     // The order list scrolls off for good after a while; keep it in view so
     // every measured frame draws it.
-    sec = (sec + TICKS_PER_FRAME) % (module->n_order * 200 * 30);
-    row += TICKS_PER_FRAME;
-    if (row >= TICKS_PER_PATTERN) {
-        row -= TICKS_PER_PATTERN;
-        cur_order = (unsigned char)((cur_order + 1) % module->n_order);
-        cur_pattern = module->order[cur_order];
+    row_clock.ticks = (row_clock.ticks + TICKS_PER_FRAME) % (current_module->song_length * 200 * 30);
+    row_clock.pattern_ticks += TICKS_PER_FRAME;
+    if (row_clock.pattern_ticks >= TICKS_PER_PATTERN) {
+        row_clock.pattern_ticks -= TICKS_PER_PATTERN;
+        song_position.order = (unsigned char)((song_position.order + 1) % current_module->song_length);
+        song_position.pattern = current_module->order[song_position.order];
     }
-    cur_row = (unsigned char)(row / TICKS_PER_ROW);
-    memcpy(cur_data, module->pattern[cur_pattern][cur_row], sizeof cur_data);
-    snprintf(tmp, sizeof tmp, "pos:%02i order:%02i pattern:%02i", cur_row, cur_order, cur_pattern);
-    snprintf(tmp2, sizeof tmp2, "%s%i %s%i %s%i %s%i", octave[cur_data[0][0]], cur_data[0][1],
-             octave[cur_data[1][0]], cur_data[1][1], octave[cur_data[2][0]], cur_data[2][1],
-             octave[cur_data[3][0]], cur_data[3][1]);
-    poscent = (float)((cur_order * 64.0 + cur_row) / ((module->n_order + 1) * 64.0));
+    song_position.row = (unsigned char)(row_clock.pattern_ticks / TICKS_PER_ROW);
+    memcpy(song_position.row_cells, current_module->pattern[song_position.pattern][song_position.row],
+           sizeof song_position.row_cells);
+    song_position.song_fraction = (float)((song_position.order * 64.0 + song_position.row) / ((current_module->song_length + 1) * 64.0));
 }
 
 // Plays into the song far enough that both sprite banks are in use.
@@ -166,7 +163,7 @@ void BM_UpdateOnly(benchmark::State &state)
     for (auto _ : state) {
         advance_clock();
         scene_update();
-        benchmark::DoNotOptimize(bugz[0][0][0]);
+        benchmark::DoNotOptimize(scene.melody_sprites[0][0].x);
     }
 }
 
@@ -193,12 +190,12 @@ int main(int argc, char **argv)
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return 1;
     set_color_depth(8);
-    data = load_datafile(SIVREL_DATAFILE);
-    if (!data) {
+    scene_datafile = load_datafile(SIVREL_DATAFILE);
+    if (!scene_datafile) {
         fprintf(stderr, "cannot load %s\n", SIVREL_DATAFILE);
         return 1;
     }
-    set_palette((RGB *)data[OBJ_PALETTE].dat);
+    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
     page = create_bitmap(640, 480);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,5 @@
 // Channel analysis: tie rules, note lengths, statistics and the role choice,
-// each on a module written by the module writer and read back by read_mod.
+// each on a module written by the module writer and read back by module_read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,17 +25,16 @@ ModulePtr write_and_read(const MW_MODULE &m)
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
     std::string path = testing::TempDir() + "analysis_" + info->name() + ".mod";
     EXPECT_TRUE(mw_write(path.c_str(), m)) << path;
-    MODULE *mod = read_mod(path.c_str());
-    EXPECT_NE(mod, nullptr) << mod_error;
+    MODULE *mod = module_read(path.c_str());
+    EXPECT_NE(mod, nullptr) << module_error;
     std::remove(path.c_str());
     return ModulePtr(mod);
 }
 
 std::string analyze(MODULE *mod)
 {
-    strcpy(modd, "fixture.mod");
     testing::internal::CaptureStdout();
-    analyze_mod(mod);
+    analysis_run(mod, "fixture.mod");
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -62,7 +61,7 @@ void put_note(MW_MODULE &m, int p, int row, int ch, int note, int oct, int sampl
 
 TEST(BigLil, TieRuleKeepsTheLowestIndex)
 {
-    struct Case { uint32_t a, b, c, d; int big, lil; };
+    struct Case { uint32_t a, b, c, d; int largest, smallest; };
     const Case cases[] = {
         {5, 5, 5, 5, 0, 0}, {2, 7, 7, 1, 1, 3}, {4, 2, 4, 2, 0, 1},
         {3, 1, 1, 8, 3, 1}, {0, 3, 1, 3, 1, 0}, {9, 4, 9, 2, 0, 3},
@@ -70,8 +69,8 @@ TEST(BigLil, TieRuleKeepsTheLowestIndex)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << k.a << "," << k.b << "," << k.c << "," << k.d);
-        EXPECT_EQ(big(k.a, k.b, k.c, k.d), k.big);
-        EXPECT_EQ(lil(k.a, k.b, k.c, k.d), k.lil);
+        EXPECT_EQ(index_of_largest(k.a, k.b, k.c, k.d), k.largest);
+        EXPECT_EQ(index_of_smallest(k.a, k.b, k.c, k.d), k.smallest);
     }
 }
 
@@ -96,14 +95,14 @@ TEST(NoteLengths, RowsToNextNoteOrPatternEnd)
     ASSERT_TRUE(mod);
     analyze(mod.get());
 
-    struct Case { int p, row, ch, len; };
+    struct Case { int p, row, ch, length; };
     const Case cases[] = {
         {0, 10, 0, 4}, {0, 14, 0, 50}, {0, 0, 1, 64}, {0, 20, 2, 43}, {0, 63, 2, 1},
         {0, 60, 3, 4}, {1, 50, 0, 14}, {1, 5, 1, 45}, {1, 50, 1, 14}, {1, 2, 3, 48},
         {1, 50, 3, 14},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(mod->pattern[k.p][k.row][k.ch].len, k.len)
+        EXPECT_EQ(mod->pattern[k.p][k.row][k.ch].length, k.length)
             << "pattern " << k.p << " row " << k.row << " channel " << k.ch;
 }
 
@@ -130,21 +129,21 @@ TEST(Statistics, SamplesOctavesArpeggiosAndEmptyChannel)
     std::string second = analyze(mod.get());
     EXPECT_EQ(first, second);  // everything is reset, lengths included
 
-    EXPECT_EQ(pitchcount[0], 133u);  // octaves 1, 1, 2
-    EXPECT_EQ(smpcount[0][31], 3u);  // samples 3, 5, 31
-    EXPECT_EQ(smpcount[0][3], 1u);
-    EXPECT_EQ(smpcount[0][4], 0u);
-    EXPECT_EQ(notecount[128][1], 0u);
-    EXPECT_EQ(pitchcount[1], 0u);
-    EXPECT_EQ(diffcount[12][1], 0u);
-    EXPECT_EQ(smpcount[1][31], 0u);
-    EXPECT_EQ(arpcount[2], 2u);
-    EXPECT_EQ(smpcount[2][31], 1u);
-    EXPECT_EQ(notecount[128][3], 3u);  // still counted as notes
-    EXPECT_EQ(diffcount[12][3], 2u);
-    EXPECT_EQ(smpcount[3][31], 1u);    // only sample 7
-    EXPECT_EQ(notecount[0][4], 8u);
-    EXPECT_EQ(notecount[128][4], 8u);
+    EXPECT_EQ(channel_stats.mean_octave[0], 133u);  // octaves 1, 1, 2
+    EXPECT_EQ(channel_stats.samples_used[0][31], 3u);  // samples 3, 5, 31
+    EXPECT_EQ(channel_stats.samples_used[0][3], 1u);
+    EXPECT_EQ(channel_stats.samples_used[0][4], 0u);
+    EXPECT_EQ(channel_stats.note_counts[128][1], 0u);
+    EXPECT_EQ(channel_stats.mean_octave[1], 0u);
+    EXPECT_EQ(channel_stats.note_names_used[12][1], 0u);
+    EXPECT_EQ(channel_stats.samples_used[1][31], 0u);
+    EXPECT_EQ(channel_stats.arpeggio_cells[2], 2u);
+    EXPECT_EQ(channel_stats.samples_used[2][31], 1u);
+    EXPECT_EQ(channel_stats.note_counts[128][3], 3u);  // still counted as notes
+    EXPECT_EQ(channel_stats.note_names_used[12][3], 2u);
+    EXPECT_EQ(channel_stats.samples_used[3][31], 1u);    // only sample 7
+    EXPECT_EQ(channel_stats.note_counts[0][4], 8u);
+    EXPECT_EQ(channel_stats.note_counts[128][4], 8u);
     EXPECT_NE(first.find("Pt: 0\t0: 3\t1: 0\t2: 2\t3: 3\tTotal:8\n"), std::string::npos) << first;
 }
 
@@ -169,7 +168,7 @@ TEST(Report, ModuleWithoutNotes)
               "Channel samps:\t0:0\t1:0\t2:0\t3:0\n"
               "Channel arps:\t0:0\t1:0\t2:0\t3:0\n"
               "\nEND OF ANALYSIS\n");
-    EXPECT_EQ(chan_melody, 1);  // bass and drums share channel 0; the melody does not
+    EXPECT_EQ(channel_roles.melody, 1);  // bass and drums share channel 0; the melody does not
 }
 
 namespace {
@@ -274,11 +273,11 @@ TEST(Report, RoleExamples)
                             "\nMin channel: " + std::to_string(e.min) +
                             "\nMax channel: " + std::to_string(e.max) + "\n";
         EXPECT_NE(out.find(roles), std::string::npos) << out;
-        EXPECT_EQ(chan_bass, e.bass);
-        EXPECT_EQ(chan_perc, e.perc);
-        EXPECT_EQ(chan_arp, e.arp);
-        EXPECT_EQ(chan_melody, e.mel);
-        EXPECT_EQ(chan_min, e.min);
-        EXPECT_EQ(chan_max, e.max);
+        EXPECT_EQ(channel_roles.bass, e.bass);
+        EXPECT_EQ(channel_roles.drum, e.perc);
+        EXPECT_EQ(channel_roles.arpeggio, e.arp);
+        EXPECT_EQ(channel_roles.melody, e.mel);
+        EXPECT_EQ(channel_roles.fewest_notes, e.min);
+        EXPECT_EQ(channel_roles.most_notes, e.max);
     }
 }

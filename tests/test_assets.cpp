@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "scene/assets.h"
+#include "scene/datafile.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ struct PICTURE {
 const PICTURE pictures[] = {
     {OBJ_TILE, 127, 127, true},   {OBJ_GROUND, 256, 256, false}, {2, 255, 127, true},
     {3, 255, 127, true},          {4, 255, 127, true},           {5, 255, 127, true},
-    {OBJ_HILL_NEAR, 255, 127, true}, {OBJ_BUG_B, 48, 48, true},  {OBJ_BUG_A, 48, 48, true},
-    {OBJ_BLOCK, 255, 255, true},  {OBJ_DRUM, 127, 127, true},
+    {OBJ_HILL_NEAR, 255, 127, true}, {OBJ_CREATURE_B, 48, 48, true},  {OBJ_CREATURE_A, 48, 48, true},
+    {OBJ_TOWER, 255, 255, true},  {OBJ_DRUM, 127, 127, true},
 };
 
 TEST_F(AssetFile, PicturesHaveTheKindSizeAndMaskTheSceneDrawsWith)

@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "scene/scene.h"
 #include "written_module.h"
 
 namespace {
@@ -35,24 +37,24 @@ class Clock : public ::testing::Test {
 protected:
     void use(const MW_MODULE &m)
     {
-        free(module);  // a test may switch modules
-        module = read_written(m);
-        ASSERT_NE(module, nullptr) << mod_error;
+        free(current_module);  // a test may switch modules
+        current_module = read_written(m);
+        ASSERT_NE(current_module, nullptr) << module_error;
         clock_start();
     }
     void SetUp() override
     {
-        sec = 0;
-        row = 0;
-        current_speed = 0;
-        cur_order = cur_pattern = cur_row = 0;
-        poscent = -1;
-        module = nullptr;
+        row_clock.ticks = 0;
+        row_clock.pattern_ticks = 0;
+        row_clock.rate = 0;
+        song_position.order = song_position.pattern = song_position.row = 0;
+        song_position.song_fraction = -1;
+        current_module = nullptr;
     }
     void TearDown() override
     {
-        free(module);
-        module = nullptr;
+        free(current_module);
+        current_module = nullptr;
     }
 };
 
@@ -62,7 +64,7 @@ TEST_F(Clock, RateFollowsTempoAndSpeedAndReinstallsOnlyOnChange)
     struct Step {
         int tempo, speed;
         int period;  // expected result: 0 = nothing to install
-        int rate;    // current_speed afterwards
+        int rate;    // row_clock.rate afterwards
     };
     const Step steps[] = {
         {125, 6, 2386, 500},  // first frame installs
@@ -78,7 +80,7 @@ TEST_F(Clock, RateFollowsTempoAndSpeedAndReinstallsOnlyOnChange)
     for (const Step &s : steps) {
         SCOPED_TRACE(testing::Message() << "tempo " << s.tempo << " speed " << s.speed);
         EXPECT_EQ(clock_track(s.tempo, s.speed, 0, 0), s.period);
-        EXPECT_EQ(current_speed, s.rate);
+        EXPECT_EQ(row_clock.rate, s.rate);
     }
 }
 
@@ -101,55 +103,56 @@ TEST_F(Clock, OrderChangeResynchronisesRow)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        cur_order = (unsigned char)c.order_before;
-        cur_pattern = module->order[c.order_before];
-        row = c.row_before;
+        song_position.order = (unsigned char)c.order_before;
+        song_position.pattern = current_module->order[c.order_before];
+        row_clock.pattern_ticks = c.row_before;
         clock_track(125, 6, c.player_order, 0);
-        EXPECT_EQ(cur_order, c.order_after);
-        EXPECT_EQ(cur_pattern, c.pattern_after);
-        EXPECT_EQ(row.load(), c.row_after);
-        EXPECT_EQ(cur_row, c.row_after / 60 < 63 ? c.row_after / 60 : 63);
+        EXPECT_EQ(song_position.order, c.order_after);
+        EXPECT_EQ(song_position.pattern, c.pattern_after);
+        EXPECT_EQ(row_clock.pattern_ticks.load(), c.row_after);
+        EXPECT_EQ(song_position.row, c.row_after / 60 < 63 ? c.row_after / 60 : 63);
     }
 }
 
 TEST_F(Clock, StartsOnThePatternOfTheFirstPosition)
 {
     use(three_positions());
-    EXPECT_EQ(cur_pattern, 2);
+    EXPECT_EQ(song_position.pattern, 2);
     clock_track(125, 6, 0, 0);
-    EXPECT_EQ(cur_pattern, 2);
-    EXPECT_EQ(std::string(tmp), "pos:0 order:0 pattern:2 speed:500 timer:0");
+    EXPECT_EQ(song_position.pattern, 2);
+    update_status_lines();
+    EXPECT_EQ(std::string(scene.position_line), "pos:0 order:0 pattern:2 speed:500 timer:0");
 }
 
 TEST_F(Clock, RowIsHeldAtTheLastRowUntilTheOrderChanges)
 {
     use(one_position());
-    row = 3840 + 600;  // a one-position song repeating: the order never changes
+    row_clock.pattern_ticks = 3840 + 600;  // a one-position song repeating: the order never changes
     clock_track(125, 6, 0, 10);
-    EXPECT_EQ(cur_row, 63);
-    row = 3 * 3840;
+    EXPECT_EQ(song_position.row, 63);
+    row_clock.pattern_ticks = 3 * 3840;
     clock_track(125, 6, 0, 10);
-    EXPECT_EQ(cur_row, 63);
+    EXPECT_EQ(song_position.row, 63);
 
     use(three_positions());
-    row = 3840 + 600;
+    row_clock.pattern_ticks = 3840 + 600;
     clock_track(125, 6, 1, 10);
-    EXPECT_EQ(cur_row, 10);
+    EXPECT_EQ(song_position.row, 10);
 }
 
 TEST_F(Clock, PositionFraction)
 {
     use(one_position());
     clock_track(125, 6, 0, 0);
-    EXPECT_FLOAT_EQ(poscent, 0.0f);
+    EXPECT_FLOAT_EQ(song_position.song_fraction, 0.0f);
     clock_track(125, 6, 0, 32);
-    EXPECT_FLOAT_EQ(poscent, 0.25f);
+    EXPECT_FLOAT_EQ(song_position.song_fraction, 0.25f);
     clock_track(0, 0, -1, -1);  // no player: its row counts as 0
-    EXPECT_FLOAT_EQ(poscent, 0.0f);
+    EXPECT_FLOAT_EQ(song_position.song_fraction, 0.0f);
 
     use(three_positions());
     clock_track(125, 6, 2, 63);  // last row of the last position stays below 1
-    EXPECT_FLOAT_EQ(poscent, (64.0f * 3 - 1) / (64.0f * 3 + 64));
+    EXPECT_FLOAT_EQ(song_position.song_fraction, (64.0f * 3 - 1) / (64.0f * 3 + 64));
 }
 
 TEST_F(Clock, CellLineShowsTheFourCellsOfTheCurrentRow)
@@ -160,52 +163,57 @@ TEST_F(Clock, CellLineShowsTheFourCellsOfTheCurrentRow)
     m.patterns[0].cell[5][3] = mw_cell("A-3", 5, 15, 6);
     use(m);
 
-    row = 5 * 60 + 59;
+    row_clock.pattern_ticks = 5 * 60 + 59;
     clock_track(125, 6, 0, 5);
-    EXPECT_EQ(std::string(tmp2), " C-2  1 0 0 ---0  0 0 0 D#-1 12 C40  A-3  5 F 6");
-    EXPECT_EQ(strlen(tmp2), 47u);
+    update_status_lines();
+    EXPECT_EQ(std::string(scene.cells_line), " C-2  1 0 0 ---0  0 0 0 D#-1 12 C40  A-3  5 F 6");
+    EXPECT_EQ(strlen(scene.cells_line), 47u);
 
-    row = 6 * 60;
+    row_clock.pattern_ticks = 6 * 60;
     clock_track(125, 6, 0, 6);
-    EXPECT_EQ(std::string(tmp2), "---0  0 0 0 ---0  0 0 0 ---0  0 0 0 ---0  0 0 0");
+    update_status_lines();
+    EXPECT_EQ(std::string(scene.cells_line), "---0  0 0 0 ---0  0 0 0 ---0  0 0 0 ---0  0 0 0");
 }
 
 TEST_F(Clock, PositionLineShowsClockRateAndTicks)
 {
     use(three_positions());
-    cur_order = 1;
-    row = 3 * 60;
-    sec = 12345;
+    song_position.order = 1;
+    row_clock.pattern_ticks = 3 * 60;
+    row_clock.ticks = 12345;
     clock_track(125, 3, 2, 3);  // order 1 -> 2: row falls to 0
-    EXPECT_EQ(std::string(tmp), "pos:0 order:2 pattern:1 speed:1000 timer:12345");
+    update_status_lines();
+    EXPECT_EQ(std::string(scene.position_line), "pos:0 order:2 pattern:1 speed:1000 timer:12345");
 }
 
 TEST_F(Clock, NoPlayerLeavesTimerAndPositionAlone)
 {
     use(three_positions());
     clock_track(125, 6, 1, 0);
-    row = 700;
+    row_clock.pattern_ticks = 700;
     EXPECT_EQ(clock_track(0, 0, -1, -1), 0);
-    EXPECT_EQ(current_speed, 500);
-    EXPECT_EQ(cur_order, 1);
-    EXPECT_EQ(row.load(), 700);
-    EXPECT_EQ(cur_row, 11);
-    EXPECT_EQ(std::string(tmp), "pos:11 order:1 pattern:0 speed:500 timer:0");
+    EXPECT_EQ(row_clock.rate, 500);
+    EXPECT_EQ(song_position.order, 1);
+    EXPECT_EQ(row_clock.pattern_ticks.load(), 700);
+    EXPECT_EQ(song_position.row, 11);
+    update_status_lines();
+    EXPECT_EQ(std::string(scene.position_line), "pos:11 order:1 pattern:0 speed:500 timer:0");
 }
 
 TEST_F(Clock, NoModuleRecordIsHarmless)
 {
     EXPECT_EQ(clock_track(125, 6, 0, 0), 2386);
-    EXPECT_EQ(std::string(tmp), "pos:0 order:0 pattern:0 speed:500 timer:0");
+    update_status_lines();
+    EXPECT_EQ(std::string(scene.position_line), "pos:0 order:0 pattern:0 speed:500 timer:0");
 }
 
 TEST(ClockTick, AdvancesBothCounters)
 {
-    sec = 5;
-    row = 7;
-    timingproc();
-    EXPECT_EQ(sec.load(), 6);
-    EXPECT_EQ(row.load(), 8);
+    row_clock.ticks = 5;
+    row_clock.pattern_ticks = 7;
+    clock_tick();
+    EXPECT_EQ(row_clock.ticks.load(), 6);
+    EXPECT_EQ(row_clock.pattern_ticks.load(), 8);
 }
 
 }  // namespace

@@ -52,27 +52,27 @@ TEST(ClockThreaded, ResyncsLoseNoTicks)
     start_allegro_timer_without_display();
     if (HasFatalFailure())
         return;
-    sec = 0;
-    row = 0;
+    row_clock.ticks = 0;
+    row_clock.pattern_ticks = 0;
 
     // About 100,000 ticks a second. Long pauses let row pass 3840 (the carry
     // case), short ones do not (the zeroing case), and bursts of back-to-back
     // resyncs race the ticks as closely as the timer allows.
-    ASSERT_EQ(install_int_ex(timingproc, 12), 0);
+    ASSERT_EQ(install_int_ex(clock_tick, 12), 0);
     long long taken = 0;
     int carried = 0, zeroed = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     for (int i = 0; std::chrono::steady_clock::now() < end; i++) {
         for (int burst = 0; burst < (i % 3 == 2 ? 2000 : 1); burst++) {
-            int off = clock_resync_row();
+            int off = clock_resync_pattern_ticks();
             taken += off;
             (off == TICKS_PER_PATTERN ? carried : zeroed)++;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 0 ? 60 : 5));
     }
-    remove_int(timingproc);
-    int ticks = sec.load();
-    int left = row.load();
+    remove_int(clock_tick);
+    int ticks = row_clock.ticks.load();
+    int left = row_clock.pattern_ticks.load();
     remove_timer();
     allegro_exit();
 

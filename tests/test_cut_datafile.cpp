@@ -7,11 +7,12 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "scene/datafile.h"
 
 namespace {
 
@@ -109,4 +110,32 @@ TEST_F(CutDatafile, ObjectOfTypeEndIsRefused)
 TEST_F(CutDatafile, MissingFileIsRefused)
 {
     EXPECT_FALSE(datafile_is_whole("/nonexistent/sivrel2.dat"));
+}
+
+// Header fields that Allegro takes as counts and sizes, set to values no real
+// file holds. Each must end in the usual load failure, not in a loop over a
+// negative count or a read of a huge size.
+TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> fields;
+    };
+    const Case cases[] = {
+        {"negative object count", {DAT_MAGIC, -1, DAT_DATA, 3, 3}},
+        {"negative property length", {DAT_MAGIC, 1, DAT_PROPERTY, DAT_NAME, -5, DAT_DATA, 3, 3}},
+        {"stored size INT_MIN", {DAT_MAGIC, 1, DAT_DATA, INT_MIN, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PACKFILE *f = pack_fopen(file_name().c_str(), F_WRITE_NOPACK);
+        ASSERT_NE(f, nullptr);
+        for (int field : c.fields)
+            put_field(f, field);
+        pack_fwrite("end", 3, f);
+        pack_fclose(f);
+        char message[600] = "";
+        EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
+        EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+    }
 }

@@ -14,14 +14,13 @@ namespace {
 
 std::string demo_report()
 {
-    strcpy(modd, "quorvela2.mod");
-    MODULE *mod = read_mod(SIVREL_DEMO_MODULE);
-    EXPECT_NE(mod, nullptr) << mod_error;
+    MODULE *mod = module_read(SIVREL_DEMO_MODULE);
+    EXPECT_NE(mod, nullptr) << module_error;
     if (!mod)
         return "";
     testing::internal::CaptureStdout();
-    print_mod(mod);
-    analyze_mod(mod);
+    module_print_dump(mod);
+    analysis_run(mod, "quorvela2.mod");
     free(mod);
     return testing::internal::GetCapturedStdout();
 }
@@ -53,8 +52,8 @@ TEST(Demo, ReportMatchesTheReviewedText)
 TEST(Demo, AnalysisFindsTheComposedRoles)
 {
     demo_report();
-    EXPECT_EQ(chan_bass, 0);
-    EXPECT_EQ(chan_perc, 1);
-    EXPECT_EQ(chan_arp, 2);
-    EXPECT_EQ(chan_melody, 3);
+    EXPECT_EQ(channel_roles.bass, 0);
+    EXPECT_EQ(channel_roles.drum, 1);
+    EXPECT_EQ(channel_roles.arpeggio, 2);
+    EXPECT_EQ(channel_roles.melody, 3);
 }

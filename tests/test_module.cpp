@@ -24,8 +24,8 @@ READ_RESULT read_bytes(const std::vector<unsigned char> &bytes, const char *name
 {
     std::string path = temp_path(name);
     EXPECT_TRUE(mw_write_bytes(path.c_str(), bytes));
-    MODULE *mod = read_mod(path.c_str());
-    READ_RESULT r{mod, mod_error};
+    MODULE *mod = module_read(path.c_str());
+    READ_RESULT r{mod, module_error};
     std::remove(path.c_str());
     return r;
 }
@@ -46,7 +46,7 @@ TEST(Reader, DecodesNoteEntries)
 {
     struct {
         unsigned char bytes[4];
-        int note, oct, sample, effect, param;
+        int note, octave, sample, effect, param;
     } cases[] = {
         {{0x11, 0xAC, 0x1C, 0x40}, 0, 2, 17, 0xC, 0x40},    // period 428
         {{0x00, 0x00, 0x00, 0x00}, NO_NOTE, 0, 0, 0, 0},     // empty
@@ -58,15 +58,15 @@ TEST(Reader, DecodesNoteEntries)
     };
     for (const auto &c : cases) {
         CELL cell = {};
-        decode_entry(c.bytes, &cell);
+        module_decode_entry(c.bytes, &cell);
         SCOPED_TRACE(testing::Message() << std::hex << (int)c.bytes[0] << " " << (int)c.bytes[1] << " "
                                         << (int)c.bytes[2] << " " << (int)c.bytes[3]);
         EXPECT_EQ(cell.note, c.note);
-        EXPECT_EQ(cell.oct, c.oct);
+        EXPECT_EQ(cell.octave, c.octave);
         EXPECT_EQ(cell.sample, c.sample);
         EXPECT_EQ(cell.effect, c.effect);
         EXPECT_EQ(cell.param, c.param);
-        EXPECT_EQ(cell.len, 0);
+        EXPECT_EQ(cell.length, 0);
     }
 }
 
@@ -76,7 +76,7 @@ TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
         std::vector<unsigned char> order;
         int song_length;
         int patterns_in_file;
-        int n_pattern;
+        int last_pattern;
     } cases[] = {
         {{0, 3, 1, 3}, 4, 4, 3},  // pattern 2 is read although never played
         {{0, 1, 9}, 2, 2, 1},     // entries past the song length play no part
@@ -87,10 +87,10 @@ TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
         m.song_length = c.song_length;
         READ_RESULT r = read_bytes(mw_build(m));
         ASSERT_NE(r.mod, nullptr) << r.error;
-        EXPECT_EQ(r.mod->n_order, c.song_length);
-        EXPECT_EQ(r.mod->n_pattern, c.n_pattern);
+        EXPECT_EQ(r.mod->song_length, c.song_length);
+        EXPECT_EQ(r.mod->last_pattern, c.last_pattern);
         for (int p = 0; p < 128; p++) {
-            int expected_sample = p <= c.n_pattern ? p + 1 : 0;
+            int expected_sample = p <= c.last_pattern ? p + 1 : 0;
             EXPECT_EQ(r.mod->pattern[p][1][2].sample, expected_sample) << "pattern " << p;
         }
         EXPECT_EQ(r.mod->order[2], c.order.size() > 2 ? c.order[2] : 0);
@@ -108,9 +108,9 @@ TEST(Reader, KeepsHeaderBytesAsStoredWhateverTheTag)
     READ_RESULT r = read_bytes(mw_build(m));
     ASSERT_NE(r.mod, nullptr) << r.error;
     EXPECT_EQ(std::string((const char *)r.mod->title, 20), "twenty characters!!!");
-    EXPECT_EQ(std::string((const char *)r.mod->mk, 4), "6CHN");
-    EXPECT_EQ(r.mod->fix7f, 0x7F);
-    EXPECT_STREQ((const char *)r.mod->samples_data[4], "bass");
+    EXPECT_EQ(std::string((const char *)r.mod->format_tag, 4), "6CHN");
+    EXPECT_EQ(r.mod->restart_byte, 0x7F);
+    EXPECT_STREQ((const char *)r.mod->sample_headers[4], "bass");
     EXPECT_EQ(r.mod->pattern[0][1][2].sample, 1);
     free(r.mod);
 }
@@ -143,12 +143,12 @@ TEST(Reader, RefusesFilesThatDoNotFit)
         EXPECT_NE(r.error.find(c.message_part), std::string::npos) << c.what << ": " << r.error;
     }
 
-    EXPECT_EQ(read_mod("/nonexistent/quorvela2.mod"), nullptr);
-    EXPECT_NE(std::string(mod_error).find("Cannot open module file /nonexistent/quorvela2.mod"), std::string::npos);
+    EXPECT_EQ(module_read("/nonexistent/quorvela2.mod"), nullptr);
+    EXPECT_NE(std::string(module_error).find("Cannot open module file /nonexistent/quorvela2.mod"), std::string::npos);
 
     // fopen succeeds on a directory; the read is what fails.
-    EXPECT_EQ(read_mod(testing::TempDir().c_str()), nullptr);
-    EXPECT_NE(std::string(mod_error).find("Is a directory"), std::string::npos) << mod_error;
+    EXPECT_EQ(module_read(testing::TempDir().c_str()), nullptr);
+    EXPECT_NE(std::string(module_error).find("Is a directory"), std::string::npos) << module_error;
 }
 
 TEST(Reader, AcceptsTheLargestSongThatFits)
@@ -158,8 +158,8 @@ TEST(Reader, AcceptsTheLargestSongThatFits)
         order[i] = (unsigned char)(127 - i);
     READ_RESULT r = read_bytes(mw_build(song(order, 128)));
     ASSERT_NE(r.mod, nullptr) << r.error;
-    EXPECT_EQ(r.mod->n_order, 128);
-    EXPECT_EQ(r.mod->n_pattern, 127);
+    EXPECT_EQ(r.mod->song_length, 128);
+    EXPECT_EQ(r.mod->last_pattern, 127);
     EXPECT_EQ(r.mod->pattern[127][1][2].sample, 128);
     free(r.mod);
 }
@@ -173,7 +173,7 @@ std::string dump(const MW_MODULE &m)
     if (!r.mod)
         return "";
     testing::internal::CaptureStdout();
-    print_mod(r.mod);
+    module_print_dump(r.mod);
     free(r.mod);
     return testing::internal::GetCapturedStdout();
 }
@@ -237,4 +237,31 @@ TEST(Dump, WidensThreeDigitNumbers)
     EXPECT_NE(out.find("Pattern 100\n"), std::string::npos);
     EXPECT_NE(out.find("\t\n---0  0 0 0\tC#-1 200 FFF\t---0  0 0 0\t---0  0 0 0\t\n"), std::string::npos);
     EXPECT_EQ(out.find("Pattern 101\n"), std::string::npos);
+}
+
+// Module text reaches the terminal whole (a sample name has 22 bytes, a title
+// 20) and only as printable ASCII: DEL and bytes of the upper half, which some
+// terminals take as control codes, become '.'.
+TEST(Dump, ModuleTextIsWholeAndPrintable)
+{
+    struct Case {
+        const char *what;
+        std::string title, sample_name;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a 22-byte sample name", "t", "ABCDEFGHIJKLMNOPQRSTUV", "Sample 0 text: ABCDEFGHIJKLMNOPQRSTUV\n"},
+        {"DEL in the title", "a\x7f" "b", "", "Title: a.b\n"},
+        {"upper-half bytes in the title", "\x80\xff\xc3\xa9z", "", "Title: ....z\n"},
+        {"upper-half bytes in a sample name", "t", "\x9b" "31m", "Sample 0 text: .31m\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MW_MODULE m;
+        m.title = c.title;
+        m.samples[0].name = c.sample_name;
+        m.order = {0};
+        m.patterns.resize(1);
+        EXPECT_NE(dump(m).find(c.expected), std::string::npos) << dump(m).substr(0, 80);
+    }
 }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "scene/assets.h"
+#include "scene/datafile.h"
 #include "test_scene_fixture.h"
 
 namespace {
@@ -57,7 +57,7 @@ void build_datafile()
     palette[BLACK].r = palette[BLACK].g = palette[BLACK].b = 0;
     set_object(OBJ_PALETTE, palette, DAT_PALETTE);
     set_object(OBJ_COUNT, NULL, DAT_END);
-    data = objects;
+    scene_datafile = objects;
 }
 
 class SceneDraw : public ::testing::Test {
@@ -79,15 +79,15 @@ protected:
             if (i != OBJ_PALETTE)
                 destroy_bitmap((BITMAP *)objects[i].dat);
         destroy_bitmap(page);
-        free(module);
-        module = NULL;
+        free(current_module);
+        current_module = NULL;
     }
 
     void SetUp() override
     {
         scene_reset_inputs();
         scene_load_module(scene_test_module(3, {0, 1, 2}));
-        ASSERT_NE(module, nullptr);
+        ASSERT_NE(current_module, nullptr);
         clear_to_color(page, SKY);
     }
 
@@ -98,10 +98,10 @@ BITMAP *SceneDraw::page;
 
 TEST_F(SceneDraw, OrderBlocksStandHigherForFullerPatterns)
 {
-    notecount[0][4] = 0;
-    notecount[1][4] = 256;
-    notecount[2][4] = 100;
-    sec = 1500;  // 50 pixels of scroll
+    channel_stats.note_counts[0][4] = 0;
+    channel_stats.note_counts[1][4] = 256;
+    channel_stats.note_counts[2][4] = 100;
+    row_clock.ticks = 1500;  // 50 pixels of scroll
     draw_order_list(page);
     struct Probe {
         int left, top;
@@ -109,7 +109,7 @@ TEST_F(SceneDraw, OrderBlocksStandHigherForFullerPatterns)
     // Positions 0-2, then the second copy of position 0 at 200 * 3.
     for (Probe p : {Probe{-50, 256}, Probe{150, 0}, Probe{350, 156}, Probe{550, 256}}) {
         int x = p.left + 60;
-        EXPECT_EQ(at(x, p.top), colour_of(OBJ_BLOCK)) << "block at " << p.left;
+        EXPECT_EQ(at(x, p.top), colour_of(OBJ_TOWER)) << "block at " << p.left;
         if (p.top > 0) {
             EXPECT_EQ(at(x, p.top - 1), SKY) << "block at " << p.left;
         }
@@ -124,10 +124,10 @@ TEST_F(SceneDraw, HillPictureByLayer)
     const int object_of_layer[13] = {0, 6, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 2};
     for (int layer = 1; layer <= 12; layer++) {
         clear_to_color(page, SKY);
-        memset(hills, 0, sizeof hills);
-        hills[30][HILL_X] = 100;
-        hills[30][HILL_Y] = 200;
-        hills[30][HILL_LAYER] = layer;
+        memset(scene.hills, 0, sizeof scene.hills);
+        scene.hills[30].x = 100;
+        scene.hills[30].y = 200;
+        scene.hills[30].layer = layer;
         draw_hills(page);
         EXPECT_EQ(at(100, 200), colour_of(object_of_layer[layer])) << "layer " << layer;
         EXPECT_EQ(at(354, 326), colour_of(object_of_layer[layer])) << "255 x 127";
@@ -138,12 +138,12 @@ TEST_F(SceneDraw, HillPictureByLayer)
 
 TEST_F(SceneDraw, HigherHillLayersLieBehindLowerOnes)
 {
-    cur_order = 1;
+    song_position.order = 1;
     // Row order is the opposite of depth order: the low row holds the near hill.
-    hills[5][HILL_X] = 100, hills[5][HILL_Y] = 200, hills[5][HILL_LAYER] = 1;
-    hills[20][HILL_X] = 150, hills[20][HILL_Y] = 210, hills[20][HILL_LAYER] = 12;
-    hills[64 + 2][HILL_X] = 300, hills[64 + 2][HILL_Y] = 220, hills[64 + 2][HILL_LAYER] = 4;
-    hills[63][HILL_LAYER] = 1;  // never drawn: row 63 holds no hill
+    scene.hills[5].x = 100, scene.hills[5].y = 200, scene.hills[5].layer = 1;
+    scene.hills[20].x = 150, scene.hills[20].y = 210, scene.hills[20].layer = 12;
+    scene.hills[64 + 2].x = 300, scene.hills[64 + 2].y = 220, scene.hills[64 + 2].layer = 4;
+    scene.hills[63].layer = 1;  // never drawn: row 63 holds no hill
     draw_hills(page);
     EXPECT_EQ(at(200, 250), colour_of(6)) << "layer 1 over layer 12";
     EXPECT_EQ(at(380, 250), colour_of(5)) << "layer 4 (previous pattern) over layer 12";
@@ -153,11 +153,11 @@ TEST_F(SceneDraw, HigherHillLayersLieBehindLowerOnes)
 
 TEST_F(SceneDraw, PreviousPatternHillsOnlyPastPositionZero)
 {
-    hills[64 + 2][HILL_X] = 300, hills[64 + 2][HILL_Y] = 220, hills[64 + 2][HILL_LAYER] = 4;
-    cur_order = 0;
+    scene.hills[64 + 2].x = 300, scene.hills[64 + 2].y = 220, scene.hills[64 + 2].layer = 4;
+    song_position.order = 0;
     draw_hills(page);
     EXPECT_EQ(at(320, 250), SKY);
-    cur_order = 1;
+    song_position.order = 1;
     draw_hills(page);
     EXPECT_EQ(at(320, 250), colour_of(5));
 }
@@ -165,22 +165,22 @@ TEST_F(SceneDraw, PreviousPatternHillsOnlyPastPositionZero)
 TEST_F(SceneDraw, MelodySpritePictureByRowAndRowsSixtyOnNeverShown)
 {
     struct Case {
-        int cur_row, object;
+        int row, object;
     };
     for (Case k : {Case{0, 8}, Case{1, 8}, Case{2, 7}, Case{3, 7}, Case{4, 8}, Case{6, 7}}) {
         clear_to_color(page, SKY);
-        memset(bugz, 0, sizeof bugz);
-        cur_row = (unsigned char)k.cur_row;
+        memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+        song_position.row = (unsigned char)k.row;
         int shown[][3] = {{0, 0, 300}, {1, 59, 400}};  // bank, row, x
         int hidden[][3] = {{0, 60, 100}, {1, 63, 200}};
         for (auto &b : shown)
-            bugz[b[0]][b[1]][BUG_X] = b[2], bugz[b[0]][b[1]][BUG_Y] = 100, bugz[b[0]][b[1]][BUG_SIZE] = 40;
+            scene.melody_sprites[b[0]][b[1]].x = b[2], scene.melody_sprites[b[0]][b[1]].y = 100, scene.melody_sprites[b[0]][b[1]].size = 40;
         for (auto &b : hidden)
-            bugz[b[0]][b[1]][BUG_X] = b[2], bugz[b[0]][b[1]][BUG_Y] = 100, bugz[b[0]][b[1]][BUG_SIZE] = 40;
-        bugz[0][30][BUG_X] = 500, bugz[0][30][BUG_Y] = 100, bugz[0][30][BUG_SIZE] = 0;
+            scene.melody_sprites[b[0]][b[1]].x = b[2], scene.melody_sprites[b[0]][b[1]].y = 100, scene.melody_sprites[b[0]][b[1]].size = 40;
+        scene.melody_sprites[0][30].x = 500, scene.melody_sprites[0][30].y = 100, scene.melody_sprites[0][30].size = 0;
         draw_melody_sprites(page);
         for (auto &b : shown) {
-            EXPECT_EQ(at(b[2], 100), colour_of(k.object)) << "cur_row " << k.cur_row;
+            EXPECT_EQ(at(b[2], 100), colour_of(k.object)) << "row " << k.row;
             EXPECT_EQ(at(b[2] + 39, 139), colour_of(k.object)) << "scaled to 40 x 40";
             EXPECT_EQ(at(b[2] + 40, 139), SKY) << "scaled to 40 x 40";
         }
@@ -232,7 +232,7 @@ protected:
         m.patterns[2].cell[62][3] = mw_cell("C-2", 1);
         m.patterns[0].cell[5][2] = mw_cell("C-2", 1);  // not the drum channel
         scene_load_module(m);
-        ASSERT_NE(module, nullptr);
+        ASSERT_NE(current_module, nullptr);
         clear_to_color(page, SKY);
     }
 };
@@ -241,9 +241,9 @@ TEST_F(SceneDrums, CurrentAndPreviousPatternDrums)
 {
     // At row 640 the current pattern's row c stands at 128c; the previous
     // pattern's row 63 at 8064 - 640 - 7040 = 384.
-    cur_order = 1;
-    cur_pattern = 0;
-    row = 640;
+    song_position.order = 1;
+    song_position.pattern = 0;
+    row_clock.pattern_ticks = 640;
     draw_drums(page);
     struct Probe {
         int x, colour;
@@ -263,9 +263,9 @@ TEST_F(SceneDrums, AtPositionZeroThePreviousDrumsAreTheLastPositions)
 {
     // Position 0 plays pattern 1; the song's last position plays pattern 2,
     // whose row 62 stands at 7936 - 640 - 7040 = 256.
-    cur_order = 0;
-    cur_pattern = 1;
-    row = 640;
+    song_position.order = 0;
+    song_position.pattern = 1;
+    row_clock.pattern_ticks = 640;
     draw_drums(page);
     EXPECT_EQ(at(300, 300), colour_of(OBJ_DRUM));
     EXPECT_EQ(at(50, 300), SKY) << "pattern 1 has no drum on row 0";
@@ -284,7 +284,7 @@ TEST_F(SceneDraw, TilesRepeatEvery64Ticks)
     };
     for (const Case &k : cases) {
         clear_to_color(page, SKY);
-        row = k.row;
+        row_clock.pattern_ticks = k.row;
         draw_tiles(page);
         for (int x : k.tile) {
             EXPECT_EQ(at(x, 328), colour_of(OBJ_TILE)) << "row " << k.row << " x " << x;
@@ -300,9 +300,9 @@ TEST_F(SceneDraw, TilesRepeatEvery64Ticks)
 TEST_F(SceneDraw, StatusTextInTheColourNearestBlack)
 {
     ASSERT_EQ(makecol(0, 0, 0), BLACK);
-    poscent = 0.25f;
-    strcpy(tmp2, "C-2 01 000");
-    strcpy(tmp, "pos:0");
+    song_position.song_fraction = 0.25f;
+    strcpy(scene.cells_line, "C-2 01 000");
+    strcpy(scene.position_line, "pos:0");
     draw_status_text(page);
     // Which rows hold text, and how wide each line is.
     int first_x[480], last_x[480];
@@ -338,11 +338,11 @@ TEST_F(SceneDraw, StatusTextInTheColourNearestBlack)
 
 TEST_F(SceneDraw, WholeFrameDrawsEveryPassInOrder)
 {
-    notecount[0][4] = 256;
-    row = 0;
+    channel_stats.note_counts[0][4] = 256;
+    row_clock.pattern_ticks = 0;
     scene_update();
     scene_draw(page);
-    EXPECT_EQ(at(100, 10), colour_of(OBJ_BLOCK)) << "order list";
+    EXPECT_EQ(at(100, 10), colour_of(OBJ_TOWER)) << "order list";
     EXPECT_EQ(at(10, 400), colour_of(OBJ_TILE)) << "tiles over the band";
     EXPECT_EQ(at(500, 470), colour_of(OBJ_GROUND)) << "ground strip over the band";
     EXPECT_EQ(at(100, 470), BAND);

@@ -23,28 +23,28 @@ inline MW_MODULE scene_test_module(int n_patterns, std::vector<unsigned char> or
     return m;
 }
 
-// Reads `m` through read_mod_stream into the global `module` (freed by the next call).
+// Reads `m` through module_read_stream into the global `module` (freed by the next call).
 inline void scene_load_module(const MW_MODULE &m)
 {
-    free(module);
-    module = read_written(m, "fixture");
+    free(current_module);
+    current_module = read_written(m, "fixture");
 }
 
 inline void scene_reset_inputs()
 {
-    memset(grnd, 0, sizeof grnd);
-    memset(bugz, 0, sizeof bugz);
-    memset(hills, 0, sizeof hills);
-    memset(notecount, 0, sizeof notecount);
-    memset(cur_data, 0, sizeof cur_data);
-    for (auto &cell : cur_data)
-        cell[0] = NO_NOTE;
-    row = 0;
-    sec = 0;
-    cur_order = cur_pattern = cur_row = 0;
-    chan_bass = 1;
-    chan_melody = 2;
-    chan_perc = 3;
-    poscent = 0;
-    tmp[0] = tmp2[0] = 0;
+    memset(scene.ground_quads, 0, sizeof scene.ground_quads);
+    memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+    memset(scene.hills, 0, sizeof scene.hills);
+    memset(channel_stats.note_counts, 0, sizeof channel_stats.note_counts);
+    memset(song_position.row_cells, 0, sizeof song_position.row_cells);
+    for (auto &cell : song_position.row_cells)
+        cell.note = NO_NOTE;
+    row_clock.pattern_ticks = 0;
+    row_clock.ticks = 0;
+    song_position.order = song_position.pattern = song_position.row = 0;
+    channel_roles.bass = 1;
+    channel_roles.melody = 2;
+    channel_roles.drum = 3;
+    song_position.song_fraction = 0;
+    scene.position_line[0] = scene.cells_line[0] = 0;
 }

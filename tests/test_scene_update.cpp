@@ -1,4 +1,4 @@
-// The scene arithmetic, without a window: ground quads, melody sprites, hills.
+// The scene arithmetic, without a window: ground quads, melody sprites, scene.hills.
 #include <gtest/gtest.h>
 
 #include "test_scene_fixture.h"
@@ -11,18 +11,18 @@ protected:
     {
         scene_reset_inputs();
         scene_load_module(scene_test_module(2, {0, 1}));
-        ASSERT_NE(module, nullptr);
+        ASSERT_NE(current_module, nullptr);
     }
 
     // The current row's melody cell, as the tracking step copies it.
-    static void melody_note(int note, int oct, int len)
+    static void melody_note(int note, int octave, int length)
     {
-        unsigned char *cell = cur_data[chan_melody];
-        cell[0] = (unsigned char)note;
-        cell[1] = (unsigned char)oct;
-        cell[5] = (unsigned char)len;
+        CELL *cell = &song_position.row_cells[channel_roles.melody];
+        cell->note = (unsigned char)note;
+        cell->octave = (unsigned char)octave;
+        cell->length = (unsigned char)length;
     }
-    static void no_melody_note() { cur_data[chan_melody][0] = NO_NOTE; }
+    static void no_melody_note() { song_position.row_cells[channel_roles.melody].note = NO_NOTE; }
 
     static void frames(int n)
     {
@@ -47,21 +47,21 @@ void expect_vertex(const V3D_f &got, const Vertex &want, const char *what)
 
 TEST_F(SceneUpdate, GroundQuadsAtRowZero)
 {
-    row = 0;
+    row_clock.pattern_ticks = 0;
     scene_update();
     // Quad 0 spans 160-640 at the bottom, shrunk four times towards x 320 at the top.
-    expect_vertex(grnd[0][0], {640, 480, 1, 255, 255}, "quad 0 vertex 0");
-    expect_vertex(grnd[0][1], {400, 360, 50, 255, 1}, "quad 0 vertex 1");
-    expect_vertex(grnd[0][2], {280, 360, 50, 1, 1}, "quad 0 vertex 2");
-    expect_vertex(grnd[0][3], {160, 480, 1, 1, 255}, "quad 0 vertex 3");
+    expect_vertex(scene.ground_quads[0][0], {640, 480, 1, 255, 255}, "quad 0 vertex 0");
+    expect_vertex(scene.ground_quads[0][1], {400, 360, 50, 255, 1}, "quad 0 vertex 1");
+    expect_vertex(scene.ground_quads[0][2], {280, 360, 50, 1, 1}, "quad 0 vertex 2");
+    expect_vertex(scene.ground_quads[0][3], {160, 480, 1, 1, 255}, "quad 0 vertex 3");
     // Neighbours share an edge; the last quad ends 17280 pixels to the right.
-    expect_vertex(grnd[1][3], {640, 480, 1, 1, 255}, "quad 1 vertex 3");
-    expect_vertex(grnd[35][0], {17440, 480, 1, 255, 255}, "quad 35 vertex 0");
+    expect_vertex(scene.ground_quads[1][3], {640, 480, 1, 1, 255}, "quad 1 vertex 3");
+    expect_vertex(scene.ground_quads[35][0], {17440, 480, 1, 255, 255}, "quad 35 vertex 0");
     // row 1 moves the bottom 4 pixels and the top 1 pixel.
-    row = 1;
+    row_clock.pattern_ticks = 1;
     scene_update();
-    EXPECT_EQ(grnd[0][0].x, 636);
-    EXPECT_EQ(grnd[0][1].x, 399);
+    EXPECT_EQ(scene.ground_quads[0][0].x, 636);
+    EXPECT_EQ(scene.ground_quads[0][1].x, 399);
 }
 
 TEST_F(SceneUpdate, GroundGoesOnWithoutAJumpAcrossAnOrderChange)
@@ -69,13 +69,13 @@ TEST_F(SceneUpdate, GroundGoesOnWithoutAJumpAcrossAnOrderChange)
     for (int r : {0, 10, 359, 360}) {
         V3D_f before[36][4];
         update_ground(TICKS_PER_PATTERN + r);
-        memcpy(before, grnd, sizeof grnd);
+        memcpy(before, scene.ground_quads, sizeof scene.ground_quads);
         update_ground(r);
         // 3840 ticks are 32 quads (an even number, so the drawn ones stay drawn).
         for (int c = 0; c + 32 < 36; c++)
             for (int v = 0; v < 4; v++) {
-                EXPECT_EQ(grnd[c][v].x, before[c + 32][v].x) << "r " << r << " quad " << c;
-                EXPECT_EQ(grnd[c][v].y, before[c + 32][v].y) << "r " << r << " quad " << c;
+                EXPECT_EQ(scene.ground_quads[c][v].x, before[c + 32][v].x) << "r " << r << " quad " << c;
+                EXPECT_EQ(scene.ground_quads[c][v].y, before[c + 32][v].y) << "r " << r << " quad " << c;
             }
     }
 }
@@ -86,12 +86,12 @@ TEST_F(SceneUpdate, MelodySpriteIsHeldAtTheRightEdgeThenLinesUpByRow)
         int row, stop;
     };
     for (Case k : {Case{5, 48}, Case{0, 0}, Case{63, 624}}) {
-        memset(bugz, 0, sizeof bugz);
-        cur_row = (unsigned char)k.row;
+        memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+        song_position.row = (unsigned char)k.row;
         melody_note(0, 0, 3);
         for (int i = 0; i < 5; i++) {
             scene_update();
-            ASSERT_EQ(bugz[0][k.row][BUG_X], 624) << "row " << k.row << " while playing";
+            ASSERT_EQ(scene.melody_sprites[0][k.row].x, 624) << "row " << k.row << " while playing";
         }
         no_melody_note();
         int x = 624;
@@ -99,17 +99,17 @@ TEST_F(SceneUpdate, MelodySpriteIsHeldAtTheRightEdgeThenLinesUpByRow)
             scene_update();
             if (x > 10 * k.row)
                 x -= 16;
-            ASSERT_EQ(bugz[0][k.row][BUG_X], x) << "row " << k.row << " frame " << i;
+            ASSERT_EQ(scene.melody_sprites[0][k.row].x, x) << "row " << k.row << " frame " << i;
         }
         EXPECT_EQ(x, k.stop);
-        EXPECT_EQ(bugz[0][k.row][BUG_SIZE], 28) << "3 rows long";
+        EXPECT_EQ(scene.melody_sprites[0][k.row].size, 28) << "3 rows long";
     }
 }
 
 TEST_F(SceneUpdate, MelodySpriteHeightAndSizeFromTheNote)
 {
     struct Case {
-        int note, oct, len, y, size;
+        int note, octave, length, y, size;
     };
     const Case cases[] = {
         {0, 0, 1, 250, 20},    // C, octave 0, one row
@@ -118,34 +118,34 @@ TEST_F(SceneUpdate, MelodySpriteHeightAndSizeFromTheNote)
         {4, 3, 16, 110, 80},
     };
     for (const Case &k : cases) {
-        memset(bugz, 0, sizeof bugz);
-        cur_row = 9;
-        melody_note(k.note, k.oct, k.len);
+        memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+        song_position.row = 9;
+        melody_note(k.note, k.octave, k.length);
         scene_update();
-        EXPECT_EQ(bugz[0][9][BUG_Y], k.y) << "note " << k.note << " octave " << k.oct;
-        EXPECT_EQ(bugz[0][9][BUG_SIZE], k.size) << "len " << k.len;
+        EXPECT_EQ(scene.melody_sprites[0][9].y, k.y) << "note " << k.note << " octave " << k.octave;
+        EXPECT_EQ(scene.melody_sprites[0][9].size, k.size) << "len " << k.length;
     }
 }
 
 TEST_F(SceneUpdate, RowWithoutAMelodyNoteKeepsItsEntry)
 {
-    bugz[0][9][BUG_X] = 30;
-    bugz[0][9][BUG_Y] = 77;
-    bugz[0][9][BUG_SIZE] = 40;
-    cur_row = 9;
+    scene.melody_sprites[0][9].x = 30;
+    scene.melody_sprites[0][9].y = 77;
+    scene.melody_sprites[0][9].size = 40;
+    song_position.row = 9;
     scene_update();
-    EXPECT_EQ(bugz[0][9][BUG_X], 30);
-    EXPECT_EQ(bugz[0][9][BUG_Y], 77);
-    EXPECT_EQ(bugz[0][9][BUG_SIZE], 40);
+    EXPECT_EQ(scene.melody_sprites[0][9].x, 30);
+    EXPECT_EQ(scene.melody_sprites[0][9].y, 77);
+    EXPECT_EQ(scene.melody_sprites[0][9].size, 40);
 }
 
 TEST_F(SceneUpdate, PlacementPastRow63WritesRow63)
 {
-    cur_row = 200;  // never from the clock, which holds 63
+    song_position.row = 200;  // never from the clock, which holds 63
     melody_note(0, 0, 1);
     scene_update();
-    EXPECT_EQ(bugz[0][63][BUG_X], 624);
-    EXPECT_EQ(bugz[1][0][BUG_SIZE], 0) << "nothing spills into the other bank";
+    EXPECT_EQ(scene.melody_sprites[0][63].x, 624);
+    EXPECT_EQ(scene.melody_sprites[1][0].size, 0) << "nothing spills into the other bank";
 }
 
 TEST_F(SceneUpdate, PreviousPatternSpritesRiseAndVanish)
@@ -156,34 +156,34 @@ TEST_F(SceneUpdate, PreviousPatternSpritesRiseAndVanish)
     };
     const Case cases[] = {{7, 32, 7}, {8, 4, 56}, {15, 32, 7}, {0, 4, 56}};
     for (const Case &k : cases) {
-        memset(bugz, 0, sizeof bugz);
-        bugz[0][k.row][BUG_X] = 70;
-        bugz[0][k.row][BUG_Y] = 200;
-        bugz[0][k.row][BUG_SIZE] = 20;
-        cur_order = 1;
-        cur_row = 0;
+        memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+        scene.melody_sprites[0][k.row].x = 70;
+        scene.melody_sprites[0][k.row].y = 200;
+        scene.melody_sprites[0][k.row].size = 20;
+        song_position.order = 1;
+        song_position.row = 0;
         no_melody_note();
         for (int i = 1; i < k.frames_to_vanish; i++) {
             scene_update();
-            ASSERT_EQ(bugz[0][k.row][BUG_Y], 200 - i * k.step) << "row " << k.row;
-            ASSERT_EQ(bugz[0][k.row][BUG_SIZE], 20) << "row " << k.row << " frame " << i;
+            ASSERT_EQ(scene.melody_sprites[0][k.row].y, 200 - i * k.step) << "row " << k.row;
+            ASSERT_EQ(scene.melody_sprites[0][k.row].size, 20) << "row " << k.row << " frame " << i;
         }
         scene_update();  // now wholly above the screen: y < -20
-        EXPECT_LT(bugz[0][k.row][BUG_Y], -20) << "row " << k.row;
-        EXPECT_EQ(bugz[0][k.row][BUG_SIZE], 0) << "row " << k.row;
-        EXPECT_EQ(bugz[0][k.row][BUG_X], 70) << "the other bank does not slide";
+        EXPECT_LT(scene.melody_sprites[0][k.row].y, -20) << "row " << k.row;
+        EXPECT_EQ(scene.melody_sprites[0][k.row].size, 0) << "row " << k.row;
+        EXPECT_EQ(scene.melody_sprites[0][k.row].x, 70) << "the other bank does not slide";
     }
 }
 
 TEST_F(SceneUpdate, VanishedSpriteStopsRisingSoALongRunCannotOverflow)
 {
-    bugz[1][7][BUG_Y] = -30;
-    bugz[1][7][BUG_SIZE] = 0;
-    bugz[1][8][BUG_Y] = -2147483600;
-    bugz[1][8][BUG_SIZE] = 0;
+    scene.melody_sprites[1][7].y = -30;
+    scene.melody_sprites[1][7].size = 0;
+    scene.melody_sprites[1][8].y = -2147483600;
+    scene.melody_sprites[1][8].size = 0;
     frames(10);
-    EXPECT_EQ(bugz[1][7][BUG_Y], -30);
-    EXPECT_EQ(bugz[1][8][BUG_Y], -2147483600);
+    EXPECT_EQ(scene.melody_sprites[1][7].y, -30);
+    EXPECT_EQ(scene.melody_sprites[1][8].y, -2147483600);
 }
 
 class SceneHills : public SceneUpdate {
@@ -196,13 +196,13 @@ protected:
         m.patterns[0].cell[10][1] = mw_cell("C-1", 1);
         m.patterns[1].cell[10][1] = mw_cell("B-3", 1);
         scene_load_module(m);
-        ASSERT_NE(module, nullptr);
+        ASSERT_NE(current_module, nullptr);
     }
     static void at(int order, int r)
     {
-        cur_order = (unsigned char)order;
-        cur_pattern = module->order[order];
-        row = r;
+        song_position.order = (unsigned char)order;
+        song_position.pattern = current_module->order[order];
+        row_clock.pattern_ticks = r;
         scene_update();
     }
 };
@@ -224,36 +224,36 @@ TEST_F(SceneHills, HillPositionFromNoteAndClock)
     };
     for (const Case &k : cases) {
         at(k.order, k.row);
-        EXPECT_EQ(hills[k.entry][HILL_X], k.x) << "order " << k.order << " row " << k.row;
-        EXPECT_EQ(hills[k.entry][HILL_Y], k.y) << "order " << k.order << " row " << k.row;
-        EXPECT_EQ(hills[k.entry][HILL_LAYER], k.layer) << "order " << k.order << " row " << k.row;
+        EXPECT_EQ(scene.hills[k.entry].x, k.x) << "order " << k.order << " row " << k.row;
+        EXPECT_EQ(scene.hills[k.entry].y, k.y) << "order " << k.order << " row " << k.row;
+        EXPECT_EQ(scene.hills[k.entry].layer, k.layer) << "order " << k.order << " row " << k.row;
     }
 }
 
 TEST_F(SceneHills, CellWithoutANoteClearsOnlyTheLayer)
 {
-    hills[11][HILL_X] = 123;
-    hills[11][HILL_Y] = 45;
-    hills[11][HILL_LAYER] = 7;
-    hills[64 + 11][HILL_X] = 321;
-    hills[64 + 11][HILL_LAYER] = 7;
+    scene.hills[11].x = 123;
+    scene.hills[11].y = 45;
+    scene.hills[11].layer = 7;
+    scene.hills[64 + 11].x = 321;
+    scene.hills[64 + 11].layer = 7;
     at(1, 100);
-    EXPECT_EQ(hills[11][HILL_LAYER], 0);
-    EXPECT_EQ(hills[11][HILL_X], 123);
-    EXPECT_EQ(hills[11][HILL_Y], 45);
-    EXPECT_EQ(hills[64 + 11][HILL_LAYER], 0);
-    EXPECT_EQ(hills[64 + 11][HILL_X], 321);
+    EXPECT_EQ(scene.hills[11].layer, 0);
+    EXPECT_EQ(scene.hills[11].x, 123);
+    EXPECT_EQ(scene.hills[11].y, 45);
+    EXPECT_EQ(scene.hills[64 + 11].layer, 0);
+    EXPECT_EQ(scene.hills[64 + 11].x, 321);
 }
 
 TEST_F(SceneHills, PositionZeroLeavesThePreviousPatternEntriesAlone)
 {
     for (int e = 64; e < 128; e++)
-        for (int s = 0; s < 3; s++)
-            hills[e][s] = 1000 + e * 3 + s;
+        scene.hills[e] = HILL{1000 + e * 3, 1001 + e * 3, 1002 + e * 3};
     at(0, 1234);
-    for (int e = 64; e < 128; e++)
-        for (int s = 0; s < 3; s++)
-            ASSERT_EQ(hills[e][s], 1000 + e * 3 + s) << "entry " << e;
+    for (int e = 64; e < 128; e++) {
+        const HILL &h = scene.hills[e];
+        ASSERT_TRUE(h.x == 1000 + e * 3 && h.y == 1001 + e * 3 && h.layer == 1002 + e * 3) << "entry " << e;
+    }
 }
 
 TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
@@ -267,9 +267,9 @@ TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
     at(1, 500);
     for (int e = 0; e < 128; e++) {
         bool last = e == 63 || e == 127;
-        EXPECT_EQ(hills[e][HILL_LAYER], last ? 0 : 3) << "entry " << e;
+        EXPECT_EQ(scene.hills[e].layer, last ? 0 : 3) << "entry " << e;
         if (last) {
-            EXPECT_EQ(hills[e][HILL_X], 0) << "entry " << e;
+            EXPECT_EQ(scene.hills[e].x, 0) << "entry " << e;
         }
     }
 }

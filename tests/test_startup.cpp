@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <string>
 
-#include "app/startup.h"
-#include "scene/assets.h"
+#include "scene/datafile.h"
+#include "scene/datafile.h"
 
 TEST(DatafilePath, LiesBesideTheExecutable)
 {
@@ -19,9 +19,9 @@ TEST(DatafilePath, LiesBesideTheExecutable)
         {std::string(300, 'a') + "/sivrel", std::string(255, 'a')},
     };
     for (const auto &c : cases) {
-        char bufa[256];
-        datafile_path(bufa, sizeof bufa, c.argv0.c_str());
-        EXPECT_EQ(std::string(bufa), c.expected) << c.argv0;
+        char datafile_path[256];
+        datafile_path_beside(datafile_path, sizeof datafile_path, c.argv0.c_str());
+        EXPECT_EQ(std::string(datafile_path), c.expected) << c.argv0;
     }
 }
 
@@ -42,21 +42,21 @@ std::vector<DATAFILE> object_list(int count)
 
 TEST(DatafileCheck, NamesThePathAndTheObject)
 {
-    EXPECT_EQ(check_datafile(object_list(14).data(), "x.dat"), nullptr);
+    EXPECT_EQ(datafile_check_layout(object_list(14).data(), "x.dat"), nullptr);
 
     std::vector<DATAFILE> unused_slots_differ = object_list(14);
     unused_slots_differ[11].type = DAT_PALETTE;
     unused_slots_differ[12].type = DAT_FILE;
-    EXPECT_EQ(check_datafile(unused_slots_differ.data(), "x.dat"), nullptr);
+    EXPECT_EQ(datafile_check_layout(unused_slots_differ.data(), "x.dat"), nullptr);
 
-    EXPECT_STREQ(check_datafile(object_list(13).data(), "/d/sivrel2.dat"),
+    EXPECT_STREQ(datafile_check_layout(object_list(13).data(), "/d/sivrel2.dat"),
                  "Datafile /d/sivrel2.dat holds 13 objects; it needs at least 14\n");
 
     std::vector<DATAFILE> palette_for_bitmap = object_list(14);
     palette_for_bitmap[13].type = DAT_PALETTE;
-    EXPECT_STREQ(check_datafile(palette_for_bitmap.data(), "s.dat"), "Datafile s.dat: object 13 is not a bitmap\n");
+    EXPECT_STREQ(datafile_check_layout(palette_for_bitmap.data(), "s.dat"), "Datafile s.dat: object 13 is not a bitmap\n");
 
     std::vector<DATAFILE> bitmap_for_palette = object_list(14);
     bitmap_for_palette[10].type = DAT_BITMAP;
-    EXPECT_STREQ(check_datafile(bitmap_for_palette.data(), "s.dat"), "Datafile s.dat: object 10 is not a palette\n");
+    EXPECT_STREQ(datafile_check_layout(bitmap_for_palette.data(), "s.dat"), "Datafile s.dat: object 10 is not a palette\n");
 }

@@ -1,23 +1,43 @@
-// Channel statistics and the choice of the bass, drum, arpeggio and melody channels.
+// Channel statistics and the choice of the bass, drum, arpeggio and melody
+// channels. analysis_run writes both records; everything else only reads them.
 #pragma once
 #include <cstdint>
 #include "module/module.h"
 
-// Written by analyze_mod only, read-only afterwards.
-extern uint32_t notecount[129][5];  // [pattern or 128 = totals][channel or 4 = all]
-extern uint32_t pitchcount[4];      // mean octave of the channel's notes, in hundredths
-extern uint32_t arpcount[4];        // cells with effect 0 and a non-zero parameter
-extern uint32_t smpcount[4][32];    // [ch][s] sample s used; [ch][31] ends as distinct count
-extern uint32_t diffcount[13][4];   // [name][ch] name used; [12][ch] distinct names
+enum {
+    NOTE_COUNT_TOTALS = 128,       // row of note_counts holding the sums over all patterns
+    NOTE_COUNT_ALL_CHANNELS = 4,   // column of note_counts holding the sum over the channels
+    SAMPLES_DISTINCT = 31,         // slot of samples_used that ends as the distinct count
+    NOTE_NAMES_DISTINCT = 12       // row of note_names_used that ends as the distinct count
+};
 
-extern unsigned char chan_bass, chan_perc, chan_arp, chan_melody, chan_max, chan_min;
+struct CHANNEL_STATS {
+    uint32_t note_counts[129][5];     // [pattern or 128 = totals][channel or 4 = all]
+    uint32_t mean_octave[4];          // mean octave of the channel's notes, in hundredths
+    uint32_t arpeggio_cells[4];       // cells with effect 0 and a non-zero parameter
+    uint32_t samples_used[4][32];     // [ch][s] sample s used; [ch][31] ends as the distinct count
+    uint32_t note_names_used[13][4];  // [name][ch] name used; [12][ch] distinct names
+};
+
+struct CHANNEL_ROLES {
+    unsigned char bass;         // lowest mean octave; the scene raises hills from it
+    unsigned char drum;         // fewest note names (or most samples); the scene's drums
+    unsigned char arpeggio;     // most arpeggio commands, or a free channel
+    unsigned char melody;       // lowest channel with no other role; the scene's creatures
+    unsigned char most_notes;   // reported only
+    unsigned char fewest_notes; // reported only
+};
+
+extern CHANNEL_STATS channel_stats;
+extern CHANNEL_ROLES channel_roles;
 
 // Index 0-3 of the largest / smallest value; ties go to the lowest index.
-int big(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-int lil(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+int index_of_smallest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
-// Counts, stores note lengths into the cells' len, picks the channel roles and
-// prints the report. Expects mod->n_pattern <= 127 (read_mod guarantees it);
-// patterns above 127 are never visited, and sample numbers above 31 are left
-// out of smpcount. Resets every statistic it reports, so it may run again.
-void analyze_mod(MODULE *mod);
+// Counts, stores note lengths into the cells' length, picks the channel roles
+// and prints the report headed by `module_name`. Expects mod->last_pattern <=
+// 127 (the reader guarantees it); patterns above 127 are never visited, and
+// sample numbers above 31 are left out of samples_used. Resets every statistic
+// it reports, so it may run again.
+void analysis_run(MODULE *mod, const char *module_name);

@@ -4,17 +4,18 @@
 #include <aldumb.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "analysis/analysis.h"
-#include "app/startup.h"
 #include "module/module.h"
-#include "playback/playback.h"
-#include "scene/assets.h"
+#include "playback/clock.h"
+#include "playback/player.h"
+#include "scene/datafile.h"
 #include "scene/scene.h"
 
-static BITMAP *page1, *page2, *active_page;
-static char bufa[256];
+static const char module_name[] = "quorvela2.mod";  // read from the working directory
+
+static BITMAP *page1, *page2, *hidden_page;
+static char datafile_path[256];
 
 // Ends start-up the one way it fails: back to text mode, a message box, status 1.
 static int fail(const char *message)
@@ -51,15 +52,18 @@ static bool open_window_with_two_pages()
     return false;
 }
 
-static void run_frames()
+// One frame: the player's position drives the clock, the clock the scene.
+static void run_frame()
 {
-    while (!key[KEY_ESC]) {
-        clear_to_color(active_page, COLOR_SKY);
-        update_current_data();
-        scene_draw(active_page);
-        show_video_bitmap(active_page);
-        active_page = (active_page == page1) ? page2 : page1;
-    }
+    PLAYER_REPORT player = player_poll();
+    int timer_period = clock_track(player.tempo, player.speed, player.order, player.row);
+    if (timer_period > 0)
+        install_int_ex(clock_tick, timer_period);
+    scene_update();
+    clear_to_color(hidden_page, COLOR_SKY);
+    scene_draw(hidden_page);
+    show_video_bitmap(hidden_page);
+    hidden_page = (hidden_page == page1) ? page2 : page1;
 }
 
 int main(int argc, char **argv)
@@ -77,33 +81,29 @@ int main(int argc, char **argv)
 
     if (!open_window_with_two_pages())
         return fail("Unable to create two video memory pages\n");
-    active_page = page2;
+    hidden_page = page2;
 
-    datafile_path(bufa, sizeof bufa, argv[0]);
-    // Allegro's loader jumps to a null reader on a datafile cut short: look first.
-    data = datafile_is_whole(bufa) ? load_datafile(bufa) : NULL;
-    if (!data) {
-        char message[300];
-        snprintf(message, sizeof message, "Error loading %s!\n", bufa);
+    datafile_path_beside(datafile_path, sizeof datafile_path, argv[0]);
+    char message[600];
+    scene_datafile = datafile_load_checked(datafile_path, message, sizeof message);
+    if (!scene_datafile)
         return fail(message);
-    }
-    if (const char *problem = check_datafile(data, bufa))
-        return fail(problem);
-    set_palette((RGB *)data[OBJ_PALETTE].dat);
+    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
     set_display_switch_mode(SWITCH_BACKGROUND);
 
-    strcpy(modd, "quorvela2.mod");
-    module = read_mod(modd);
-    if (!module)
-        return fail(mod_error);
-    print_mod(module);
-    analyze_mod(module);
+    current_module = module_read(module_name);
+    if (!current_module)
+        return fail(module_error);
+    module_print_dump(current_module);
+    analysis_run(current_module, module_name);
     fflush(stdout);
-    playback_start(modd);
+    clock_start();
+    player_start(module_name);
 
-    run_frames();
+    while (!key[KEY_ESC])
+        run_frame();
 
-    playback_stop();
+    player_stop();
     remove_timer();
     remove_sound();
     dumb_exit();

@@ -2,14 +2,13 @@
 
 // Amiga periods at finetune 0, octave 0 to 4. Matched exactly by the reader, so
 // they are listed rather than computed (octaves 0 and 4 are not exact doublings).
-const int notes[MOD_NOTES] = {
+const int note_periods[MOD_NOTES] = {
     1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
     107, 101, 95, 90, 85, 80, 76, 71, 67, 64, 60, 57};
 
-const char octave[13][3] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "--"};
+const char note_names[13][3] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "--"};
 
-MODULE *module;
-char modd[64];
+MODULE *current_module;

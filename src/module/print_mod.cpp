@@ -16,7 +16,7 @@ static void printable_text(char *out, const unsigned char *text, int size)
 
 static void print_cell(const CELL *c)
 {
-    printf("%2s-%i %2i %X%2X\t", octave[c->note], c->oct, c->sample, c->effect, c->param);
+    printf("%2s-%i %2i %X%2X\t", note_names[c->note], c->octave, c->sample, c->effect, c->param);
 }
 
 static void print_pattern(const MODULE *mod, int p)
@@ -30,25 +30,25 @@ static void print_pattern(const MODULE *mod, int p)
     }
 }
 
-void print_mod(const MODULE *mod)
+void module_print_dump(const MODULE *mod)
 {
     char text[23];
     printable_text(text, mod->title, 20);
     printf("Title: %s\n\n", text);
     for (int s = 0; s < MOD_SAMPLES; s++) {
-        printable_text(text, mod->samples_data[s], 22);
+        printable_text(text, mod->sample_headers[s], 22);
         if (text[0])
             printf("Sample %i text: %s\n", s, text);
         else
             printf("Sample %i text:\n", s);
     }
-    printf("\nPatterns played: %i\n", mod->n_order);
+    printf("\nPatterns played: %i\n", mod->song_length);
     printf("Pattern order: ");
-    for (int c = 0; c < mod->n_order; c++)
+    for (int c = 0; c < mod->song_length; c++)
         printf("%2i ", mod->order[c]);
-    printf("\n\nNumber of patterns: %i\n", mod->n_pattern + 1);
+    printf("\n\nNumber of patterns: %i\n", mod->last_pattern + 1);
     printf("Pattern data:\n");
-    for (int p = 0; p <= mod->n_pattern; p++)
+    for (int p = 0; p <= mod->last_pattern; p++)
         print_pattern(mod, p);
     printf("\nEND OF MODULE DATA\n");
 }

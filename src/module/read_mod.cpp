@@ -7,13 +7,13 @@
 
 #include "module/module.h"
 
-char mod_error[512];
+char module_error[512];
 
 static MODULE *refuse(MODULE *mod, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(mod_error, sizeof mod_error, format, args);
+    vsnprintf(module_error, sizeof module_error, format, args);
     va_end(args);
     free(mod);
     return NULL;
@@ -22,34 +22,34 @@ static MODULE *refuse(MODULE *mod, const char *format, ...)
 static int note_index(int period)
 {
     for (int i = 0; i < MOD_NOTES; i++)
-        if (notes[i] == period)
+        if (note_periods[i] == period)
             return i;
     return 0;  // not in the table (e.g. a finetuned period): read as note 0
 }
 
-void decode_entry(const unsigned char b[4], CELL *cell)
+void module_decode_entry(const unsigned char b[4], CELL *cell)
 {
     int period = (b[0] & 0x0F) * 256 + b[1];
     int index = note_index(period);
     cell->note = period ? (unsigned char)(index % 12) : (unsigned char)NO_NOTE;
-    cell->oct = period ? (unsigned char)(index / 12) : 0;
+    cell->octave = period ? (unsigned char)(index / 12) : 0;
     cell->effect = b[2] & 0x0F;
     cell->param = b[3];
     cell->sample = (unsigned char)((b[0] & 0xF0) | (b[2] >> 4));
 }
 
-static unsigned char highest_pattern(const MODULE *mod)
+static unsigned char highest_pattern_played(const MODULE *mod)
 {
     unsigned char highest = 0;
-    for (int c = 0; c < mod->n_order; c++)
+    for (int c = 0; c < mod->song_length; c++)
         if (mod->order[c] > highest)
             highest = mod->order[c];
     return highest;
 }
 
-MODULE *read_mod_stream(FILE *f, const char *name)
+MODULE *module_read_stream(FILE *f, const char *name)
 {
-    mod_error[0] = 0;
+    module_error[0] = 0;
     MODULE *mod = (MODULE *)calloc(1, sizeof(MODULE));
     if (!mod)
         return refuse(mod, "Not enough memory to read module file %s\n", name);
@@ -63,23 +63,23 @@ MODULE *read_mod_stream(FILE *f, const char *name)
                       name, (unsigned)got, (unsigned)MOD_HEADER_BYTES);
 
     memcpy(mod->title, header, 20);
-    memcpy(mod->samples_data, header + 20, sizeof mod->samples_data);
-    mod->n_order = header[950];
-    mod->fix7f = header[951];
+    memcpy(mod->sample_headers, header + 20, sizeof mod->sample_headers);
+    mod->song_length = header[950];
+    mod->restart_byte = header[951];
     memcpy(mod->order, header + 952, MOD_POSITIONS);
-    memcpy(mod->mk, header + 1080, 4);
+    memcpy(mod->format_tag, header + 1080, 4);
 
-    if (mod->n_order > MOD_POSITIONS)
+    if (mod->song_length > MOD_POSITIONS)
         return refuse(mod, "Module file %s has a song length of %u; at most %u positions fit\n",
-                      name, mod->n_order, (unsigned)MOD_POSITIONS);
-    for (int c = 0; c < mod->n_order; c++)
+                      name, mod->song_length, (unsigned)MOD_POSITIONS);
+    for (int c = 0; c < mod->song_length; c++)
         if (mod->order[c] >= MOD_PATTERNS)
             return refuse(mod, "Module file %s plays pattern %u at song position %i; "
                           "patterns above %u are not supported\n",
                           name, mod->order[c], c, (unsigned)(MOD_PATTERNS - 1));
-    mod->n_pattern = highest_pattern(mod);
+    mod->last_pattern = highest_pattern_played(mod);
 
-    for (int p = 0; p <= mod->n_pattern; p++) {
+    for (int p = 0; p <= mod->last_pattern; p++) {
         unsigned char block[MOD_PATTERN_BYTES];
         got = fread(block, 1, sizeof block, f);
         if (ferror(f))
@@ -87,22 +87,22 @@ MODULE *read_mod_stream(FILE *f, const char *name)
         if (got < sizeof block)
             return refuse(mod, "Module file %s is cut short inside pattern %i: "
                           "it needs %u bytes for patterns 0 to %u\n",
-                          name, p, (unsigned)(MOD_HEADER_BYTES + MOD_PATTERN_BYTES * (mod->n_pattern + 1)),
-                          mod->n_pattern);
+                          name, p, (unsigned)(MOD_HEADER_BYTES + MOD_PATTERN_BYTES * (mod->last_pattern + 1)),
+                          mod->last_pattern);
         for (int k = 0; k < MOD_ROWS * MOD_CHANNELS; k++)
-            decode_entry(block + 4 * k, &mod->pattern[p][k / 4][k % 4]);
+            module_decode_entry(block + 4 * k, &mod->pattern[p][k / 4][k % 4]);
     }
     return mod;
 }
 
-MODULE *read_mod(const char *filename)
+MODULE *module_read(const char *filename)
 {
     FILE *f = fopen(filename, "rb");
     if (!f) {
-        snprintf(mod_error, sizeof mod_error, "Cannot open module file %s: %s\n", filename, strerror(errno));
+        snprintf(module_error, sizeof module_error, "Cannot open module file %s: %s\n", filename, strerror(errno));
         return NULL;
     }
-    MODULE *mod = read_mod_stream(f, filename);
+    MODULE *mod = module_read_stream(f, filename);
     fclose(f);
     return mod;
 }

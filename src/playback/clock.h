@@ -1,8 +1,11 @@
-// Row clock: a timer that advances `row` by 60 ticks per pattern row, and the
-// per-frame tracking of the song position that the scene and status lines read.
-// Nothing here calls DUMB or opens a window; playback.cpp feeds it the player's values.
+// Row clock: a timer that advances the pattern tick counter by 60 ticks per
+// pattern row, and the per-frame tracking of the song position that the scene
+// reads. Nothing here calls DUMB or opens a window: the frame loop hands it the
+// player's values and installs the timer period it asks for.
 #pragma once
 #include <atomic>
+
+#include "module/module.h"
 
 enum {
     TICKS_PER_ROW = 60,
@@ -11,38 +14,46 @@ enum {
     CLOCK_TIMERS_PER_SECOND = 1193181  // Allegro's TIMERS_PER_SECOND
 };
 
-// Shared with the timer thread: atomics so no tick is lost or torn.
-extern std::atomic<int> sec;  // ticks since the timer was first installed
-extern std::atomic<int> row;  // ticks within the current pattern
+// The tick counters and the rate that drives them.
+struct ROW_CLOCK {
+    std::atomic<int> ticks;          // since the timer was first installed; timer thread
+    std::atomic<int> pattern_ticks;  // within the current pattern; timer thread, pulled back at order changes
+    int rate;                        // ticks per second installed, 0 at start; clock_track
+};
 
-extern int current_speed;             // clock rate installed, ticks per second; 0 at start
-extern unsigned char cur_order;       // song position last reported by the player
-extern unsigned char cur_pattern;     // order[cur_order]
-extern unsigned char cur_row;         // row / 60, held at 63
-extern unsigned char cur_data[4][6];  // the four cells of the current row
-extern float poscent;                 // song-position fraction, below 1
-extern char tmp[64];                  // "pos:.. order:.. pattern:.. speed:.. timer:.."
-extern char tmp2[128];                // the four cells of the current row as text
+// Where the song is, as the frame shows it. Written by clock_start and clock_track.
+struct SONG_POSITION {
+    unsigned char order;    // song position last reported by the player
+    unsigned char pattern;  // the pattern at that position
+    unsigned char row;      // pattern_ticks / 60, held at 63
+    CELL row_cells[4];      // the four cells of that row
+    float song_fraction;    // share of the song played, below 1
+};
 
-// Timer callback: one tick.
-void timingproc();
+// Atomics so that no tick from the timer thread is lost or torn.
+extern ROW_CLOCK row_clock;
+extern SONG_POSITION song_position;
 
-// Sets the position state to the start of the song: cur_order 0 and
-// cur_pattern order[0] of `module` (0 without a module). Call before the first frame.
+// Timer callback: one tick on both counters.
+void clock_tick();
+
+// Sets the position to the start of the song: order 0 and the pattern at
+// position 0 of current_module (0 without a module). Call before the first frame.
 void clock_start();
 
 // Tracking step for one frame, from the player's state after its poll: re-rates
-// the clock, follows an order change, and sets cur_row, cur_data, poscent, tmp2
-// and tmp. Returns the timingproc period (1/1193181 s units) to install, or 0
+// the clock, follows an order change, and sets the row, its cells and the song
+// fraction. Returns the clock_tick period (1/1193181 s units) to install, or 0
 // when the installed rate stands. Speed 0 or a rate below 1 keeps the last rate;
-// an order outside the song (or no `module`) counts as no change; a negative
-// player row (no player) counts as row 0.
+// an order outside the song (or no current_module) counts as no change; a
+// negative player row (no player) counts as row 0.
 int clock_track(int tempo, int speed, int order, int player_row);
 
 // The clock rate for tempo and speed: tempo * 24 / speed, or 0 when there is
 // none (speed 0 or less, or a rate below 1 or above the timer's resolution).
-int clock_rate(int tempo, int speed);
+int clock_rate_for(int tempo, int speed);
 
-// Pulls `row` back at an order change, in one atomic step so a tick arriving
-// meanwhile is kept: minus 3840 when row >= 3840, else 0. Returns the ticks taken off.
-int clock_resync_row();
+// Pulls pattern_ticks back at an order change, in one atomic step so a tick
+// arriving meanwhile is kept: minus 3840 when it is >= 3840, else to 0.
+// Returns the ticks taken off.
+int clock_resync_pattern_ticks();

@@ -1,38 +1,55 @@
-// Scene state (recomputed every frame) and the drawing of a frame.
+// The scene: its state, worked out once per frame from the row clock and the
+// pattern cells (scene_update), and the drawing of a frame (scene_draw).
 #pragma once
 #include <allegro.h>
 
-extern V3D_f grnd[36][4];  // ground quads, every second one drawn
-extern int bugz[2][64][4]; // melody sprites: [bank][row] = x, y, size, reserved
-extern int hills[128][3];  // bass hills: [row, 64+row previous pattern] = x, y, layer
-
-enum { BUG_X, BUG_Y, BUG_SIZE };
-enum { HILL_X, HILL_Y, HILL_LAYER };
-
 enum {
     GROUND_QUADS = 36,
-    BUG_ROWS_DRAWN = 60,   // rows 60-63 still move but are never shown
-    HILL_ROWS = 63,        // rows 0-62; entries 63 and 127 stay empty
-    HILL_PREVIOUS = 64,    // entry 64 + r: row r of the previous song position
-    HILL_LAYERS = 12       // bass note + 1
+    CREATURE_ROWS_DRAWN = 60,  // rows 60-63 still move but are never shown
+    HILL_ROWS = 63,            // rows 0-62; entries 63 and 127 stay empty
+    HILL_PREVIOUS = 64,        // entry 64 + r: row r of the previous song position
+    HILL_LAYERS = 12           // bass note + 1
 };
 
-// Second half of update_current_data: recompute grnd, bugz, hills from the clock.
-// Reads `module`, so it must be set; channel and pattern numbers out of range
+// One melody creature: a square picture at (x, y), `size` pixels wide; 0 = gone.
+struct MELODY_SPRITE {
+    int x, y, size;
+};
+
+// One bass hill; layer 0 = no hill at this row.
+struct HILL {
+    int x, y, layer;  // layer = bass note + 1: 1-3 near hills .. 10-12 far mountains
+};
+
+// Written by scene_update only; read by the passes of scene_draw.
+struct SCENE_STATE {
+    V3D_f ground_quads[GROUND_QUADS][4];  // the perspective ground, every second one drawn
+    MELODY_SPRITE melody_sprites[2][64];  // [bank = song position & 1][row]
+    HILL hills[128];                      // [row] this pattern, [64 + row] the previous one
+    char position_line[64];               // "pos:.. order:.. pattern:.. speed:.. timer:.."
+    char cells_line[128];                 // the four cells of the current row as text
+};
+
+extern SCENE_STATE scene;
+
+// Recomputes the scene state from the row clock and the song position. Reads
+// current_module, so it must be set; channel and pattern numbers out of range
 // are masked into range rather than read past the tables.
 void scene_update();
 
-// The steps of scene_update, in the order it runs them. Each reads `row` once.
-void update_ground(int row_now);  // the 36 quads for this clock value
-void place_melody_sprite();       // the current row's sprite at the right edge, if it has a note
-void move_melody_sprites();       // current bank slides left, the other bank rises
-void update_hills(int row_now);   // hills of the current and, past position 0, previous pattern
+// The steps of scene_update, in the order it runs them. Each reads the pattern
+// tick counter once, as `pattern_ticks`.
+void update_ground(int pattern_ticks);  // the 36 quads for this clock value
+void place_melody_sprite();             // the current row's creature at the right edge, if it has a note
+void move_melody_sprites();             // current bank slides left, the other bank rises
+void update_hills(int pattern_ticks);   // hills of the current and, past position 0, previous pattern
+void update_status_lines();             // position_line and cells_line from the clock
 
-// The eight drawing passes onto `page`, with the pictures of the global `data`.
+// The eight drawing passes onto `page`, with the pictures of scene_datafile.
 // Text is centred on the page, which is the screen in the program.
 void scene_draw(BITMAP *page);
 
-// The passes of scene_draw, back to front. `row` and `sec` are read once per pass.
+// The passes of scene_draw, back to front. The tick counters are read once per pass.
 void draw_order_list(BITMAP *page);
 void draw_hills(BITMAP *page);
 void draw_melody_sprites(BITMAP *page);
@@ -42,6 +59,6 @@ void draw_drums(BITMAP *page);
 void draw_tiles(BITMAP *page);
 void draw_status_text(BITMAP *page);
 
-// Pattern numbers the passes share: the one at the previous song position
-// (the song's last at position 0; order[0] for an empty song).
+// The pattern at the previous song position (the song's last at position 0;
+// order[0] for an empty song).
 int previous_pattern();

@@ -4,24 +4,25 @@
 #include "analysis/analysis.h"
 #include "module/module.h"
 #include "playback/clock.h"
-#include "scene/assets.h"
+#include "scene/datafile.h"
 
-static BITMAP *picture(int object) { return (BITMAP *)data[object].dat; }
+static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat; }
 
 static bool has_note(int pattern, int r, int channel)
 {
-    return module->pattern[pattern][r][channel].note != NO_NOTE;
+    return current_module->pattern[pattern][r][channel].note != NO_NOTE;
 }
 
 void draw_order_list(BITMAP *page)
 {
-    int scroll = sec / 30;
-    int n = module->n_order;
+    int scroll = row_clock.ticks / 30;
+    int n = current_module->song_length;
     for (int c = 0; c < n; c++) {
-        // Masked: a 129th pattern slot of notecount would be the totals row.
-        int y = 256 - (int)notecount[module->order[c] & (MOD_PATTERNS - 1)][4];
-        masked_blit(picture(OBJ_BLOCK), page, 0, 0, 200 * c - scroll, y, 255, 255);
-        masked_blit(picture(OBJ_BLOCK), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
+        // Masked: a 129th pattern slot of note_counts would be the totals row.
+        int pattern = current_module->order[c] & (MOD_PATTERNS - 1);
+        int y = 256 - (int)channel_stats.note_counts[pattern][NOTE_COUNT_ALL_CHANNELS];
+        masked_blit(picture(OBJ_TOWER), page, 0, 0, 200 * c - scroll, y, 255, 255);
+        masked_blit(picture(OBJ_TOWER), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
     }
 }
 
@@ -36,9 +37,9 @@ static int hill_object(int layer)
     return OBJ_HILL_NEAR - h;
 }
 
-static void draw_hill(BITMAP *page, BITMAP *pic, const int *hill)
+static void draw_hill(BITMAP *page, BITMAP *pic, const HILL *hill)
 {
-    masked_blit(pic, page, 0, 0, hill[HILL_X], hill[HILL_Y], 255, 127);
+    masked_blit(pic, page, 0, 0, hill->x, hill->y, 255, 127);
 }
 
 void draw_hills(BITMAP *page)
@@ -48,27 +49,28 @@ void draw_hills(BITMAP *page)
     for (int p = HILL_LAYERS; p >= 1; p--) {
         BITMAP *pic = picture(hill_object(p));
         for (int c = 0; c < HILL_ROWS; c++) {
-            if (cur_order != 0 && hills[HILL_PREVIOUS + c][HILL_LAYER] == p)
-                draw_hill(page, pic, hills[HILL_PREVIOUS + c]);
-            if (hills[c][HILL_LAYER] == p)
-                draw_hill(page, pic, hills[c]);
+            const HILL *before = &scene.hills[HILL_PREVIOUS + c];
+            if (song_position.order != 0 && before->layer == p)
+                draw_hill(page, pic, before);
+            if (scene.hills[c].layer == p)
+                draw_hill(page, pic, &scene.hills[c]);
         }
     }
 }
 
-static void draw_bug(BITMAP *page, BITMAP *pic, const int *bug)
+static void draw_creature(BITMAP *page, BITMAP *pic, const MELODY_SPRITE *sprite)
 {
-    if (bug[BUG_SIZE] > 0)
-        stretch_sprite(page, pic, bug[BUG_X], bug[BUG_Y], bug[BUG_SIZE], bug[BUG_SIZE]);
+    if (sprite->size > 0)
+        stretch_sprite(page, pic, sprite->x, sprite->y, sprite->size, sprite->size);
 }
 
 void draw_melody_sprites(BITMAP *page)
 {
     // Every sprite changes picture together, every two rows.
-    BITMAP *pic = picture((cur_row & 3) >= 2 ? OBJ_BUG_B : OBJ_BUG_A);
-    for (int c = 0; c < BUG_ROWS_DRAWN; c++) {
-        draw_bug(page, pic, bugz[0][c]);
-        draw_bug(page, pic, bugz[1][c]);
+    BITMAP *pic = picture((song_position.row & 3) >= 2 ? OBJ_CREATURE_B : OBJ_CREATURE_A);
+    for (int c = 0; c < CREATURE_ROWS_DRAWN; c++) {
+        draw_creature(page, pic, &scene.melody_sprites[0][c]);
+        draw_creature(page, pic, &scene.melody_sprites[1][c]);
     }
 }
 
@@ -80,15 +82,17 @@ void draw_ground_band(BITMAP *page)
 void draw_ground_strip(BITMAP *page)
 {
     BITMAP *texture = picture(OBJ_GROUND);
-    for (int c = 0; c < GROUND_QUADS; c += 2)
-        quad3d_f(page, POLYTYPE_ATEX, texture, &grnd[c][0], &grnd[c][1], &grnd[c][2], &grnd[c][3]);
+    for (int c = 0; c < GROUND_QUADS; c += 2) {
+        V3D_f *q = scene.ground_quads[c];
+        quad3d_f(page, POLYTYPE_ATEX, texture, &q[0], &q[1], &q[2], &q[3]);
+    }
 }
 
 void draw_drums(BITMAP *page)
 {
-    int now = row;
-    int drum = chan_perc & 3;
-    int current = cur_pattern & (MOD_PATTERNS - 1);
+    int now = row_clock.pattern_ticks;
+    int drum = channel_roles.drum & 3;
+    int current = song_position.pattern & (MOD_PATTERNS - 1);
     // Past tick 2999 every drum of the previous pattern has left the screen.
     int before = now <= 2999 ? previous_pattern() : -1;
     BITMAP *pic = picture(OBJ_DRUM);
@@ -103,7 +107,7 @@ void draw_drums(BITMAP *page)
 void draw_tiles(BITMAP *page)
 {
     // The clock never goes negative; keep the offset in 0-63 even if it did.
-    int offset = ((row % 64) + 64) % 64;
+    int offset = ((row_clock.pattern_ticks % 64) + 64) % 64;
     for (int c = 0; c < 12; c++)
         masked_blit(picture(OBJ_TILE), page, 0, 0, 64 * c - offset, 328, 127, 127);
 }
@@ -113,9 +117,9 @@ void draw_status_text(BITMAP *page)
     int black = makecol(0, 0, 0);
     int x = page->w / 2;
     int middle = page->h / 2;
-    textprintf_centre_ex(page, font, x, 120, black, -1, "poscent:%f", (double)poscent);
-    textout_centre_ex(page, font, tmp2, x, middle, black, -1);
-    textout_centre_ex(page, font, tmp, x, middle + 20, black, -1);
+    textprintf_centre_ex(page, font, x, 120, black, -1, "poscent:%f", (double)song_position.song_fraction);
+    textout_centre_ex(page, font, scene.cells_line, x, middle, black, -1);
+    textout_centre_ex(page, font, scene.position_line, x, middle + 20, black, -1);
 }
 
 void scene_draw(BITMAP *page)

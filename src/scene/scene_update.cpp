@@ -1,28 +1,28 @@
-// Scene state: the ground quads, the melody sprites and the bass hills, worked
-// out once per frame from the row clock and the pattern cells. No drawing here.
+// Scene state: the ground quads, the melody creatures, the bass hills and the
+// status lines, worked out once per frame from the row clock and the pattern
+// cells. No drawing here.
 #include "scene/scene.h"
 
 #include "analysis/analysis.h"
 #include "module/module.h"
 #include "playback/clock.h"
 
-V3D_f grnd[36][4];
-int bugz[2][64][4];
-int hills[128][3];
+SCENE_STATE scene;
 
 // Indices into the module's tables are masked so that a stray value reads a
 // wrong cell instead of memory outside the record.
 static int pattern_at(int position)
 {
-    return module->order[position & (MOD_POSITIONS - 1)] & (MOD_PATTERNS - 1);
+    return current_module->order[position & (MOD_POSITIONS - 1)] & (MOD_PATTERNS - 1);
 }
 
 int previous_pattern()
 {
-    if (cur_order != 0)
-        return pattern_at(cur_order - 1);
+    if (song_position.order != 0)
+        return pattern_at(song_position.order - 1);
     // An empty song has no last position; order[0] is the nearest thing.
-    return pattern_at(module->n_order ? module->n_order - 1 : 0);
+    int length = current_module->song_length;
+    return pattern_at(length ? length - 1 : 0);
 }
 
 static void set_vertex(V3D_f *v, double x, double y, double z, double u, double vv)
@@ -35,86 +35,88 @@ static void set_vertex(V3D_f *v, double x, double y, double z, double u, double 
     v->c = 0;
 }
 
-void update_ground(int row_now)
+void update_ground(int pattern_ticks)
 {
-    // 4 * row in double: the same value as the integer product, without the
+    // 4 * ticks in double: the same value as the integer product, without the
     // overflow a very long one-position song would reach.
-    double shift = 4.0 * row_now;
+    double shift = 4.0 * pattern_ticks;
     for (int c = 0; c < GROUND_QUADS; c++) {
         double x = 480.0 * c + 640.0 - shift;
-        set_vertex(&grnd[c][0], x, 480, 1, 255, 255);
-        set_vertex(&grnd[c][1], x / 4 + 240, 360, 50, 255, 1);
-        set_vertex(&grnd[c][2], (x - 480) / 4 + 240, 360, 50, 1, 1);
-        set_vertex(&grnd[c][3], x - 480, 480, 1, 1, 255);
+        set_vertex(&scene.ground_quads[c][0], x, 480, 1, 255, 255);
+        set_vertex(&scene.ground_quads[c][1], x / 4 + 240, 360, 50, 255, 1);
+        set_vertex(&scene.ground_quads[c][2], (x - 480) / 4 + 240, 360, 50, 1, 1);
+        set_vertex(&scene.ground_quads[c][3], x - 480, 480, 1, 1, 255);
     }
 }
 
-static int current_bank() { return cur_order & 1; }
+static int current_bank() { return song_position.order & 1; }
 
 void place_melody_sprite()
 {
-    const unsigned char *cell = cur_data[chan_melody & 3];
-    if (cell[0] == NO_NOTE)
+    const CELL *cell = &song_position.row_cells[channel_roles.melody & 3];
+    if (cell->note == NO_NOTE)
         return;
-    // The clock holds cur_row at 63; guard anyway, it indexes a 64-entry bank.
-    int r = cur_row < MOD_ROWS ? cur_row : MOD_ROWS - 1;
-    int *bug = bugz[current_bank()][r];
-    bug[BUG_X] = 640;
-    bug[BUG_Y] = 250 - 10 * cell[0] - 100 * (cell[1] & 1);
-    bug[BUG_SIZE] = 4 * cell[5] + 16;
+    // The clock holds the row at 63; guard anyway, it indexes a 64-entry bank.
+    int r = song_position.row < MOD_ROWS ? song_position.row : MOD_ROWS - 1;
+    MELODY_SPRITE *sprite = &scene.melody_sprites[current_bank()][r];
+    sprite->x = 640;
+    sprite->y = 250 - 10 * cell->note - 100 * (cell->octave & 1);
+    sprite->size = 4 * cell->length + 16;
 }
 
 void move_melody_sprites()
 {
-    int *current = &bugz[current_bank()][0][0];
-    int *other = &bugz[1 - current_bank()][0][0];
+    MELODY_SPRITE *current = scene.melody_sprites[current_bank()];
+    MELODY_SPRITE *other = scene.melody_sprites[1 - current_bank()];
     for (int c = 0; c < MOD_ROWS; c++) {
-        int *bug = current + 4 * c;
-        if (bug[BUG_X] > 10 * c)
-            bug[BUG_X] -= 16;
-        // A vanished sprite is held where it is: left to rise forever its y
-        // would overflow after a long enough run, and it is never shown anyway.
-        bug = other + 4 * c;
-        if (bug[BUG_SIZE] == 0)
+        // This pattern's creatures fly left until they line up, 10 pixels apart.
+        if (current[c].x > 10 * c)
+            current[c].x -= 16;
+        // The previous pattern's rise away. A vanished one is held where it
+        // is: left to rise forever its y would overflow after a long enough
+        // run, and it is never shown anyway.
+        MELODY_SPRITE *rising = &other[c];
+        if (rising->size == 0)
             continue;
-        bug[BUG_Y] -= 4 * (c % 8) + 4;
-        if (bug[BUG_Y] < -bug[BUG_SIZE])
-            bug[BUG_SIZE] = 0;
+        rising->y -= 4 * (c % 8) + 4;
+        if (rising->y < -rising->size)
+            rising->size = 0;
     }
 }
 
 // Sets one hill entry from a bass cell; `ticks` is the clock value relative to
 // the start of that cell's pattern. A cell without a note clears the layer only.
-static void set_hill(int *hill, const CELL *cell, int c, long long ticks)
+static void set_hill(HILL *hill, const CELL *cell, int c, long long ticks)
 {
     if (cell->note == NO_NOTE) {
-        hill[HILL_LAYER] = 0;
+        hill->layer = 0;
         return;
     }
-    int bsh = cell->note;
-    int k = bsh / 2 + 1;
-    hill[HILL_X] = (int)((60 * c) / k - ticks / k + 640);
-    hill[HILL_Y] = 320 - 10 * bsh;
-    hill[HILL_LAYER] = bsh + 1;
+    int note = cell->note;
+    int slowness = note / 2 + 1;  // higher notes: farther mountains that move slower
+    hill->x = (int)((60 * c) / slowness - ticks / slowness + 640);
+    hill->y = 320 - 10 * note;
+    hill->layer = note + 1;
 }
 
-void update_hills(int row_now)
+void update_hills(int pattern_ticks)
 {
-    int bass = chan_bass & 3;
-    int now = cur_pattern & (MOD_PATTERNS - 1);
-    int before = cur_order != 0 ? previous_pattern() : -1;
+    int bass = channel_roles.bass & 3;
+    int now = song_position.pattern & (MOD_PATTERNS - 1);
+    int before = song_position.order != 0 ? previous_pattern() : -1;
     for (int c = 0; c < HILL_ROWS; c++) {
         if (before >= 0)
-            set_hill(hills[HILL_PREVIOUS + c], &module->pattern[before][c][bass], c,
-                     (long long)row_now + TICKS_PER_PATTERN);
-        set_hill(hills[c], &module->pattern[now][c][bass], c, row_now);
+            set_hill(&scene.hills[HILL_PREVIOUS + c], &current_module->pattern[before][c][bass], c,
+                     (long long)pattern_ticks + TICKS_PER_PATTERN);
+        set_hill(&scene.hills[c], &current_module->pattern[now][c][bass], c, pattern_ticks);
     }
 }
 
 void scene_update()
 {
-    update_ground(row);
+    update_ground(row_clock.pattern_ticks);
     place_melody_sprite();
     move_melody_sprites();
-    update_hills(row);
+    update_hills(row_clock.pattern_ticks);
+    update_status_lines();
 }

@@ -5,21 +5,34 @@ indices each picture uses, and keeps, for every part of the scene, the screen
 colours that no other part can produce."""
 
 import os
+import re
 import subprocess
 
 import harness
 
+LAYOUT_HEADER = os.path.join(harness.ROOT, "src", "scene", "datafile_layout.h")
+
+
+def read_layout(path=LAYOUT_HEADER):
+    """The NAME = NUMBER constants of the datafile layout header, the one place
+    the program, the picture tools and these tests take them from."""
+    with open(path) as f:
+        return {name: int(value) for name, value in re.findall(r"\b([A-Z_]+) = (\d+)", f.read())}
+
+
+LAYOUT = read_layout()
+
 # Parts of the scene by datafile object (the frame drawing's choice of objects).
 PARTS = {
-    "tiles": (0,),
-    "ground strip": (1,),
-    "hills": (2, 3, 4, 5, 6),
-    "melody sprites": (7, 8),
-    "order list": (9,),
-    "drums": (13,),
+    "tiles": (LAYOUT["OBJ_TILE"],),
+    "ground strip": (LAYOUT["OBJ_GROUND"],),
+    "hills": tuple(range(LAYOUT["OBJ_HILL_FAR"], LAYOUT["OBJ_HILL_NEAR"] + 1)),
+    "melody sprites": (LAYOUT["OBJ_CREATURE_B"], LAYOUT["OBJ_CREATURE_A"]),
+    "order list": (LAYOUT["OBJ_TOWER"],),
+    "drums": (LAYOUT["OBJ_DRUM"],),
 }
-SKY = 252
-GROUND_BAND = 116
+SKY = LAYOUT["COLOR_SKY"]
+GROUND_BAND = LAYOUT["COLOR_GROUND_BAND"]
 
 
 def helper():

@@ -7,11 +7,13 @@
 // Output, one record a line:
 //   palette INDEX R G B          (Allegro's 6-bit components, 0-63), 256 lines
 //   object INDEX I1 I2 ...       (indices used in the drawn region, ascending)
-// Exit status 1 when the datafile cannot be loaded or has no palette object 10.
+// Exit status 1 when the datafile cannot be loaded or has no palette object where the layout puts it.
 #include <allegro.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "scene/datafile_layout.h"
 
 // The region of each bitmap that the frame drawing takes (from the top-left
 // corner); 0 means the whole bitmap.
@@ -19,11 +21,15 @@ static void drawn_size(int object, BITMAP *bmp, int *w, int *h)
 {
     int width = 0, height = 0;
     switch (object) {
-    case 0: case 13: width = 127; height = 127; break;
-    case 1: width = 256; height = 256; break;
-    case 2: case 3: case 4: case 5: case 6: width = 255; height = 127; break;
-    case 9: width = 255; height = 255; break;
-    default: break;
+    case OBJ_TILE: case OBJ_DRUM: width = 127; height = 127; break;
+    case OBJ_GROUND: width = 256; height = 256; break;
+    case OBJ_TOWER: width = 255; height = 255; break;
+    default:
+        if (object >= OBJ_HILL_FAR && object <= OBJ_HILL_NEAR) {
+            width = 255;
+            height = 127;
+        }
+        break;
     }
     *w = width && width < bmp->w ? width : bmp->w;
     *h = height && height < bmp->h ? height : bmp->h;
@@ -62,11 +68,11 @@ int main(int argc, char **argv)
     int count = 0;
     while (dat[count].type != DAT_END)
         count++;
-    if (count <= 10 || dat[10].type != DAT_PALETTE) {
-        std::fprintf(stderr, "dat_colours: object 10 of %s is not a palette\n", argv[1]);
+    if (count <= OBJ_PALETTE || dat[OBJ_PALETTE].type != DAT_PALETTE) {
+        std::fprintf(stderr, "dat_colours: object %d of %s is not a palette\n", OBJ_PALETTE, argv[1]);
         return 1;
     }
-    const RGB *palette = static_cast<const RGB *>(dat[10].dat);
+    const RGB *palette = static_cast<const RGB *>(dat[OBJ_PALETTE].dat);
     for (int i = 0; i < 256; i++)
         std::printf("palette %d %d %d %d\n", i, palette[i].r, palette[i].g, palette[i].b);
     for (int i = 0; i < count; i++)

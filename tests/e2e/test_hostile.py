@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
+import colours
 import harness
 import modbytes
 from test_foundation import SharedDisplayTestCase
@@ -214,7 +215,7 @@ def _make_datafile(folder, kinds):
         return f.read()
 
 
-def _layout(palette_at=(10,), count=14):
+def _layout(palette_at=(colours.LAYOUT["OBJ_PALETTE"],), count=colours.LAYOUT["OBJ_COUNT"]):
     return ["PAL" if i in palette_at else "BMP" for i in range(count)]
 
 

@@ -11,7 +11,7 @@
 #include "playback/clock.h"
 #include "scene/scene.h"
 
-// The title's first 16 bytes, free for any value in a module, drive four
+// The title's first 16 bytes, free for any value in a current_module, drive four
 // frames: the player's tempo, speed, order and row, and the clock's ticks, all
 // of them as odd as a hostile module or a missing player can make them.
 static void run_frames(const uint8_t *title)
@@ -19,7 +19,7 @@ static void run_frames(const uint8_t *title)
     clock_start();
     for (int frame = 0; frame < 4; frame++) {
         const uint8_t *b = title + 4 * frame;
-        row = b[3] * 61;  // up to four patterns' worth of ticks
+        row_clock.pattern_ticks = b[3] * 61;  // up to four patterns' worth of ticks
         clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], (int8_t)b[3]);
         scene_update();
     }
@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The dump and the analysis report are long; libFuzzer reports on stderr.
     if (!freopen("/dev/null", "w", stdout))
         abort();
-    strcpy(modd, "quorvela2.mod");
     return 0;
 }
 
@@ -39,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FILE *f = fmemopen((void *)bytes, size, "rb");
     if (!f)
         return 0;
-    MODULE *mod = read_mod_stream(f, modd);
+    MODULE *mod = module_read_stream(f, "quorvela2.mod");
     fclose(f);
     if (!mod)
         return 0;
-    print_mod(mod);
-    analyze_mod(mod);
-    module = mod;
+    module_print_dump(mod);
+    analysis_run(mod, "quorvela2.mod");
+    current_module = mod;
     run_frames(bytes);
-    module = NULL;
+    current_module = NULL;
     free(mod);
     return 0;
 }

@@ -28,6 +28,47 @@ static BITMAP *placeholder()
     return blank_bitmap(8, 8);
 }
 
+static BITMAP *draw_object(int object)
+{
+    if (object >= OBJ_HILL_FAR && object <= OBJ_HILL_NEAR)
+        return draw_hill(object - OBJ_HILL_FAR);
+    switch (object) {
+    case OBJ_TILE: return draw_fence_tile();
+    case OBJ_GROUND: return draw_ground_texture();
+    case OBJ_CREATURE_B: return draw_creature(true);
+    case OBJ_CREATURE_A: return draw_creature(false);
+    case OBJ_TOWER: return draw_tower();
+    case OBJ_DRUM: return draw_drum();
+    default: return placeholder();
+    }
+}
+
+// What the object is, as `dat -l` lists it.
+static const char *object_name(int object)
+{
+    if (object >= OBJ_HILL_FAR && object <= OBJ_HILL_NEAR)
+        return "hill";
+    switch (object) {
+    case OBJ_TILE: return "tile";
+    case OBJ_GROUND: return "ground";
+    case OBJ_CREATURE_B: case OBJ_CREATURE_A: return "creature";
+    case OBJ_TOWER: return "tower";
+    case OBJ_PALETTE: return "palette";
+    case OBJ_DRUM: return "drum";
+    default: return "unused";
+    }
+}
+
+// The file name puts the object number first, so that sorting the names gives
+// the object order; the packing step adds the file named "palette" as the palette.
+static std::string file_name(int object)
+{
+    const char *what = object_name(object);
+    char name[32];
+    snprintf(name, sizeof name, "%02d_%s.pcx", object, what);
+    return name;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -39,19 +80,8 @@ int main(int argc, char **argv)
     set_color_depth(8);
     build_palette();
     std::string dir = argv[1];
-    bool ok = save(dir, "00_tile.pcx", draw_fence_tile()) &&
-              save(dir, "01_ground.pcx", draw_ground_texture()) &&
-              save(dir, "02_hill.pcx", draw_hill(0)) &&
-              save(dir, "03_hill.pcx", draw_hill(1)) &&
-              save(dir, "04_hill.pcx", draw_hill(2)) &&
-              save(dir, "05_hill.pcx", draw_hill(3)) &&
-              save(dir, "06_hill.pcx", draw_hill(4)) &&
-              save(dir, "07_bug.pcx", draw_creature(true)) &&
-              save(dir, "08_bug.pcx", draw_creature(false)) &&
-              save(dir, "09_block.pcx", draw_tower()) &&
-              save(dir, "10_palette.pcx", placeholder()) &&
-              save(dir, "11_unused.pcx", placeholder()) &&
-              save(dir, "12_unused.pcx", placeholder()) &&
-              save(dir, "13_drum.pcx", draw_drum());
-    return ok ? 0 : 1;
+    for (int object = 0; object < OBJ_COUNT; object++)
+        if (!save(dir, file_name(object).c_str(), draw_object(object)))
+            return 1;
+    return 0;
 }

@@ -4,14 +4,22 @@
 #include <allegro.h>
 #include <cstdint>
 
+#include "scene/datafile_layout.h"
+
 // A run of palette entries that goes from dark (first) to light (first + count - 1).
 struct RAMP {
     int first;
     int count;
 };
 
-// Palette entries the program itself uses by number.
-enum { PAL_MASK = 0, PAL_INK = 1, PAL_GROUND_BAND = 116, PAL_SKY = 252, PAL_WHITE = 253 };
+// Palette entries drawn by number: the program's own, and a white of the pictures'.
+enum {
+    PAL_MASK = COLOR_MASK,
+    PAL_INK = COLOR_INK,
+    PAL_GROUND_BAND = COLOR_GROUND_BAND,
+    PAL_SKY = COLOR_SKY,
+    PAL_WHITE = 253
+};
 
 extern const RAMP ramp_ink;     // near-black ink up to a dusky grey-violet
 extern const RAMP ramp_stone;   // warm grey to cream

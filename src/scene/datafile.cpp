@@ -1,13 +1,15 @@
-#include "app/startup.h"
+// The picture datafile: its path, a walk over the file before Allegro loads it,
+// and the check of the loaded object list against the layout.
+#include "scene/datafile.h"
 
 #include <climits>
 #include <cstdio>
 
-#include "scene/assets.h"
+DATAFILE *scene_datafile;
 
-void datafile_path(char *bufa, int size, const char *argv0)
+void datafile_path_beside(char *out, int size, const char *argv0)
 {
-    replace_filename(bufa, argv0, "sivrel2.dat", size);
+    replace_filename(out, argv0, "sivrel2.dat", size);
 }
 
 // Reads one big-endian 32-bit field; false when the file ends first.
@@ -73,16 +75,18 @@ static int object_count(const DATAFILE *d)
     return n;
 }
 
+// Allegro's type for an object of the layout, 0 for a slot that takes anything.
 static int expected_type(int index)
 {
-    if (index == OBJ_PALETTE)
-        return DAT_PALETTE;
-    if (index == 11 || index == 12)
-        return 0;  // unused slots: anything goes
-    return DAT_BITMAP;
+    switch (datafile_object_kind(index)) {
+    case KIND_PALETTE: return DAT_PALETTE;
+    case KIND_BITMAP: return DAT_BITMAP;
+    case KIND_ANY: break;
+    }
+    return 0;
 }
 
-const char *check_datafile(const DATAFILE *d, const char *path)
+const char *datafile_check_layout(const DATAFILE *d, const char *path)
 {
     static char message[512];
     int count = object_count(d);
@@ -100,4 +104,20 @@ const char *check_datafile(const DATAFILE *d, const char *path)
         }
     }
     return NULL;
+}
+
+DATAFILE *datafile_load_checked(const char *path, char *message, int size)
+{
+    // Allegro's loader jumps to a null reader on a datafile cut short: look first.
+    DATAFILE *d = datafile_is_whole(path) ? load_datafile(path) : NULL;
+    if (!d) {
+        snprintf(message, size, "Error loading %s!\n", path);
+        return NULL;
+    }
+    if (const char *problem = datafile_check_layout(d, path)) {
+        snprintf(message, size, "%s", problem);
+        unload_datafile(d);
+        return NULL;
+    }
+    return d;
 }

@@ -1,0 +1,53 @@
+// The player edge: DUMB renders the module into an Allegro audio stream; each
+// frame the stream is topped up and the player's tempo, speed and position are
+// handed back to the frame loop.
+#include "playback/player.h"
+
+#include <allegro.h>
+#include <aldumb.h>
+
+static DUH *loaded_duh;
+static AL_DUH_PLAYER *stream_player;
+static DUMB_IT_SIGRENDERER *song_renderer;  // borrowed from stream_player
+
+enum {
+    PLAY_CHANNELS = 1,      // mono
+    PLAY_START = 0,         // from the beginning of the song
+    PLAY_BUFFER = 4096,     // samples rendered per poll, about 93 ms
+    PLAY_FREQUENCY = 44100  // Hz
+};
+
+void player_start(const char *filename)
+{
+    // Every DUMB call below takes a NULL handle and passes NULL on, so a
+    // missing module or sound device leaves the handles NULL and the frame
+    // loop runs silently. Only the file name itself must be real.
+    loaded_duh = filename ? dumb_load_mod_quick(filename) : NULL;
+    dumb_it_do_initial_runthrough(loaded_duh);
+    stream_player = al_start_duh(loaded_duh, PLAY_CHANNELS, PLAY_START, 1.0f, PLAY_BUFFER, PLAY_FREQUENCY);
+    song_renderer = duh_get_it_sigrenderer(al_duh_get_sigrenderer(stream_player));
+}
+
+void player_stop()
+{
+    al_stop_duh(stream_player);
+    stream_player = NULL;
+    song_renderer = NULL;
+    unload_duh(loaded_duh);
+    loaded_duh = NULL;
+}
+
+PLAYER_REPORT player_poll()
+{
+    al_poll_duh(stream_player);
+    // A player whose renderer has ended frees that renderer inside the poll;
+    // forget the borrowed pointer then rather than read freed memory.
+    if (stream_player && !al_duh_get_sigrenderer(stream_player))
+        song_renderer = NULL;
+    PLAYER_REPORT report;
+    report.tempo = dumb_it_sr_get_tempo(song_renderer);
+    report.speed = dumb_it_sr_get_speed(song_renderer);
+    report.order = dumb_it_sr_get_current_order(song_renderer);
+    report.row = dumb_it_sr_get_current_row(song_renderer);
+    return report;
+}

@@ -1,0 +1,23 @@
+// Playback through DUMB: the module is rendered into an Allegro audio stream.
+// The handles stay inside player.cpp; the frame loop sees only what it reports.
+#pragma once
+
+// What the player reports after a poll. Without a player (no module loaded,
+// no sound device, or the song's renderer ended) tempo and speed are 0 and
+// order and row are -1, which the clock reads as "no change".
+struct PLAYER_REPORT {
+    int tempo;
+    int speed;
+    int order;  // song position being rendered
+    int row;    // row within that position's pattern
+};
+
+// Loads `filename` into DUMB and starts the player; without a module or a
+// sound device the player stays silent and reports as above.
+void player_start(const char *filename);
+
+// Stops the player and releases the module; safe to call when none started.
+void player_stop();
+
+// Renders the next buffer when the stream has room for it, then reports.
+PLAYER_REPORT player_poll();

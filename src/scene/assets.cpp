@@ -1,3 +1,0 @@
-#include "scene/assets.h"
-
-DATAFILE *data;

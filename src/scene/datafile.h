@@ -1,0 +1,26 @@
+// The picture datafile: where it is looked for, the checks made before and
+// after Allegro loads it, and the loaded objects.
+#pragma once
+#include <allegro.h>
+
+#include "scene/datafile_layout.h"
+
+extern DATAFILE *scene_datafile;  // loaded at start-up by the front end, held until exit
+
+// `out` = argv0 with its file name replaced by "sivrel2.dat", cut to size - 1 characters.
+void datafile_path_beside(char *out, int size, const char *argv0);
+
+// True when the file at `path` is an Allegro datafile whose every announced
+// property and object is there in full. Allegro's load_datafile does not check
+// this and crashes on a file cut short; false for such a file, a missing one,
+// or anything else.
+bool datafile_is_whole(const char *path);
+
+// Checks the object list against the layout: at least OBJ_COUNT objects, each
+// of its kind. Returns NULL when it fits, else a message naming `path` and the
+// object (in a static buffer).
+const char *datafile_check_layout(const DATAFILE *d, const char *path);
+
+// Loads and checks the datafile at `path`. Returns it, or NULL with `message`
+// set to the reason, naming the file.
+DATAFILE *datafile_load_checked(const char *path, char *message, int size);
