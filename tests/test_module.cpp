@@ -98,21 +98,57 @@ TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
     }
 }
 
-TEST(Reader, KeepsHeaderBytesAsStoredWhateverTheTag)
+TEST(Reader, KeepsHeaderBytesAsStored)
 {
     MW_MODULE m = song({0}, 1);
     m.title = "twenty characters!!!";
-    m.tag = "6CHN";
+    m.tag = "FLT4";
     m.restart = 0x7F;
     m.samples[4].name = "bass";
     READ_RESULT r = read_bytes(mw_build(m));
     ASSERT_NE(r.mod, nullptr) << r.error;
     EXPECT_EQ(std::string((const char *)r.mod->title, 20), "twenty characters!!!");
-    EXPECT_EQ(std::string((const char *)r.mod->format_tag, 4), "6CHN");
+    EXPECT_EQ(std::string((const char *)r.mod->format_tag, 4), "FLT4");
     EXPECT_EQ(r.mod->restart_byte, 0x7F);
     EXPECT_STREQ((const char *)r.mod->sample_headers[4], "bass");
     EXPECT_EQ(r.mod->pattern[0][1][2].sample, 1);
     free(r.mod);
+}
+
+// A tag that announces another channel count means patterns of another size:
+// such a module is refused, naming the count. Four-channel tags, and tags that
+// announce nothing, are read as they always were.
+TEST(Reader, RefusesTagsOfOtherChannelCounts)
+{
+    const int READ = -1;  // read as a four-channel module
+    struct Case {
+        const char *tag;
+        int channels;  // the count the refusal names, or READ
+    };
+    const Case cases[] = {
+        {"M.K.", READ}, {"M!K!", READ}, {"M&K!", READ}, {"FLT4", READ}, {"4CHN", READ},
+        {"TDZ4", READ}, {"N.T.", READ}, {"\0\0\0\0", READ}, {"ABCD", READ}, {"xCHN", READ},
+        {"1xCH", READ}, {"TDZx", READ}, {"04CH", READ},
+        {"6CHN", 6}, {"8CHN", 8}, {"1CHN", 1}, {"9CHN", 9}, {"0CHN", 0},
+        {"10CH", 10}, {"16CN", 16}, {"32CH", 32}, {"99CN", 99},
+        {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8},
+        {"TDZ1", 1}, {"TDZ3", 3}, {"TDZ8", 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        MW_MODULE m = song({0}, 1);
+        m.tag = std::string(c.tag, 4);
+        READ_RESULT r = read_bytes(mw_build(m));
+        if (c.channels == READ) {
+            EXPECT_NE(r.mod, nullptr) << r.error;
+        } else {
+            EXPECT_EQ(r.mod, nullptr);
+            std::string expected = "fixture.mod has " + std::to_string(c.channels) +
+                                   " channels; only four-channel modules can be shown\n";
+            EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+        }
+        free(r.mod);
+    }
 }
 
 // Each of these used to be read past its end or into patterns the record cannot hold.

@@ -49,9 +49,10 @@ extern MODULE *current_module;
 extern char module_error[512];
 
 // Reads a 31-sample, 4-channel MOD. Returns a new zero-filled record (caller
-// owns it, free()) or NULL when the file cannot be opened, ends before the last
-// pattern the song needs, has a song length above 128 or plays a pattern above
-// 127; module_error then says what is wrong.
+// owns it, free()) or NULL when the file cannot be opened, its format tag
+// announces another channel count ("8CHN", "FLT8", "10CH", ...), it ends before
+// the last pattern the song needs, has a song length above 128 or plays a
+// pattern above 127; module_error then says what is wrong.
 MODULE *module_read(const char *filename);
 
 // Same, from an open stream; `name` only appears in module_error.

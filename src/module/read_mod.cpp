@@ -38,6 +38,24 @@ void module_decode_entry(const unsigned char b[4], CELL *cell)
     cell->sample = (unsigned char)((b[0] & 0xF0) | (b[2] >> 4));
 }
 
+static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The channel count a format tag announces; 4 for the four-channel tags and
+// for every tag that announces nothing (old modules carry random bytes there).
+static int channels_announced(const unsigned char tag[4])
+{
+    if (is_digit(tag[0]) && !memcmp(tag + 1, "CHN", 3))
+        return tag[0] - '0';                              // "6CHN", "8CHN"
+    if (is_digit(tag[0]) && is_digit(tag[1]) && (!memcmp(tag + 2, "CH", 2) || !memcmp(tag + 2, "CN", 2)))
+        return (tag[0] - '0') * 10 + (tag[1] - '0');      // "10CH", "16CN"
+    if (!memcmp(tag, "TDZ", 3) && is_digit(tag[3]))
+        return tag[3] - '0';
+    if (!memcmp(tag, "FLT8", 4) || !memcmp(tag, "OKTA", 4) || !memcmp(tag, "OCTA", 4) ||
+        !memcmp(tag, "CD81", 4))
+        return 8;
+    return MOD_CHANNELS;
+}
+
 static unsigned char highest_pattern_played(const MODULE *mod)
 {
     unsigned char highest = 0;
@@ -68,6 +86,13 @@ MODULE *module_read_stream(FILE *f, const char *name)
     mod->restart_byte = header[951];
     memcpy(mod->order, header + 952, MOD_POSITIONS);
     memcpy(mod->format_tag, header + 1080, 4);
+
+    // Patterns of more (or fewer) channels are laid out differently: read as
+    // four-channel ones they would give a plausible but wrong song.
+    int channels = channels_announced(mod->format_tag);
+    if (channels != MOD_CHANNELS)
+        return refuse(mod, "Module file %s has %i channels; only four-channel modules can be shown\n",
+                      name, channels);
 
     if (mod->song_length > MOD_POSITIONS)
         return refuse(mod, "Module file %s has a song length of %u; at most %u positions fit\n",

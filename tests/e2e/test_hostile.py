@@ -116,8 +116,10 @@ def hostile_modules():
         # Read as the 31-sample layout: the order list lands in pattern data.
         ("15-sample module, one pattern", soundtracker_module(1), None, EITHER),
         ("15-sample module, six patterns", soundtracker_module(6), None, EITHER),
-        ("tag 6CHN", tagged_module(b"6CHN"), None, EITHER),
-        ("tag 8CHN", tagged_module(b"8CHN"), None, EITHER),
+        # Six- and eight-channel patterns cannot be read as four-channel ones.
+        ("tag 6CHN", tagged_module(b"6CHN"), None, REFUSED),
+        ("tag 8CHN", tagged_module(b"8CHN"), None, REFUSED),
+        ("tag FLT8", tagged_module(b"FLT8"), None, REFUSED),
         ("tag FLT4", tagged_module(b"FLT4"), None, EITHER),
         ("tag of random bytes", tagged_module(bytes([0x00, 0xFF, 0x13, 0x80])), None, EITHER),
         ("sample numbers 31 to 255", modbytes.module(patterns=[high_samples]), None, PLAYS),
@@ -191,6 +193,16 @@ class HostileModuleTest(HostileTestCase):
                 result = self.run_sivrel(module=module, workdir_setup=setup, seconds=PLAY_SECONDS,
                                          timeout=30, xserver=self.xserver)
                 self.assert_ends_cleanly(result, outcome, harness.MODULE_NAME)
+
+
+class MoreChannelsTest(HostileTestCase):
+    def test_eight_channel_module_is_refused_with_its_channel_count(self):
+        result = self.run_sivrel(module=tagged_module(b"8CHN"), seconds=PLAY_SECONDS,
+                                 timeout=30, xserver=self.xserver)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertEqual(result.message.strip(), "Module file quorvela2.mod has 8 channels; "
+                                                 "only four-channel modules can be shown")
+        self.assertEqual(result.stdout, "")
 
 
 def _have_tools():
