@@ -51,7 +51,7 @@ struct PICTURE {
 const PICTURE pictures[] = {
     {OBJ_TILE, 127, 127, true},   {OBJ_GROUND, 256, 256, false}, {2, 255, 127, true},
     {3, 255, 127, true},          {4, 255, 127, true},           {5, 255, 127, true},
-    {OBJ_HILL_NEAR, 255, 127, true}, {OBJ_CREATURE_B, 48, 48, true},  {OBJ_CREATURE_A, 48, 48, true},
+    {OBJ_HILL_NEAR, 255, 127, true}, {OBJ_CREATURE_B, 128, 128, true}, {OBJ_CREATURE_A, 128, 128, true},
     {OBJ_TOWER, 255, 255, true},  {OBJ_DRUM, 127, 127, true},
 };
 
@@ -80,6 +80,38 @@ TEST_F(AssetFile, GroundTextureHasNoMaskPixels)
     for (int y = 0; y < b->h; y++)
         for (int x = 0; x < b->w; x++)
             ASSERT_NE(getpixel(b, x, y), 0) << x << "," << y;
+}
+
+bool is_mask(BITMAP *b, int x, int y)
+{
+    return x < 0 || y < 0 || x >= b->w || y >= b->h || getpixel(b, x, y) == 0;
+}
+
+// The melody sprites are stretched from 20 to 272 pixels and fly over sky,
+// towers and hills: a part drawn up to the canvas edge would be cut off
+// there, and a silhouette pixel that is not black ink would blur into pale sky.
+TEST_F(AssetFile, MelodySpritesLieInsideTheirCanvasWithAnInkOutline)
+{
+    RGB *pal = palette();
+    for (int object : {OBJ_CREATURE_A, OBJ_CREATURE_B}) {
+        SCOPED_TRACE(object);
+        BITMAP *b = bitmap(object);
+        int edge_pixels = 0, outline_breaks = 0;
+        for (int y = 0; y < b->h; y++)
+            for (int x = 0; x < b->w; x++) {
+                if (is_mask(b, x, y))
+                    continue;
+                if (x == 0 || y == 0 || x == b->w - 1 || y == b->h - 1)
+                    edge_pixels++;
+                bool silhouette = is_mask(b, x - 1, y) || is_mask(b, x + 1, y) ||
+                                  is_mask(b, x, y - 1) || is_mask(b, x, y + 1);
+                RGB c = pal[getpixel(b, x, y)];
+                if (silhouette && c.r + c.g + c.b != 0)
+                    outline_breaks++;
+            }
+        EXPECT_EQ(edge_pixels, 0) << "opaque pixels on the canvas edge";
+        EXPECT_EQ(outline_breaks, 0) << "silhouette pixels that are not black";
+    }
 }
 
 TEST_F(AssetFile, PaletteHoldsTheMaskSkyAndBandColours)

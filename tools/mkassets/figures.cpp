@@ -7,42 +7,145 @@
 
 namespace {
 
-const int creature_size = 48;
+// The creature is drawn large and shaded in flat bands without dither: the
+// scene stretches it from 20 to 272 pixels square, and dither or one-pixel
+// lines turn to speckle when shrunk and to coarse blocks when enlarged.
+const int creature_size = 128;
+const int outline_inner = 4;  // ink between parts: wing, body, antenna
+const int outline_outer = 6;  // ink around the whole silhouette, one pixel at 20
 
-void draw_wing(BITMAP *b, int cx, int cy, int rx, int ry, double angle)
+// Paints every transparent pixel closer than radius to an opaque one with
+// colour: a round pen, so thick outlines keep smooth curves. False when out
+// of memory (the picture is left unchanged).
+bool add_round_outline(BITMAP *b, int colour, int radius)
+{
+    BITMAP *copy = create_bitmap(b->w, b->h);
+    if (!copy)
+        return false;
+    blit(b, copy, 0, 0, 0, 0, b->w, b->h);
+    for (int y = 0; y < b->h; y++)
+        for (int x = 0; x < b->w; x++) {
+            if (getpixel(copy, x, y) != PAL_MASK)
+                continue;
+            bool touches = false;
+            for (int dy = -radius; dy <= radius && !touches; dy++)
+                for (int dx = -radius; dx <= radius && !touches; dx++)
+                    touches = dx * dx + dy * dy <= radius * radius + radius &&
+                           getpixel(copy, x + dx, y + dy) > 0;  // -1 off the edge
+            if (touches)
+                putpixel(b, x, y, colour);
+        }
+    destroy_bitmap(copy);
+    return true;
+}
+
+// A lit ball like shaded_ellipse, but each pixel takes the nearest ramp entry,
+// so the shading falls into smooth bands.
+void banded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi)
+{
+    for (int y = cy - ry; y <= cy + ry; y++)
+        for (int x = cx - rx; x <= cx + rx; x++) {
+            double dx = (x - cx + 0.5) / (rx + 0.5), dy = (y - cy + 0.5) / (ry + 0.5);
+            double d2 = dx * dx + dy * dy;
+            if (d2 > 1)
+                continue;
+            double light = -0.55 * dx - 0.6 * dy + 0.58 * sqrt(1 - d2);
+            putpixel(b, x, y, ramp_at(r, lo + (hi - lo) * (0.5 + 0.5 * light)));
+        }
+}
+
+// A thick stroke: a disc of radius pen stamped along the segment.
+void thick_line(BITMAP *b, int x0, int y0, int x1, int y1, int pen, int colour)
+{
+    int steps = (int)hypot(x1 - x0, y1 - y0) + 1;
+    for (int i = 0; i <= steps; i++)
+        circlefill(b, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, pen, colour);
+}
+
+// Outlines what the layer holds, lays it over the picture, and clears the
+// layer. False when out of memory.
+bool lay_outlined(BITMAP *picture, BITMAP *layer, int outline)
+{
+    if (!add_round_outline(layer, PAL_INK, outline))
+        return false;
+    masked_blit(layer, picture, 0, 0, 0, 0, layer->w, layer->h);
+    clear_to_color(layer, PAL_MASK);
+    return true;
+}
+
+// An elliptic wing turned by angle: pale membrane, brighter towards the tip,
+// with a darker vein along the middle. tone shifts the whole wing (the far
+// wing is drawn darker so the pair reads as two).
+void draw_wing(BITMAP *b, int cx, int cy, int rx, int ry, double angle, double tone)
 {
     double ca = cos(angle), sa = sin(angle);
-    for (int y = cy - 24; y <= cy + 24; y++)
-        for (int x = cx - 24; x <= cx + 24; x++) {
+    for (int y = cy - rx; y <= cy + rx; y++)
+        for (int x = cx - rx; x <= cx + rx; x++) {
             double dx = x - cx + 0.5, dy = y - cy + 0.5;
             double u = (dx * ca + dy * sa) / rx, v = (-dx * sa + dy * ca) / ry;
-            double d = u * u + v * v;
-            if (d > 1 || x < 0 || y < 0 || x >= b->w || y >= b->h)
+            if (u * u + v * v > 1)
                 continue;
-            // Pale membrane, brighter at the tip, with a darker vein along the middle.
-            double t = 0.55 + 0.35 * (u + 1) / 2 - (fabs(v) < 0.12 ? 0.3 : 0);
-            putpixel(b, x, y, ramp_pick(ramp_cyan, t, x, y));
+            double t = tone + 0.3 * (u + 1) / 2 - (fabs(v) < 0.14 ? 0.25 : 0);
+            putpixel(b, x, y, ramp_at(ramp_cyan, t));
         }
 }
 
 void draw_antenna(BITMAP *b, int x0, int y0, int x1, int y1)
 {
-    line(b, x0, y0, x1, y1, ramp_at(ramp_pink, 0.2));
-    line(b, x0 + 1, y0, x1 + 1, y1, ramp_at(ramp_pink, 0.2));
-    shaded_ellipse(b, x1, y1, 3, 3, ramp_gold, 0.3, 1.0);
+    thick_line(b, x0, y0, x1, y1, 3, ramp_at(ramp_pink, 0.15));
+    banded_ellipse(b, x1, y1, 10, 10, ramp_gold, 0.3, 1.0);
 }
 
 void draw_face(BITMAP *b, int ex, int ey)
 {
-    circlefill(b, ex, ey, 6, PAL_WHITE);
-    circlefill(b, ex - 2, ey + 1, 3, PAL_INK);
-    putpixel(b, ex - 3, ey - 1, PAL_WHITE);
-    putpixel(b, ex - 3, ey, PAL_WHITE);
-    // A rosy cheek and a small smile below the eye.
-    shaded_ellipse(b, ex + 5, ey + 8, 3, 2, ramp_red, 0.55, 0.75);
-    hline(b, ex - 5, ey + 10, ex - 2, PAL_INK);
-    putpixel(b, ex - 6, ey + 9, PAL_INK);
-    putpixel(b, ex - 1, ey + 9, PAL_INK);
+    circlefill(b, ex, ey, 17, PAL_WHITE);
+    circlefill(b, ex - 4, ey + 2, 9, PAL_INK);
+    circlefill(b, ex - 8, ey - 2, 3, PAL_WHITE);
+    // A rosy cheek and a smile below the eye.
+    banded_ellipse(b, ex + 14, ey + 21, 8, 5, ramp_red, 0.5, 0.8);
+    for (double a = 0.45; a <= 2.7; a += 0.05)
+        circlefill(b, ex - 6 + (int)lround(8 * cos(a)), ey + 18 + (int)lround(7 * sin(a)), 2, PAL_INK);
+}
+
+void draw_body(BITMAP *b, int cx, int cy)
+{
+    draw_antenna(b, cx - 16, cy - 26, cx - 30, cy - 54);
+    draw_antenna(b, cx + 2, cy - 30, cx + 4, cy - 60);
+    banded_ellipse(b, cx, cy, 38, 35, ramp_pink, 0.05, 1.0);
+    banded_ellipse(b, cx - 20, cy - 22, 6, 4, ramp_pink, 1.0, 1.0);  // glint of the light
+    // Spots on the back.
+    banded_ellipse(b, cx + 19, cy - 14, 8, 8, ramp_gold, 0.45, 1.0);
+    banded_ellipse(b, cx + 27, cy + 8, 6, 6, ramp_gold, 0.45, 1.0);
+}
+
+// Wings behind the body, the far one first and fanned out beyond the near
+// one: raised in one frame, swept down in the other.
+bool draw_wings(BITMAP *b, BITMAP *layer, bool wings_up)
+{
+    if (wings_up)
+        draw_wing(layer, 95, 48, 28, 14, -0.75, 0.4);
+    else
+        draw_wing(layer, 92, 78, 28, 14, 0.15, 0.4);
+    if (!lay_outlined(b, layer, outline_inner))
+        return false;
+    if (wings_up)
+        draw_wing(layer, 80, 42, 32, 16, -1.3, 0.55);
+    else
+        draw_wing(layer, 90, 96, 34, 17, 0.6, 0.55);
+    return lay_outlined(b, layer, outline_inner);
+}
+
+// Everything but the wings, centred on the body at (cx, cy).
+bool draw_creature_body(BITMAP *b, BITMAP *layer, int cx, int cy)
+{
+    // Little legs tucked under the body.
+    rectfill(b, cx - 19, cy + 28, cx - 11, cy + 40, PAL_INK);
+    rectfill(b, cx + 7, cy + 28, cx + 15, cy + 40, PAL_INK);
+    draw_body(layer, cx, cy);
+    if (!lay_outlined(b, layer, outline_inner))
+        return false;
+    draw_face(b, cx - 15, cy - 5);
+    return true;
 }
 
 }  // namespace
@@ -50,37 +153,15 @@ void draw_face(BITMAP *b, int ex, int ey)
 BITMAP *draw_creature(bool wings_up)
 {
     BITMAP *b = blank_bitmap(creature_size, creature_size);
-    if (!b)
-        return nullptr;
-    const int cx = 24, cy = 29;
-    // Wings behind the body: raised in one frame, swept down in the other.
-    if (wings_up) {
-        draw_wing(b, 31, 12, 15, 7, -1.05);
-        draw_wing(b, 22, 12, 13, 6, -1.35);
-    } else {
-        draw_wing(b, 36, 37, 13, 7, 0.55);
-        draw_wing(b, 29, 39, 11, 6, 0.95);
-    }
-    add_outline(b, PAL_INK, 1);
-    // Little legs tucked under the body.
-    rectfill(b, 17, cy + 13, 19, cy + 16, PAL_INK);
-    rectfill(b, 26, cy + 13, 28, cy + 16, PAL_INK);
-    BITMAP *body = blank_bitmap(creature_size, creature_size);
-    if (!body) {
+    BITMAP *layer = blank_bitmap(creature_size, creature_size);
+    bool drawn = b && layer && draw_wings(b, layer, wings_up) && draw_creature_body(b, layer, 58, 78) &&
+                 add_round_outline(b, PAL_INK, outline_outer - outline_inner);
+    if (layer)
+        destroy_bitmap(layer);
+    if (!drawn && b) {
         destroy_bitmap(b);
-        return nullptr;
+        b = nullptr;
     }
-    shaded_ellipse(body, cx, cy, 15, 14, ramp_pink, 0.05, 1.0);
-    rectfill(body, cx - 9, cy - 10, cx - 8, cy - 9, PAL_WHITE);  // glint of the light
-    // Spots on the back.
-    shaded_ellipse(body, cx + 8, cy - 6, 3, 3, ramp_gold, 0.45, 1.0);
-    shaded_ellipse(body, cx + 11, cy + 3, 2, 2, ramp_gold, 0.45, 1.0);
-    draw_antenna(body, cx - 6, cy - 12, cx - 12, cy - 22);
-    draw_antenna(body, cx - 1, cy - 13, cx + 1, cy - 24);
-    add_outline(body, PAL_INK, 1);
-    draw_face(body, cx - 6, cy - 2);
-    masked_blit(body, b, 0, 0, 0, 0, creature_size, creature_size);
-    destroy_bitmap(body);
     return b;
 }
 
