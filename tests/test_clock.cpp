@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modwriter.h"
@@ -89,28 +90,77 @@ TEST_F(Clock, OrderChangeResynchronisesRow)
     use(three_positions());
     struct Case {
         const char *what;
-        int order_before, row_before, player_order;
-        int order_after, pattern_after, row_after;
+        int order_before;
+        long long ticks_before;
+        int player_order, player_row;
+        int order_after, pattern_after;
+        long long ticks_after;
     };
     const Case cases[] = {
-        {"ticks past a full pattern carry over", 0, 3840 + 10, 1, 1, 0, 10},
-        {"a pattern cut short hands over at 0", 0, 2000, 1, 1, 0, 0},
-        {"a jump backwards counts", 2, 500, 0, 0, 2, 0},
-        {"a jump backwards carries too", 2, 3900, 1, 1, 0, 60},
-        {"no change keeps row", 1, 2000, 1, 1, 0, 2000},
-        {"order -1 (no player) is ignored", 1, 2000, -1, 1, 0, 2000},
-        {"order past the song is ignored", 1, 2000, 3, 1, 0, 2000},
+        {"ticks past a full pattern carry over", 0, 3840 + 10, 1, 0, 1, 0, 10},
+        {"a carry is kept up to the player's row", 0, 3840 + 119, 1, 1, 1, 0, 119},
+        {"a stall's surplus is cut to the player's row", 0, 3840 + 2000, 1, 1, 1, 0, 119},
+        {"a stall's surplus is cut to row 0 at most", 0, 3840 + 2000, 1, 0, 1, 0, 59},
+        {"no player row counts as row 0", 0, 3840 + 2000, 1, -1, 1, 0, 59},
+        {"a pattern cut short hands over at 0", 0, 2000, 1, 0, 1, 0, 0},
+        {"a break hands over at 0 whatever the row", 0, 2000, 1, 40, 1, 0, 0},
+        {"a jump backwards counts", 2, 500, 0, 0, 0, 2, 0},
+        {"a jump backwards carries too", 2, 3900, 1, 1, 1, 0, 60},
+        {"a jump backwards is cut like any change", 2, 3840 * 3, 1, 2, 1, 0, 179},
+        {"no change keeps the ticks", 1, 2000, 1, 0, 1, 0, 2000},
+        {"order -1 (no player) is ignored", 1, 2000, -1, 0, 1, 0, 2000},
+        {"order past the song is ignored", 1, 2000, 3, 0, 1, 0, 2000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         song_position.order = (unsigned char)c.order_before;
         song_position.pattern = current_module->order[c.order_before];
-        row_clock.pattern_ticks = c.row_before;
-        clock_track(125, 6, c.player_order, 0);
+        row_clock.pattern_ticks = c.ticks_before;
+        clock_track(125, 6, c.player_order, c.player_row);
         EXPECT_EQ(song_position.order, c.order_after);
         EXPECT_EQ(song_position.pattern, c.pattern_after);
-        EXPECT_EQ(row_clock.pattern_ticks.load(), c.row_after);
-        EXPECT_EQ(song_position.row, c.row_after / 60 < 63 ? c.row_after / 60 : 63);
+        EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
+        EXPECT_EQ(song_position.row, c.ticks_after / 60 < 63 ? c.ticks_after / 60 : 63);
+    }
+}
+
+// The timer is re-rated before the order step, so a new pattern's ticks come
+// at its own rate from the first frame on.
+TEST_F(Clock, NewRateIsInstalledBeforeTheOrderChanges)
+{
+    use(three_positions());
+    static std::vector<std::pair<int, int>> installed;  // period, order at the time
+    installed.clear();
+    auto record = [](int period) { installed.push_back({period, song_position.order}); };
+    clock_track(125, 6, 0, 0, record);
+    row_clock.pattern_ticks = 3840 + 5;
+    EXPECT_EQ(clock_track(125, 3, 1, 0, record), 1193);
+    clock_track(125, 3, 1, 0, record);  // same rate: nothing to install
+    ASSERT_EQ(installed.size(), 2u);
+    EXPECT_EQ(installed[0], std::make_pair(2386, 0));
+    EXPECT_EQ(installed[1], std::make_pair(1193, 0)) << "installed after the order step";
+    EXPECT_EQ(song_position.order, 1);
+}
+
+// The counters never wrap: a one-position song at the top rate passes the
+// 32-bit limit after four days, and the row, the scene's geometry and the
+// status line must still make sense there and far beyond.
+TEST_F(Clock, CountersPastThirtyTwoBitsKeepEverythingInRange)
+{
+    use(one_position());
+    for (long long start : {(1LL << 31) - 3, 1LL << 40, (1LL << 62)}) {
+        SCOPED_TRACE(start);
+        row_clock.ticks = start;
+        row_clock.pattern_ticks = start;
+        for (int i = 0; i < 6; i++)
+            clock_tick();
+        EXPECT_EQ(row_clock.ticks.load(), start + 6);
+        clock_track(255, 1, 0, 63);
+        EXPECT_EQ(song_position.row, 63);
+        EXPECT_EQ(geometry_ticks(row_clock.pattern_ticks), 1LL << 30);
+        update_status_lines();
+        EXPECT_EQ(std::string(scene.position_line),
+                  "pos:63 order:0 pattern:0 speed:6120 timer:" + std::to_string(start + 6));
     }
 }
 

@@ -64,15 +64,15 @@ TEST(ClockThreaded, ResyncsLoseNoTicks)
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     for (int i = 0; std::chrono::steady_clock::now() < end; i++) {
         for (int burst = 0; burst < (i % 3 == 2 ? 2000 : 1); burst++) {
-            int off = clock_resync_pattern_ticks();
+            long long off = clock_resync_pattern_ticks(63);  // row 63: any surplus below a pattern carries
             taken += off;
             (off == TICKS_PER_PATTERN ? carried : zeroed)++;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 0 ? 60 : 5));
     }
     remove_int(clock_tick);
-    int ticks = row_clock.ticks.load();
-    int left = row_clock.pattern_ticks.load();
+    long long ticks = row_clock.ticks.load();
+    long long left = row_clock.pattern_ticks.load();
     remove_timer();
     allegro_exit();
 

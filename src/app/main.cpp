@@ -52,13 +52,16 @@ static bool open_window_with_two_pages()
     return false;
 }
 
+static void install_clock_timer(int period)
+{
+    install_int_ex(clock_tick, period);
+}
+
 // One frame: the player's position drives the clock, the clock the scene.
 static void run_frame()
 {
     PLAYER_REPORT player = player_poll();
-    int timer_period = clock_track(player.tempo, player.speed, player.order, player.row);
-    if (timer_period > 0)
-        install_int_ex(clock_tick, timer_period);
+    clock_track(player.tempo, player.speed, player.order, player.row, install_clock_timer);
     scene_update();
     clear_to_color(hidden_page, COLOR_SKY);
     scene_draw(hidden_page);

@@ -30,14 +30,24 @@ int clock_rate_for(int tempo, int speed)
     return r;
 }
 
-int clock_resync_pattern_ticks()
+// The clock value a new pattern starts from, given the one the old pattern reached.
+static long long handed_over(long long reached, int player_row)
 {
-    int before = row_clock.pattern_ticks.load();
+    if (reached < TICKS_PER_PATTERN)
+        return 0;
+    long long surplus = reached - TICKS_PER_PATTERN;
+    long long accounted = (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0) + TICKS_PER_ROW - 1;
+    return surplus < accounted ? surplus : accounted;
+}
+
+long long clock_resync_pattern_ticks(int player_row)
+{
+    long long before = row_clock.pattern_ticks.load();
     // A tick landing between the read and the write makes the exchange fail
     // and the step is redone with the new value, so no tick is dropped.
-    while (!row_clock.pattern_ticks.compare_exchange_weak(before, before >= TICKS_PER_PATTERN ? before - TICKS_PER_PATTERN : 0)) {
+    while (!row_clock.pattern_ticks.compare_exchange_weak(before, handed_over(before, player_row))) {
     }
-    return before >= TICKS_PER_PATTERN ? TICKS_PER_PATTERN : before;
+    return before - handed_over(before, player_row);
 }
 
 // Returns the period to install when the rate changed, else 0.
@@ -50,7 +60,7 @@ static int rerate(int tempo, int speed)
     return CLOCK_TIMERS_PER_SECOND / r;
 }
 
-static void follow_order(int order)
+static void follow_order(int order, int player_row)
 {
     // Only positions inside the song may index the order list; anything else
     // (no player reports -1) leaves the position where it is.
@@ -59,14 +69,16 @@ static void follow_order(int order)
         return;
     song_position.order = (unsigned char)order;
     song_position.pattern = mod->order[song_position.order];
-    clock_resync_pattern_ticks();
+    clock_resync_pattern_ticks(player_row);
 }
 
 // pattern_ticks / 60, held at the last row when a pattern outlasts 3840 ticks (loops,
 // delays, a one-position song repeating) until the next order change.
 static unsigned char row_from_clock()
 {
-    int r = row_clock.pattern_ticks.load() / TICKS_PER_ROW;
+    long long r = row_clock.pattern_ticks.load() / TICKS_PER_ROW;
+    if (r < 0)
+        return 0;  // never: the counters only grow, and resyncs stop at 0
     return (unsigned char)(r < MOD_ROWS - 1 ? r : MOD_ROWS - 1);
 }
 
@@ -87,10 +99,14 @@ static float position_fraction(int player_row)
     return (float)((song_position.order * 64.0 + player_row) / ((song_length + 1) * 64.0));
 }
 
-int clock_track(int tempo, int speed, int order, int player_row)
+int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer)
 {
+    // The new rate goes in before the order step, so the ticks of the new
+    // pattern already come at the new pattern's rate.
     int period = rerate(tempo, speed);
-    follow_order(order);
+    if (period > 0 && install_timer)
+        install_timer(period);
+    follow_order(order, player_row);
     song_position.row = row_from_clock();
     copy_current_cells();
     song_position.song_fraction = position_fraction(player_row);

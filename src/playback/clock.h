@@ -14,11 +14,13 @@ enum {
     CLOCK_TIMERS_PER_SECOND = 1193181  // Allegro's TIMERS_PER_SECOND
 };
 
-// The tick counters and the rate that drives them.
+// The tick counters and the rate that drives them. 64 bits: at the top rate
+// (6,120 ticks a second) a 32-bit counter would wrap after four days of a
+// one-position song; these take millions of years.
 struct ROW_CLOCK {
-    std::atomic<int> ticks;          // since the timer was first installed; timer thread
-    std::atomic<int> pattern_ticks;  // within the current pattern; timer thread, pulled back at order changes
-    int rate;                        // ticks per second installed, 0 at start; clock_track
+    std::atomic<long long> ticks;          // since the timer was first installed; timer thread
+    std::atomic<long long> pattern_ticks;  // within the current pattern; timer thread, pulled back at order changes
+    int rate;                              // ticks per second installed, 0 at start; clock_track
 };
 
 // Where the song is, as the frame shows it. Written by clock_start and clock_track.
@@ -41,19 +43,27 @@ void clock_tick();
 // position 0 of current_module (0 without a module). Call before the first frame.
 void clock_start();
 
+// Installs clock_tick to run every `period` 1/1193181 s (the timer's units).
+typedef void (*CLOCK_TIMER_INSTALLER)(int period);
+
 // Tracking step for one frame, from the player's state after its poll: re-rates
-// the clock, follows an order change, and sets the row, its cells and the song
-// fraction. Returns the clock_tick period (1/1193181 s units) to install, or 0
-// when the installed rate stands. Speed 0 or a rate below 1 keeps the last rate;
-// an order outside the song (or no current_module) counts as no change; a
-// negative player row (no player) counts as row 0.
-int clock_track(int tempo, int speed, int order, int player_row);
+// the clock (calling `install_timer`, when given, with the new period), then
+// follows an order change, and sets the row, its cells and the song fraction.
+// Returns the period installed, or 0 when the installed rate stands. Speed 0 or
+// a rate below 1 keeps the last rate; an order outside the song (or no
+// current_module) counts as no change; a negative player row (no player) counts
+// as row 0.
+int clock_track(int tempo, int speed, int order, int player_row,
+                CLOCK_TIMER_INSTALLER install_timer = nullptr);
 
 // The clock rate for tempo and speed: tempo * 24 / speed, or 0 when there is
 // none (speed 0 or less, or a rate below 1 or above the timer's resolution).
 int clock_rate_for(int tempo, int speed);
 
 // Pulls pattern_ticks back at an order change, in one atomic step so a tick
-// arriving meanwhile is kept: minus 3840 when it is >= 3840, else to 0.
-// Returns the ticks taken off.
-int clock_resync_pattern_ticks();
+// arriving meanwhile is kept: a pattern that ended early hands over at 0; one
+// that ran past 3840 carries its surplus into the new pattern, but never more
+// than the player's row there accounts for (60 * row + 59; a negative row
+// counts as 0), so a lead the clock gained while the player stalled is given
+// back. Returns the ticks taken off.
+long long clock_resync_pattern_ticks(int player_row);

@@ -39,11 +39,17 @@ void scene_update();
 
 // The steps of scene_update, in the order it runs them. Each reads the pattern
 // tick counter once, as `pattern_ticks`.
-void update_ground(int pattern_ticks);  // the 36 quads for this clock value
-void place_melody_sprite();             // the current row's creature at the right edge, if it has a note
-void move_melody_sprites();             // current bank slides left, the other bank rises
-void update_hills(int pattern_ticks);   // hills of the current and, past position 0, previous pattern
-void update_status_lines();             // position_line and cells_line from the clock
+void update_ground(long long pattern_ticks);  // the 36 quads for this clock value
+void place_melody_sprite();                   // the current row's creature at the right edge, if it has a note
+void move_melody_sprites();                   // current bank slides left, the other bank rises
+void update_hills(long long pattern_ticks);   // hills of the current and, past position 0, previous pattern
+void update_status_lines();                   // position_line and cells_line from the clock
+
+// A tick count as the scene's geometry uses it: held at 2^30, by which time
+// every quad, hill, drum and tower driven by it has long left the screen, so
+// that the coordinates worked out from it stay small however long the program
+// runs (a one-position song never resets the pattern ticks). Never negative.
+long long geometry_ticks(long long ticks);
 
 // The eight drawing passes onto `page`, with the pictures of scene_datafile.
 // Text is centred on the page, which is the screen in the program.

@@ -15,7 +15,7 @@ static bool has_note(int pattern, int r, int channel)
 
 void draw_order_list(BITMAP *page)
 {
-    int scroll = row_clock.ticks / 30;
+    int scroll = (int)(geometry_ticks(row_clock.ticks) / 30);
     int n = current_module->song_length;
     for (int c = 0; c < n; c++) {
         // Masked: a 129th pattern slot of note_counts would be the totals row.
@@ -90,7 +90,7 @@ void draw_ground_strip(BITMAP *page)
 
 void draw_drums(BITMAP *page)
 {
-    int now = row_clock.pattern_ticks;
+    int now = (int)geometry_ticks(row_clock.pattern_ticks);
     int drum = channel_roles.drum & 3;
     int current = song_position.pattern & (MOD_PATTERNS - 1);
     // Past tick 2999 every drum of the previous pattern has left the screen.
@@ -107,7 +107,7 @@ void draw_drums(BITMAP *page)
 void draw_tiles(BITMAP *page)
 {
     // The clock never goes negative; keep the offset in 0-63 even if it did.
-    int offset = ((row_clock.pattern_ticks % 64) + 64) % 64;
+    int offset = (int)(((row_clock.pattern_ticks % 64) + 64) % 64);
     for (int c = 0; c < 12; c++)
         masked_blit(picture(OBJ_TILE), page, 0, 0, 64 * c - offset, 328, 127, 127);
 }

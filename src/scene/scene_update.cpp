@@ -25,6 +25,12 @@ int previous_pattern()
     return pattern_at(length ? length - 1 : 0);
 }
 
+long long geometry_ticks(long long ticks)
+{
+    const long long held_at = 1LL << 30;
+    return ticks < 0 ? 0 : (ticks < held_at ? ticks : held_at);
+}
+
 static void set_vertex(V3D_f *v, double x, double y, double z, double u, double vv)
 {
     v->x = (float)x;
@@ -35,11 +41,14 @@ static void set_vertex(V3D_f *v, double x, double y, double z, double u, double 
     v->c = 0;
 }
 
-void update_ground(int pattern_ticks)
+void update_ground(long long pattern_ticks)
 {
-    // 4 * ticks in double: the same value as the integer product, without the
-    // overflow a very long one-position song would reach.
-    double shift = 4.0 * pattern_ticks;
+    // From 4,480 ticks on the last quad is left of the screen. Holding the
+    // value a little further keeps the vertices within a few screen widths,
+    // which the polygon filler's fixed-point arithmetic needs.
+    const long long all_quads_gone = 8192;
+    long long ticks = geometry_ticks(pattern_ticks);
+    double shift = 4.0 * (ticks < all_quads_gone ? ticks : all_quads_gone);
     for (int c = 0; c < GROUND_QUADS; c++) {
         double x = 480.0 * c + 640.0 - shift;
         set_vertex(&scene.ground_quads[c][0], x, 480, 1, 255, 255);
@@ -99,15 +108,16 @@ static void set_hill(HILL *hill, const CELL *cell, int c, long long ticks)
     hill->layer = note + 1;
 }
 
-void update_hills(int pattern_ticks)
+void update_hills(long long pattern_ticks)
 {
+    pattern_ticks = geometry_ticks(pattern_ticks);
     int bass = channel_roles.bass & 3;
     int now = song_position.pattern & (MOD_PATTERNS - 1);
     int before = song_position.order != 0 ? previous_pattern() : -1;
     for (int c = 0; c < HILL_ROWS; c++) {
         if (before >= 0)
             set_hill(&scene.hills[HILL_PREVIOUS + c], &current_module->pattern[before][c][bass], c,
-                     (long long)pattern_ticks + TICKS_PER_PATTERN);
+                     pattern_ticks + TICKS_PER_PATTERN);
         set_hill(&scene.hills[c], &current_module->pattern[now][c][bass], c, pattern_ticks);
     }
 }

@@ -23,7 +23,7 @@ static void format_cells_line(const CELL c[4])
 static void format_position_line()
 {
     snprintf(scene.position_line, sizeof scene.position_line,
-             "pos:%i order:%i pattern:%i speed:%i timer:%i", song_position.row,
+             "pos:%i order:%i pattern:%i speed:%i timer:%lld", song_position.row,
              song_position.order, song_position.pattern, row_clock.rate, row_clock.ticks.load());
 }
 
