@@ -547,6 +547,7 @@ def main(argv=None):
     parser.add_argument("--gif", default=None, metavar="START,END",
                         help="also save an animated GIF of the scene between these times")
     args = parser.parse_args(argv)
+    _exit_cleanly_on(signal.SIGTERM, signal.SIGHUP)
 
     shots = [float(s) for s in args.shots.split(",") if s.strip()]
     frames = _gif_times(args.gif) if args.gif else []
@@ -558,6 +559,16 @@ def main(argv=None):
         return _save(result, args.out, times, set(shots), set(frames))
     finally:
         result.cleanup()
+
+
+def _exit_cleanly_on(*signals):
+    """Turns these signals into SystemExit, as Ctrl-C already is turned into
+    KeyboardInterrupt: the cleanup in run() then still stops Xvfb and the
+    program, which live in sessions of their own and would outlive us."""
+    def leave(number, _frame):
+        sys.exit(128 + number)
+    for number in signals:
+        signal.signal(number, leave)
 
 
 GIF_FRAME_SECONDS = 0.1
@@ -603,11 +614,25 @@ def _save(result, out, times, shot_times, frame_times):
         kept.append(path)
     print("sivrel exited with status %s after %.1f s%s" % (
         result.returncode, result.elapsed, " (killed)" if result.killed else ""))
-    if result.message:
-        print("message box: %s" % result.message.rstrip())
     for path in kept:
         print("  " + os.path.relpath(path))
-    return 0 if result.returncode == 0 and not result.killed else 1
+    failed = result.returncode != 0 or result.killed
+    if failed or result.messages:
+        sys.stderr.write(_failure_text(result))
+    return 1 if failed else 0
+
+
+def _failure_text(result):
+    """What the program told the user about a failed run, for standard error:
+    the text of its message boxes, else what it printed on standard error, else
+    a line naming how it ended. Ends in a newline."""
+    text = "".join(m if m.endswith("\n") else m + "\n" for m in result.messages)
+    if not text:
+        text = result.stderr
+    if not text.strip():
+        text = "sivrel %s\n" % ("did not leave and was killed" if result.killed
+                                 else "exited with status %s" % result.returncode)
+    return text if text.endswith("\n") else text + "\n"
 
 
 if __name__ == "__main__":
