@@ -125,6 +125,9 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         {"negative object count", {DAT_MAGIC, -1, DAT_DATA, 3, 3}},
         {"negative property length", {DAT_MAGIC, 1, DAT_PROPERTY, DAT_NAME, -5, DAT_DATA, 3, 3}},
         {"stored size INT_MIN", {DAT_MAGIC, 1, DAT_DATA, INT_MIN, 3}},
+        // Found by fuzzing: whole files whose objects Allegro hands to a null loader.
+        {"object of type 0", {DAT_MAGIC, 1, 0, 3, 3}},
+        {"nested datafile cut short inside", {DAT_MAGIC, 1, DAT_FILE, 7, 7, 5, DAT_DATA}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,9 +2,23 @@
 // names, octaves, samples and arpeggio commands per channel, stores each note's
 // length into its cell, and then picks the bass, drum, arpeggio and melody
 // channels from those counts.
+#include <cstdarg>
 #include <cstdio>
 
 #include "analysis/analysis.h"
+
+// Where the report of the run in progress goes; NULL for none.
+static FILE *report_stream;
+
+__attribute__((format(printf, 1, 2))) static void report(const char *format, ...)
+{
+    if (!report_stream)
+        return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(report_stream, format, args);
+    va_end(args);
+}
 
 CHANNEL_STATS channel_stats;
 CHANNEL_ROLES channel_roles;
@@ -110,12 +124,12 @@ static void scan_patterns(MODULE *mod, int patterns_end)
     rows_since_note = 0;
     note_row = 0;
     for (int p = 0; p <= patterns_end; p++) {
-        printf("Pt:%2i\t", p);
+        report("Pt:%2i\t", p);
         for (int ch = 0; ch < MOD_CHANNELS; ch++) {
             scan_channel(mod, p, ch);
-            printf("%i:%2i\t", ch, (int)note_counts[p][ch]);
+            report("%i:%2i\t", ch, (int)note_counts[p][ch]);
         }
-        printf("Total:%i\n", (int)note_counts[p][NOTE_COUNT_ALL_CHANNELS]);
+        report("Total:%i\n", (int)note_counts[p][NOTE_COUNT_ALL_CHANNELS]);
     }
 }
 
@@ -126,7 +140,7 @@ static void count_distinct_samples(void)
         for (int ch = 0; ch < MOD_CHANNELS; ch++)
             if (samples_used[ch][s])
                 samples_used[ch][SAMPLES_DISTINCT]++;
-    printf("OK!\n");
+    report("OK!\n");
 }
 
 static void compute_means_and_names(void)
@@ -140,7 +154,7 @@ static void compute_means_and_names(void)
             names += note_names_used[n][ch];
         note_names_used[NOTE_NAMES_DISTINCT][ch] = names;
     }
-    printf("OK!\n");
+    report("OK!\n");
 }
 
 // The roles while they are being chosen.
@@ -158,7 +172,7 @@ static void choose_bass_drum_arpeggio(ROLE_CHOICE *roles)
     if (roles->drum == roles->bass)
         roles->drum = index_of_largest(samples_used[0][SAMPLES_DISTINCT], samples_used[1][SAMPLES_DISTINCT],
                           samples_used[2][SAMPLES_DISTINCT], samples_used[3][SAMPLES_DISTINCT]);
-    printf("OK!\n");
+    report("OK!\n");
 }
 
 static bool taken(const ROLE_CHOICE *roles, int ch)
@@ -195,17 +209,17 @@ static void assign_free_roles(ROLE_CHOICE *roles)
     bool no_arpeggios = !arpeggio_cells[0] && !arpeggio_cells[1] && !arpeggio_cells[2] && !arpeggio_cells[3];
     roles->taken_channels = (unsigned char)((1 << roles->bass) | (1 << roles->drum));
     if (no_arpeggios) {
-        printf("No arpeggios!\n");
+        report("No arpeggios!\n");
         share_out_free_channels(roles);
     } else if (roles->arpeggio == roles->bass || roles->arpeggio == roles->drum) {
-        printf("Arpeggio bass/perc!\n");
+        report("Arpeggio bass/perc!\n");
         share_out_free_channels(roles);
     } else {
         roles->taken_channels |= (unsigned char)(1 << roles->arpeggio);
-        printf("Arpeggios OK!\n");
+        report("Arpeggios OK!\n");
     }
     choose_melody(roles);
-    printf("Chanflags:%X\n", roles->taken_channels);
+    report("Chanflags:%X\n", roles->taken_channels);
 }
 
 static void choose_busiest_and_quietest(ROLE_CHOICE *roles)
@@ -227,15 +241,15 @@ static void store_roles(const ROLE_CHOICE *roles)
 
 static void print_channel_line(const char *label, const uint32_t v[4])
 {
-    printf("%s:\t0:%i\t1:%i\t2:%i\t3:%i\n", label, (int)v[0], (int)v[1], (int)v[2], (int)v[3]);
+    report("%s:\t0:%i\t1:%i\t2:%i\t3:%i\n", label, (int)v[0], (int)v[1], (int)v[2], (int)v[3]);
 }
 
 static void print_report(const ROLE_CHOICE *roles)
 {
-    printf("Bass channel: %i\nDrum channel: %i\nArpeggio channel: %i\nMelody channel: %i\n"
+    report("Bass channel: %i\nDrum channel: %i\nArpeggio channel: %i\nMelody channel: %i\n"
            "Min channel: %i\nMax channel: %i\n",
            roles->bass, roles->drum, roles->arpeggio, roles->melody, roles->fewest_notes, roles->most_notes);
-    printf("\nOverall notes: %i\n", (int)note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]);
+    report("\nOverall notes: %i\n", (int)note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]);
     uint32_t samples[4];
     for (int ch = 0; ch < MOD_CHANNELS; ch++)
         samples[ch] = samples_used[ch][SAMPLES_DISTINCT];
@@ -244,14 +258,15 @@ static void print_report(const ROLE_CHOICE *roles)
     print_channel_line("Channel pitch", mean_octave);
     print_channel_line("Channel samps", samples);
     print_channel_line("Channel arps", arpeggio_cells);
-    printf("\nEND OF ANALYSIS\n");
+    report("\nEND OF ANALYSIS\n");
 }
 
-void analysis_run(MODULE *mod, const char *module_name)
+void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
 {
+    report_stream = report_to;
     int patterns_end = last_pattern_visited(mod);
     clear_statistics(patterns_end);
-    printf("\nFile %s analysis details:\n", module_name);
+    report("\nFile %s analysis details:\n", module_name);
     scan_patterns(mod, patterns_end);
     count_distinct_samples();
     compute_means_and_names();

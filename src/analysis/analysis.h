@@ -2,6 +2,7 @@
 // channels. analysis_run writes both records; everything else only reads them.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include "module/module.h"
 
 enum {
@@ -36,8 +37,8 @@ int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 int index_of_smallest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 // Counts, stores note lengths into the cells' length, picks the channel roles
-// and prints the report headed by `module_name`. Expects mod->last_pattern <=
+// and prints the report headed by `module_name` on `report` (none when NULL). Expects mod->last_pattern <=
 // 127 (the reader guarantees it); patterns above 127 are never visited, and
 // sample numbers above 31 are left out of samples_used. Resets every statistic
 // it reports, so it may run again.
-void analysis_run(MODULE *mod, const char *module_name);
+void analysis_run(MODULE *mod, const char *module_name, FILE *report = stdout);

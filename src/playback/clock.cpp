@@ -14,6 +14,17 @@ void clock_tick()
     row_clock.pattern_ticks++;
 }
 
+void clock_advance_frame(int frames_per_second)
+{
+    if (frames_per_second <= 0)
+        return;
+    long long owed = (long long)row_clock.frame_remainder + row_clock.rate;
+    long long whole = owed / frames_per_second;
+    row_clock.frame_remainder = (int)(owed % frames_per_second);
+    row_clock.ticks += whole;
+    row_clock.pattern_ticks += whole;
+}
+
 void clock_start()
 {
     song_position.order = 0;

@@ -21,6 +21,7 @@ struct ROW_CLOCK {
     std::atomic<long long> ticks;          // since the timer was first installed; timer thread
     std::atomic<long long> pattern_ticks;  // within the current pattern; timer thread, pulled back at order changes
     int rate;                              // ticks per second installed, 0 at start; clock_track
+    int frame_remainder;                   // clock_advance_frame's carried fraction, in 1/fps ticks
 };
 
 // Where the song is, as the frame shows it. Written by clock_start and clock_track.
@@ -38,6 +39,11 @@ extern SONG_POSITION song_position;
 
 // Timer callback: one tick on both counters.
 void clock_tick();
+
+// In place of the timer, for a renderer that makes frames at a fixed rate:
+// moves both counters on by one frame's worth of ticks at the installed rate
+// (rate / frames_per_second), carrying the fraction exactly to the next frame.
+void clock_advance_frame(int frames_per_second);
 
 // Sets the position to the start of the song: order 0 and the pattern at
 // position 0 of current_module (0 without a module). Call before the first frame.

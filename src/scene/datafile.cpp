@@ -41,7 +41,13 @@ static bool skip_bytes(PACKFILE *f, long count)
 static bool skip_entry(PACKFILE *f, bool *was_object)
 {
     int type, a, b;
-    if (!read_field(f, &type) || type == DAT_END || !read_field(f, &a) || !read_field(f, &b))
+    if (!read_field(f, &type) || !read_field(f, &a) || !read_field(f, &b))
+        return false;
+    // Types Allegro's loader would hand to a null loader: DAT_END (what it
+    // reads past the end of a file) and 0 (its table's empty slots). Nested
+    // datafiles are walked by the same loader without these checks, and the
+    // picture datafile holds none.
+    if (type == DAT_END || type == 0 || type == DAT_FILE)
         return false;
     *was_object = type != DAT_PROPERTY;
     if (!*was_object)  // a = the property's type, b = its length

@@ -1,0 +1,248 @@
+// sivrel-render: draws the scene of a module frame by frame, without a window,
+// and encodes it with the module's sound into an MP4 through ffmpeg. Every
+// frame is exact and in step with the sound: the row clock is driven by the
+// sound rendered so far instead of a timer.
+#include <allegro.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "app/video_encoder.h"
+#include "module/module.h"
+#include "playback/clock.h"
+#include "playback/offline_player.h"
+#include "scene/datafile.h"
+#include "scene/scene.h"
+
+static const double LONGEST_SECONDS = 20 * 60;  // default length cap, and the most --seconds takes
+
+struct RENDER_REQUEST {
+    const char *module_path;
+    const char *output_path;
+    double seconds;  // 0: the song once through
+    int scale;
+};
+
+static void print_usage(FILE *to)
+{
+    fprintf(to,
+            "usage: sivrel-render [--seconds N] [--scale K] MODULE OUTPUT.mp4\n"
+            "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
+            "(H.264 and AAC, 60 frames per second, 640 x 480 times K).\n"
+            "  --seconds N  length of the video (default: the song once through, at\n"
+            "               most 20 minutes; N at most 1200)\n"
+            "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default 1)\n"
+            "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n");
+}
+
+// A number in [low, high] with nothing after it; false otherwise.
+static bool parse_number(const char *text, double low, double high, double *value)
+{
+    char *end = NULL;
+    errno = 0;
+    double v = strtod(text, &end);
+    if (errno || end == text || *end || !(v >= low && v <= high))
+        return false;
+    *value = v;
+    return true;
+}
+
+// Fills `request` from the command line. Returns -1 to go on, else the exit
+// status (0 after --help, 2 after printing the usage for wrong arguments).
+static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
+{
+    *request = RENDER_REQUEST{NULL, NULL, 0, 1};
+    std::vector<const char *> paths;
+    bool options_done = false;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (options_done || arg[0] != '-' || !strcmp(arg, "-")) {
+            paths.push_back(arg);
+            continue;
+        }
+        double value = 0;
+        if (!strcmp(arg, "--")) {
+            options_done = true;
+        } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            print_usage(stdout);
+            return 0;
+        } else if (!strcmp(arg, "--seconds") && i + 1 < argc &&
+                   parse_number(argv[i + 1], 0.001, LONGEST_SECONDS, &value)) {
+            request->seconds = value;
+            i++;
+        } else if (!strcmp(arg, "--scale") && i + 1 < argc && parse_number(argv[i + 1], 1, 3, &value) &&
+                   value == (int)value) {
+            request->scale = (int)value;
+            i++;
+        } else {
+            fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
+            print_usage(stderr);
+            return 2;
+        }
+    }
+    if (paths.size() != 2) {
+        print_usage(stderr);
+        return 2;
+    }
+    request->module_path = paths[0];
+    request->output_path = paths[1];
+    return -1;
+}
+
+// Prints a message of the program's (which may end in a newline) as one line.
+static int fail(const char *message)
+{
+    std::string line = message;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    fprintf(stderr, "sivrel-render: %s\n", line.c_str());
+    return 1;
+}
+
+// The datafile sits beside the executable; /proc/self/exe finds it even when
+// the renderer was started through PATH.
+static void find_datafile(char *path, int size, const char *argv0)
+{
+    char executable[4096];
+    ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (n > 0) {
+        executable[n] = 0;
+        datafile_path_beside(path, size, executable);
+    } else {
+        datafile_path_beside(path, size, argv0);
+    }
+}
+
+static bool load_pictures(const char *argv0)
+{
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        fail("cannot start Allegro");
+        return false;
+    }
+    set_color_depth(8);
+    char path[1024], message[1200];
+    find_datafile(path, sizeof path, argv0);
+    scene_datafile = datafile_load_checked(path, message, sizeof message);
+    if (!scene_datafile) {
+        fail(message);
+        return false;
+    }
+    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
+    return true;
+}
+
+// The datafile's palette (6 bits a channel) as the screen shows it.
+static void screen_palette(uint8_t out[256][3])
+{
+    const RGB *pal = (const RGB *)scene_datafile[OBJ_PALETTE].dat;
+    for (int i = 0; i < 256; i++) {
+        const unsigned char c[3] = {pal[i].r, pal[i].g, pal[i].b};
+        for (int k = 0; k < 3; k++)
+            out[i][k] = (uint8_t)((c[k] & 63) << 2 | (c[k] & 63) >> 4);
+    }
+}
+
+// Renders the whole sound first, noting what the player reports at the start
+// of every frame: the video pass then replays those reports to the clock.
+static void render_sound(long frames, std::vector<int16_t> *sound, std::vector<PLAYER_REPORT> *reports)
+{
+    sound->assign((size_t)frames * SOUND_SAMPLES_PER_FRAME, 0);
+    reports->resize(frames);
+    for (long k = 0; k < frames; k++) {
+        (*reports)[k] = offline_player_report();
+        offline_player_render(sound->data() + k * SOUND_SAMPLES_PER_FRAME, SOUND_SAMPLES_PER_FRAME);
+    }
+}
+
+// One frame, as the program makes it, with the clock fed the player's report
+// for this frame's instant; then the clock moves on by one frame's ticks.
+static void draw_frame(BITMAP *page, const PLAYER_REPORT &player)
+{
+    clock_track(player.tempo, player.speed, player.order, player.row);
+    scene_update();
+    clear_to_color(page, COLOR_SKY);
+    scene_draw(page);
+    clock_advance_frame(VIDEO_FPS);
+}
+
+static bool render_video(VideoEncoder *encoder, const std::vector<PLAYER_REPORT> &reports)
+{
+    uint8_t palette[256][3];
+    screen_palette(palette);
+    BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
+    if (!page) {
+        snprintf(encoder->problem, sizeof encoder->problem, "out of memory for a frame");
+        video_discard(encoder);
+        return false;
+    }
+    clock_start();
+    Progress progress;
+    progress_begin(&progress);
+    long frames = (long)reports.size();
+    bool ok = true;
+    for (long k = 0; k < frames && ok; k++) {
+        draw_frame(page, reports[k]);
+        int pitch = (int)(page->line[1] - page->line[0]);
+        ok = video_write_frame(encoder, page->line[0], pitch, palette);
+        progress_update(&progress, k + 1, frames);
+    }
+    progress_end(&progress);
+    destroy_bitmap(page);
+    return ok && video_finish(encoder);
+}
+
+int main(int argc, char **argv)
+{
+    RENDER_REQUEST request;
+    int status = parse_arguments(argc, argv, &request);
+    if (status >= 0)
+        return status;
+
+    char problem[512];
+    if (!ffmpeg_check("ffmpeg", problem, sizeof problem))
+        return fail(problem);
+    if (!load_pictures(argv[0]))
+        return 1;
+    current_module = module_read(request.module_path);
+    if (!current_module)
+        return fail(module_error);
+    analysis_run(current_module, request.module_path, NULL);
+    if (!offline_player_open(request.module_path))
+        return fail(("DUMB cannot play module file " + std::string(request.module_path)).c_str());
+
+    double seconds = request.seconds;
+    if (seconds <= 0) {
+        seconds = offline_player_song_seconds();
+        if (seconds <= 0 || seconds > LONGEST_SECONDS)
+            seconds = LONGEST_SECONDS;
+    }
+    long frames = (long)(seconds * VIDEO_FPS + 0.5);
+    if (frames < 1)
+        frames = 1;
+
+    VideoOptions options;
+    options.scale = request.scale;
+    VideoEncoder encoder;
+    if (!video_create(&encoder, request.output_path, options))
+        return fail(encoder.problem);
+    video_install_signal_handlers();
+
+    std::vector<int16_t> sound;
+    std::vector<PLAYER_REPORT> reports;
+    render_sound(frames, &sound, &reports);
+    offline_player_close();
+    if (!video_start(&encoder, sound.data(), (long)sound.size(), frames))
+        return fail(encoder.problem);
+    std::vector<int16_t>().swap(sound);
+    if (!render_video(&encoder, reports))
+        return fail(encoder.problem);
+    free(current_module);
+    return 0;
+}
