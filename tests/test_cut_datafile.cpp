@@ -128,6 +128,10 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         // Found by fuzzing: whole files whose objects Allegro hands to a null loader.
         {"object of type 0", {DAT_MAGIC, 1, 0, 3, 3}},
         {"nested datafile cut short inside", {DAT_MAGIC, 1, DAT_FILE, 7, 7, 5, DAT_DATA}},
+        {"bitmap of depth 1", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00010010, 0x00100000}},
+        {"bitmap of width 0", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00080000, 0x00100000}},
+        {"bitmap packed on its own", {DAT_MAGIC, 1, DAT_BITMAP, -7, 6, 0x00080010, 0x00100000}},
+        {"font", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -35,25 +35,62 @@ static bool skip_bytes(PACKFILE *f, long count)
     return true;
 }
 
+// Object types whose Allegro loaders trust their contents in ways a damaged
+// file turns into a crash: DAT_END (what the loader reads past the end of a
+// file), 0 (its table's empty slots, a null loader), nested datafiles (walked
+// by the same loader without these checks) and the kinds with loaders of
+// their own that the picture datafile never holds. Bitmaps, palettes and plain
+// data, and types Allegro does not know (loaded as plain data), are let through.
+static bool is_refused_type(int type)
+{
+    static const int refused[] = {DAT_END,        0,           DAT_FILE,     DAT_FONT,       DAT_SAMPLE,
+                                  DAT_MIDI,       DAT_PATCH,   DAT_FLI,      DAT_RLE_SPRITE, DAT_C_SPRITE,
+                                  DAT_XC_SPRITE};
+    for (int t : refused)
+        if (type == t)
+            return true;
+    return false;
+}
+
+// Reads one big-endian 16-bit field as Allegro does (signed).
+static bool read_short(PACKFILE *f, int *value)
+{
+    unsigned char b[2];
+    if (pack_fread(b, 2, f) != 2)
+        return false;
+    *value = (short)((unsigned)b[0] << 8 | b[1]);
+    return true;
+}
+
+// A bitmap object starts with its colour depth, width and height. Allegro's
+// loader frees memory twice when it cannot make a bitmap of that depth or
+// size, so only depths it makes and a positive size pass. An object packed on
+// its own hides these fields until unpacked and is refused; a file packed as
+// a whole is unpacked by the reader and checked like any other.
+static bool skip_bitmap(PACKFILE *f, int stored_size)
+{
+    int depth, width, height;
+    if (stored_size < 6 || !read_short(f, &depth) || !read_short(f, &width) || !read_short(f, &height))
+        return false;
+    bool depth_known = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32 || depth == -32;
+    return depth_known && width > 0 && height > 0 && skip_bytes(f, stored_size - 6);
+}
+
 // One property ("prop", its type, its length, its text) or one object (type,
 // stored size, unpacked size, data; a negative stored size marks a packed
 // chunk of that many bytes).
 static bool skip_entry(PACKFILE *f, bool *was_object)
 {
     int type, a, b;
-    if (!read_field(f, &type) || !read_field(f, &a) || !read_field(f, &b))
-        return false;
-    // Types Allegro's loader would hand to a null loader: DAT_END (what it
-    // reads past the end of a file) and 0 (its table's empty slots). Nested
-    // datafiles are walked by the same loader without these checks, and the
-    // picture datafile holds none.
-    if (type == DAT_END || type == 0 || type == DAT_FILE)
+    if (!read_field(f, &type) || !read_field(f, &a) || !read_field(f, &b) || is_refused_type(type))
         return false;
     *was_object = type != DAT_PROPERTY;
     if (!*was_object)  // a = the property's type, b = its length
         return b >= 0 && skip_bytes(f, b);
     if (a == INT_MIN)
         return false;
+    if (type == DAT_BITMAP)
+        return skip_bitmap(f, a);
     return skip_bytes(f, a < 0 ? -(long)a : a);
 }
 
