@@ -130,7 +130,9 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         {"nested datafile cut short inside", {DAT_MAGIC, 1, DAT_FILE, 7, 7, 5, DAT_DATA}},
         {"bitmap of depth 1", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00010010, 0x00100000}},
         {"bitmap of width 0", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00080000, 0x00100000}},
-        {"bitmap packed on its own", {DAT_MAGIC, 1, DAT_BITMAP, -7, 6, 0x00080010, 0x00100000}},
+        {"bitmap packed on its own", {DAT_MAGIC, 1, DAT_BITMAP, 7, -6, 0x00080010, 0x00100000}},
+        {"unpacked size beyond the stored size", {DAT_MAGIC, 1, DAT_DATA, 3, 0x70726f70}},
+        {"unpacked size below the stored size", {DAT_MAGIC, 2, DAT_DATA, 3, 0, DAT_DATA, 3, 3}},
         {"font", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
     };
     for (const Case &c : cases) {

@@ -2,7 +2,6 @@
 // and the check of the loaded object list against the layout.
 #include "scene/datafile.h"
 
-#include <climits>
 #include <cstdio>
 
 DATAFILE *scene_datafile;
@@ -64,21 +63,23 @@ static bool read_short(PACKFILE *f, int *value)
 
 // A bitmap object starts with its colour depth, width and height. Allegro's
 // loader frees memory twice when it cannot make a bitmap of that depth or
-// size, so only depths it makes and a positive size pass. An object packed on
-// its own hides these fields until unpacked and is refused; a file packed as
-// a whole is unpacked by the reader and checked like any other.
-static bool skip_bitmap(PACKFILE *f, int stored_size)
+// size, so only depths it makes and a positive size pass.
+static bool skip_bitmap(PACKFILE *f, int size)
 {
     int depth, width, height;
-    if (stored_size < 6 || !read_short(f, &depth) || !read_short(f, &width) || !read_short(f, &height))
+    if (size < 6 || !read_short(f, &depth) || !read_short(f, &width) || !read_short(f, &height))
         return false;
     bool depth_known = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32 || depth == -32;
-    return depth_known && width > 0 && height > 0 && skip_bytes(f, stored_size - 6);
+    return depth_known && width > 0 && height > 0 && skip_bytes(f, size - 6);
 }
 
 // One property ("prop", its type, its length, its text) or one object (type,
-// stored size, unpacked size, data; a negative stored size marks a packed
-// chunk of that many bytes).
+// stored size, unpacked size, data). Allegro reads an object's data by its
+// unpacked size and ignores the stored size, so the two must agree. An object
+// packed on its own (a negative unpacked size) is unpacked by reading on until
+// enough bytes came out, however many that takes, so nothing short of
+// unpacking it could tell whether the file holds it: such objects are refused.
+// A file packed as a whole is unpacked by the reader and walked like any other.
 static bool skip_entry(PACKFILE *f, bool *was_object)
 {
     int type, a, b;
@@ -87,11 +88,11 @@ static bool skip_entry(PACKFILE *f, bool *was_object)
     *was_object = type != DAT_PROPERTY;
     if (!*was_object)  // a = the property's type, b = its length
         return b >= 0 && skip_bytes(f, b);
-    if (a == INT_MIN)
+    if (b < 0 || a != b)
         return false;
     if (type == DAT_BITMAP)
-        return skip_bitmap(f, a);
-    return skip_bytes(f, a < 0 ? -(long)a : a);
+        return skip_bitmap(f, b);
+    return skip_bytes(f, b);
 }
 
 bool datafile_is_whole(const char *path)
