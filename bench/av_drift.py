@@ -136,9 +136,11 @@ def print_heard(frames, result, folder, seconds):
     ahead = sorted(frame_log.reported_over_heard(frame_log.between(frames, end=end), rows,
                                                  result.sound_started, pieces))
     if ahead:
+        # Percentiles, not extremes: a second whose sound was cut by an unfed
+        # stream is aligned as a whole, so a few frames in it are misplaced.
         print("player's reported position ahead of the sound heard (what the stream and the devices"
-              " hold): median %.2f rows, min %.2f, max %.2f"
-              % (statistics.median(ahead), ahead[0], ahead[-1]))
+              " hold): median %.2f rows, 5th to 95th percentile %.2f to %.2f"
+              % (statistics.median(ahead), ahead[len(ahead) // 20], ahead[len(ahead) * 19 // 20]))
 
 
 def main(argv=None):
