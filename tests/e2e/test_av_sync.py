@@ -29,11 +29,12 @@ RUN_SECONDS = 27.0
 # Rows the sound path holds between what the player has rendered (what it
 # reports) and what is heard: Allegro's stream, two halves of 4096 samples
 # (1.55 rows of 5,292 samples), the capture FIFO the device writes into,
-# 64 KiB = 16,384 frames (3.1 rows), and ALSA's own ring, about one more
-# 4096-sample buffer (0.8 row): 28,672 samples, 5.4 rows. Measured with the
-# capture: the player's position is 3.7 to 6.0 rows ahead of the sound heard.
-# Before any hold the shown position, a real-time clock started with the
-# first frame, stays within that of the reported one.
+# 64 KiB = 16,384 frames (3.1 rows), and ALSA's ring with the mixer's
+# fragments, about 7,000 samples (1.3 rows). Measured with the capture
+# (bench/av_drift.py): the player's position is 5.1 rows ahead of the sound
+# heard at the median, 6.0 at most. Before any hold the shown position, a
+# real-time clock started with the first frame, stays within that of the
+# reported one.
 STREAM_DEPTH_ROWS = 6
 # How much further than before the hold the per-second median of the lead may
 # be from the second order change after it on. A hold of 2 s is 16.7 rows;
