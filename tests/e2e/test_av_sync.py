@@ -36,11 +36,12 @@ RUN_SECONDS = 27.0
 # real-time clock started with the first frame, stays within that of the
 # reported one.
 STREAM_DEPTH_ROWS = 6
-# How much further than before the hold the per-second median of the lead may
-# be from the second order change after it on. A hold of 2 s is 16.7 rows;
-# a lead that is never given back sits 11 to 16 rows out, while a machine
-# would have to lose a whole second of frames within one pattern to move the
-# median 4 rows by chance.
+# How much further apart than before the hold the two positions may be, as
+# the median over the seconds from the second order change after it on. A
+# hold of 2 s is 16.7 rows, and a lead that is never given back sits 11 to 16
+# rows out. A lead that is given back sits within a row, about 4 rows inside
+# the bound: a busy machine would have to cost the sound half a second or more
+# in most of those seconds to cross it.
 MARGIN_ROWS = 4
 SOUND_WINDOW = 4.0
 
