@@ -16,9 +16,10 @@
 //                             time.monotonic), ORDER ROW: the player's last
 //                             report (-1 before the first), POSITION-LINE: the
 //                             frame's "pos:..." text ("-" when none was drawn).
-//   FRAME_LOG_STALL_AT=T      hold the first frame that ends T seconds or more
-//   FRAME_LOG_STALL_FOR=N     after the library was loaded for N seconds, inside
-//                             its show_video_bitmap call, before the flip.
+//   FRAME_LOG_STALL_AT=T      with both set, the first frame that ends T or
+//   FRAME_LOG_STALL_FOR=N     more seconds after the library was loaded is
+//                             held N seconds inside its show_video_bitmap
+//                             call, before the flip.
 // A problem (log not writable, a bad number, a call not found) is reported
 // once on stderr, prefixed "frame_log:"; the program itself goes on.
 #ifndef _GNU_SOURCE
@@ -41,7 +42,7 @@ namespace {
 const size_t POSITION_LINE_MAX = 128;
 
 struct FrameLog {
-    bool log_opened;            // the first frame has opened the log
+    bool started;               // the first frame has read the environment
     FILE *out;                  // NULL when FRAME_LOG is unset or unusable
     double loaded_at;           // CLOCK_MONOTONIC seconds at load
     double stall_at;            // seconds after load; < 0: no stall
@@ -76,11 +77,8 @@ double seconds_from_env(const char *name)
     return value;
 }
 
-// Opened at the first frame, not at load: other programs started with the
-// same environment (xdotool, a shell) must not truncate the log.
 void open_log()
 {
-    state.log_opened = true;
     const char *path = getenv("FRAME_LOG");
     if (!path || !*path)
         return;
@@ -106,6 +104,14 @@ void read_stall()
 __attribute__((constructor)) void on_load()
 {
     state.loaded_at = now_seconds();
+}
+
+// Read at the first frame, not at load: other programs started with the same
+// environment (xdotool, a shell) must neither truncate the log nor complain.
+void start_at_first_frame()
+{
+    state.started = true;
+    open_log();
     read_stall();
 }
 
@@ -116,8 +122,8 @@ __attribute__((destructor)) void on_unload()
     state.out = nullptr;
 }
 
-// The next definition of `name` after this library; NULL (reported once by
-// the caller's message) when there is none.
+// The next definition of `name` after this library; NULL, reported on stderr,
+// when there is none. Each wrapper asks once.
 void *real_function(const char *name)
 {
     void *f = dlsym(RTLD_NEXT, name);
@@ -148,8 +154,6 @@ void stall_if_due(double now)
 
 void write_frame(double now)
 {
-    if (!state.log_opened)
-        open_log();
     if (!state.out)
         return;
     // Flushed every frame so a run that is killed still leaves its log.
@@ -198,6 +202,8 @@ void textout_centre_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y
 int show_video_bitmap(BITMAP *bitmap)
 {
     static auto real = (int (*)(BITMAP *))real_function("show_video_bitmap");
+    if (!state.started)
+        start_at_first_frame();
     stall_if_due(now_seconds());
     int result = real ? real(bitmap) : -1;
     write_frame(now_seconds());

@@ -109,11 +109,14 @@ class HeldFrameTest(HeldUpTestCase):
             lag, corr = self.correlate(result, harness.demo_module(), SOUND_WINDOW)
             self.assertGreaterEqual(corr, 0.9, "unlike DUMB's render (lag %d)" % lag)
         with self.subTest("sound after the hold"):
-            # The hold delays the music by its length: 15 s into the capture
-            # plays the song from about 13 s, after the stream's own delay.
+            # The hold delays the music by up to its length (less what the
+            # stream still held when it began), and the stream starts 0.02 to
+            # 0.25 s late: capture from 15 s plays the song from 12.75 to
+            # 13.2 s. Seeking the song from 13.5 s leaves the lag, 0.3 to
+            # 0.75 s, room for another 0.75 s lost to a busy machine.
             recording_from = 15.0
             lag, corr = self.correlate(result, harness.demo_module(), SOUND_WINDOW,
-                                       recording_from, recording_from - HOLD_FOR)
+                                       recording_from, recording_from - HOLD_FOR + 0.5)
             self.assertGreaterEqual(corr, 0.9, "unlike DUMB's render (lag %d)" % lag)
 
 
