@@ -61,6 +61,7 @@ class Result:
         self.stderr = ""
         self.screenshots = []      # PNG paths, in the order asked for
         self.sound_raw = None      # ALSA capture: unsigned 16-bit LE stereo, 44100 Hz
+        self.sound_started = None  # time.monotonic() when the capture's first sample was played
         self.message = None        # text given to the first xmessage call, or None
         self.messages = []         # texts of every xmessage call
         self.workdir = None        # the program's working directory
@@ -212,6 +213,7 @@ class PacedCapture:
         self.fifo = fifo
         self.raw = raw
         self.done = threading.Event()
+        self.started = None  # time.monotonic() of the first sample read
         self.thread = threading.Thread(target=self._drain, daemon=True)
         self.thread.start()
 
@@ -231,7 +233,7 @@ class PacedCapture:
                         if not chunk:
                             break
                         if start is None:
-                            start = time.monotonic()
+                            start = self.started = time.monotonic()
                         out.write(chunk)
                         total += len(chunk)
 
@@ -346,7 +348,7 @@ def xwd_to_png(xwd, png):
 
 def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="capture",
         datafile="default", argv0=None, workdir_setup=None, timeout=60, extra_env=None,
-        xserver=None, scratch=None):
+        xserver=None, scratch=None, signals_at=()):
     """Runs sivrel once and returns a Result.
 
     module:        bytes or a path, copied into a fresh working dir as quorvela2.mod;
@@ -368,6 +370,9 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     extra_env:     variables added to the program's environment.
     xserver:       an XServer to use instead of starting one.
     scratch:       directory for the run's files (default: a new temporary one).
+    signals_at:    (time, signal number) pairs, same clock as the screenshots: each
+                   signal is sent to the program's process at that time
+                   (e.g. SIGSTOP then SIGCONT to pause the whole program).
     """
     scratch = scratch or tempfile.mkdtemp(prefix="sivrel-e2e-")
     result = Result(scratch)
@@ -398,7 +403,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
                                     cwd=result.workdir, env=env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=err, start_new_session=True)
             _drive(proc, env if display else None, start, seconds, screenshots_at,
-                   timeout, scratch, pending, result)
+                   timeout, scratch, pending, result, signals_at)
         result.elapsed = time.monotonic() - start
         result.returncode = proc.returncode
     finally:
@@ -412,6 +417,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
             own_server.close()
         if capture:
             capture.stop()
+            result.sound_started = capture.started
 
     result.stdout = _read_text(os.path.join(scratch, "stdout.txt"))
     result.stderr = _read_text(os.path.join(scratch, "stderr.txt"))
@@ -424,9 +430,10 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     return result
 
 
-def _drive(proc, env, start, seconds, screenshots_at, timeout, scratch, pending, result):
-    """Waits for the window, takes the screenshots, presses Escape until the
-    program leaves, and kills it at `timeout`."""
+def _drive(proc, env, start, seconds, screenshots_at, timeout, scratch, pending, result,
+           signals_at=()):
+    """Waits for the window, takes the screenshots, sends the signals, presses
+    Escape until the program leaves, and kills it at `timeout`."""
     deadline = start + timeout
     window = None
     zero = start
@@ -439,11 +446,18 @@ def _drive(proc, env, start, seconds, screenshots_at, timeout, scratch, pending,
         zero = time.monotonic()
         result.window_seen = window is not None
     shots = sorted(screenshots_at)
-    next_escape = zero + seconds
+    signals = sorted(signals_at)
+    next_escape = zero + max([seconds] + [t for t, _ in signals])
     while proc.poll() is None:
         now = time.monotonic()
         if now >= deadline:
             return
+        if signals and now >= zero + signals[0][0]:
+            try:
+                os.kill(proc.pid, signals.pop(0)[1])
+            except ProcessLookupError:
+                pass
+            continue
         if shots and now >= zero + shots[0]:
             shots.pop(0)
             n = len(pending)
@@ -459,7 +473,8 @@ def _drive(proc, env, start, seconds, screenshots_at, timeout, scratch, pending,
             result.escapes += 1
             next_escape = time.monotonic() + ESCAPE_GRACE
             continue
-        wake = min([deadline, next_escape] + ([zero + shots[0]] if shots else []))
+        wake = min([deadline, next_escape] + ([zero + shots[0]] if shots else [])
+                   + ([zero + signals[0][0]] if signals else []))
         try:
             proc.wait(timeout=max(0.01, min(0.1, wake - time.monotonic())))
         except subprocess.TimeoutExpired:

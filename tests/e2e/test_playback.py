@@ -47,10 +47,10 @@ class PlaybackTestCase(unittest.TestCase):
     def assert_frame_shown(self, png):
         self.assertGreater(harness.colour_count(png), 1, "the window shows one flat colour")
 
-    def correlate(self, result, module, seconds, recording_from=0.0):
+    def correlate(self, result, module, seconds, recording_from=0.0, render_from=0.0):
         """(lag, correlation) of the recording, from `recording_from` seconds
         on, with DUMB's offline render of `module`, over `seconds` of the
-        render from the song's start."""
+        render from `render_from` seconds into the song."""
         scratch = result.scratch
         module_path = os.path.join(scratch, "offline.mod")
         if isinstance(module, (bytes, bytearray)):
@@ -60,8 +60,14 @@ class PlaybackTestCase(unittest.TestCase):
             module_path = module
         reference = os.path.join(scratch, "offline.raw")
         recording = os.path.join(scratch, "recording.raw")
-        subprocess.run([helper("render_offline"), module_path, str(seconds + 2), reference],
-                       check=True, timeout=60)
+        subprocess.run([helper("render_offline"), module_path, str(render_from + seconds + 2),
+                        reference], check=True, timeout=60)
+        if render_from:
+            rendered = array.array("h")
+            with open(reference, "rb") as f:
+                rendered.frombytes(f.read())
+            with open(reference, "wb") as f:
+                rendered[int(render_from * RATE):].tofile(f)
         with open(recording, "wb") as f:
             samples = harness.read_capture(result.sound_raw)[int(recording_from * RATE):]
             array.array("h", samples).tofile(f)

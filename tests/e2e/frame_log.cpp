@@ -1,0 +1,213 @@
+// Preloaded into sivrel (LD_PRELOAD) to record, frame by frame, where the
+// picture is and where the player is, and optionally to hold the main thread
+// once so the row clock runs on alone.
+//
+// It wraps four calls of the program's shared libraries and forwards each to
+// the real one (dlsym RTLD_NEXT):
+//   dumb_it_sr_get_current_order, dumb_it_sr_get_current_row - the player's
+//       position, kept as last reported;
+//   textout_centre_ex - the text starting with "pos:" is the frame's position line;
+//   show_video_bitmap - the end of a frame: one line is written to the log.
+//
+// Environment:
+//   FRAME_LOG=PATH            the log, one line per frame:
+//                             "SECONDS ORDER ROW POSITION-LINE"
+//                             SECONDS: CLOCK_MONOTONIC (the clock of Python's
+//                             time.monotonic), ORDER ROW: the player's last
+//                             report (-1 before the first), POSITION-LINE: the
+//                             frame's "pos:..." text ("-" when none was drawn).
+//   FRAME_LOG_STALL_AT=T      with both set, the first frame that ends T or
+//   FRAME_LOG_STALL_FOR=N     more seconds after the library was loaded is
+//                             held N seconds inside its show_video_bitmap
+//                             call, before the flip.
+// A problem (log not writable, a bad number, a call not found) is reported
+// once on stderr, prefixed "frame_log:"; the program itself goes on.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+struct BITMAP;
+struct FONT;
+struct DUMB_IT_SIGRENDERER;
+
+namespace {
+
+const size_t POSITION_LINE_MAX = 128;
+
+struct FrameLog {
+    bool started;               // the first frame has read the environment
+    FILE *out;                  // NULL when FRAME_LOG is unset or unusable
+    double loaded_at;           // CLOCK_MONOTONIC seconds at load
+    double stall_at;            // seconds after load; < 0: no stall
+    double stall_for;           // seconds
+    bool stalled;               // the stall has happened
+    int order, row;             // player's last report
+    char position_line[POSITION_LINE_MAX];
+};
+
+FrameLog state = {false, nullptr, 0.0, -1.0, 0.0, false, -1, -1, "-"};
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// A non-negative number from the environment; -1 when unset, -2 when malformed.
+double seconds_from_env(const char *name)
+{
+    const char *text = getenv(name);
+    if (!text || !*text)
+        return -1.0;
+    char *end = nullptr;
+    errno = 0;
+    double value = strtod(text, &end);
+    if (errno != 0 || *end != '\0' || value < 0) {
+        fprintf(stderr, "frame_log: %s=\"%s\" is not a number of seconds; no stall\n", name, text);
+        return -2.0;
+    }
+    return value;
+}
+
+void open_log()
+{
+    const char *path = getenv("FRAME_LOG");
+    if (!path || !*path)
+        return;
+    state.out = fopen(path, "w");
+    if (!state.out)
+        fprintf(stderr, "frame_log: cannot write %s: %s\n", path, strerror(errno));
+}
+
+void read_stall()
+{
+    double at = seconds_from_env("FRAME_LOG_STALL_AT");
+    double span = seconds_from_env("FRAME_LOG_STALL_FOR");
+    if (at == -2.0 || span == -2.0)
+        return;  // already reported
+    if (at >= 0 && span >= 0) {
+        state.stall_at = at;
+        state.stall_for = span;
+    } else if (at >= 0 || span >= 0) {
+        fprintf(stderr, "frame_log: FRAME_LOG_STALL_AT and FRAME_LOG_STALL_FOR go together; no stall\n");
+    }
+}
+
+__attribute__((constructor)) void on_load()
+{
+    state.loaded_at = now_seconds();
+}
+
+// Read at the first frame, not at load: other programs started with the same
+// environment (xdotool, a shell) must neither truncate the log nor complain.
+void start_at_first_frame()
+{
+    state.started = true;
+    open_log();
+    read_stall();
+}
+
+__attribute__((destructor)) void on_unload()
+{
+    if (state.out && fclose(state.out) != 0)
+        fprintf(stderr, "frame_log: cannot finish the log: %s\n", strerror(errno));
+    state.out = nullptr;
+}
+
+// The next definition of `name` after this library; NULL, reported on stderr,
+// when there is none. Each wrapper asks once.
+void *real_function(const char *name)
+{
+    void *f = dlsym(RTLD_NEXT, name);
+    if (!f)
+        fprintf(stderr, "frame_log: %s not found in the program's libraries\n", name);
+    return f;
+}
+
+// Sleeps the whole span, resuming after signals.
+void sleep_for(double seconds)
+{
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    long long ns = until.tv_nsec + (long long)(seconds * 1e9);
+    until.tv_sec += ns / 1000000000;
+    until.tv_nsec = ns % 1000000000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+void stall_if_due(double now)
+{
+    if (state.stalled || state.stall_at < 0 || now - state.loaded_at < state.stall_at)
+        return;
+    state.stalled = true;
+    sleep_for(state.stall_for);
+}
+
+void write_frame(double now)
+{
+    if (!state.out)
+        return;
+    // Flushed every frame so a run that is killed still leaves its log.
+    if (fprintf(state.out, "%.6f %d %d %s\n", now, state.order, state.row, state.position_line) < 0 ||
+        fflush(state.out) != 0) {
+        fprintf(stderr, "frame_log: cannot write the log: %s\n", strerror(errno));
+        fclose(state.out);
+        state.out = nullptr;
+    }
+    strcpy(state.position_line, "-");
+}
+
+}  // namespace
+
+extern "C" {
+
+// Forwards to DUMB; returns its answer (-1 when DUMB's function is missing).
+int dumb_it_sr_get_current_order(DUMB_IT_SIGRENDERER *sr)
+{
+    static auto real = (int (*)(DUMB_IT_SIGRENDERER *))real_function("dumb_it_sr_get_current_order");
+    state.order = real ? real(sr) : -1;
+    return state.order;
+}
+
+// Forwards to DUMB; returns its answer (-1 when DUMB's function is missing).
+int dumb_it_sr_get_current_row(DUMB_IT_SIGRENDERER *sr)
+{
+    static auto real = (int (*)(DUMB_IT_SIGRENDERER *))real_function("dumb_it_sr_get_current_row");
+    state.row = real ? real(sr) : -1;
+    return state.row;
+}
+
+// Forwards to Allegro, keeping a text that starts with "pos:" (cut at 127 bytes).
+void textout_centre_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y, int color, int bg)
+{
+    static auto real = (void (*)(BITMAP *, const FONT *, const char *, int, int, int, int))
+        real_function("textout_centre_ex");
+    if (str && strncmp(str, "pos:", 4) == 0)
+        snprintf(state.position_line, sizeof state.position_line, "%s", str);
+    if (real)
+        real(bmp, f, str, x, y, color, bg);
+}
+
+// Stalls when due, forwards to Allegro, then logs the frame; returns Allegro's
+// answer (-1 when Allegro's function is missing).
+int show_video_bitmap(BITMAP *bitmap)
+{
+    static auto real = (int (*)(BITMAP *))real_function("show_video_bitmap");
+    if (!state.started)
+        start_at_first_frame();
+    stall_if_due(now_seconds());
+    int result = real ? real(bitmap) : -1;
+    write_frame(now_seconds());
+    return result;
+}
+
+}  // extern "C"
