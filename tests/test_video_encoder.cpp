@@ -131,7 +131,11 @@ Palette test_palette()
 }
 
 // Frame n: sixteen horizontal bands, a red bar 96 pixels wide moving right
-// 16 pixels a frame, a yellow bar 64 pixels high moving down 8 a frame.
+// 16 pixels a frame, a yellow bar 64 pixels high moving down 8 a frame, and
+// below row CHECKER_ROW a still checkerboard of single pixels, the detail a
+// smoothing scaler would blur.
+const int CHECKER_ROW = 420;
+
 std::vector<uint8_t> test_frame(long n)
 {
     std::vector<uint8_t> f((size_t)VIDEO_SOURCE_W * VIDEO_SOURCE_H);
@@ -142,6 +146,8 @@ std::vector<uint8_t> test_frame(long n)
                 c = 200;
             if (((y - n * 8) % VIDEO_SOURCE_H + VIDEO_SOURCE_H) % VIDEO_SOURCE_H < 64)
                 c = 201;
+            if (y >= CHECKER_ROW)
+                c = (x + y) % 2 ? 2 : 13;
             f[(size_t)y * VIDEO_SOURCE_W + x] = c;
         }
     return f;
@@ -436,7 +442,11 @@ TEST(VideoEncode, ScaledOutputIsNearestNeighbourAtTheScaledSize)
         EXPECT_EQ(field(p.video, "width"), c.width);
         EXPECT_EQ(field(p.video, "height"), c.height);
         EXPECT_NEAR(number(p.format, "duration"), 0.2, ONE_FRAME);
-        EXPECT_LT(mean_abs_difference(decoded_frame(out, 6), expected_rgb(6, c.scale)), 3.0) << "scale " << c.scale;
+        std::string decoded = decoded_frame(out, 6), expected = expected_rgb(6, c.scale);
+        EXPECT_LT(mean_abs_difference(decoded, expected), 3.0) << "scale " << c.scale;
+        // Single-pixel detail stays sharp: smoothing would double the error.
+        const size_t checker = (size_t)CHECKER_ROW * c.scale * VIDEO_SOURCE_W * c.scale * 3;
+        EXPECT_LT(mean_abs_difference(decoded.substr(checker), expected.substr(checker)), 8.0) << "scale " << c.scale;
     }
 }
 

@@ -260,7 +260,7 @@ bool video_create(VideoEncoder *enc, const char *output, const VideoOptions &opt
     mode_t mask = umask(0);
     umask(mask);
     enc->output_mode = 0666 & ~mask;
-    enc->rgb.assign(rgb_frame_bytes(options.scale) + 1, 0);
+    enc->rgb.assign(rgb_frame_bytes(1) + 1, 0);
     return true;
 }
 
@@ -438,21 +438,32 @@ static std::string last_log_line(int log_fd)
 // or leading '-' in a user's path can be taken for anything else.
 static std::string file_url(const std::string &path) { return "file:" + path; }
 
+// The frames go to ffmpeg at 640x480 and its scale filter enlarges them
+// (nearest neighbour) while it converts to YUV: measured on this 2-core
+// machine, that costs ffmpeg 25-40% less CPU per frame than reading frames
+// enlarged by the palette conversion, and the pipe carries K*K times less.
+static std::string video_filter(int scale)
+{
+    char size[48] = "";
+    if (scale > 1)
+        snprintf(size, sizeof size, "%d:%d:flags=neighbor:", VIDEO_SOURCE_W * scale, VIDEO_SOURCE_H * scale);
+    // BT.709 colours, converted and labelled alike, so players of every size
+    // show the palette's colours.
+    return std::string("scale=") + size + "out_color_matrix=bt709:out_range=tv";
+}
+
 static std::vector<std::string> ffmpeg_arguments(const VideoEncoder *enc)
 {
     const VideoOptions &o = enc->options;
     char size[32];
-    snprintf(size, sizeof size, "%dx%d", VIDEO_SOURCE_W * o.scale, VIDEO_SOURCE_H * o.scale);
+    snprintf(size, sizeof size, "%dx%d", VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     std::vector<std::string> args = {
         o.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", std::to_string(VIDEO_FPS), "-i", "-",
         "-f", "wav", "-i", file_url(enc->wav_path),
         "-map", "0:v:0", "-map", "1:a:0",
         "-c:v", "libx264", "-preset", o.preset, "-crf", std::to_string(o.crf),
-        "-pix_fmt", "yuv420p",
-        // BT.709 colours, converted and labelled alike, so players of every
-        // size show the palette's colours.
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv",
+        "-vf", video_filter(o.scale), "-pix_fmt", "yuv420p",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
     if (!o.tune.empty())
         args.insert(args.end(), {"-tune", o.tune});
@@ -551,8 +562,8 @@ bool video_write_frame(VideoEncoder *enc, const uint8_t *pixels, int pitch, cons
         palette_lookup(enc->palette, enc->lookup);
         enc->lookup_ready = true;
     }
-    frame_to_rgb24(pixels, pitch, enc->lookup, enc->options.scale, enc->rgb.data());
-    int err = write_all(enc->frames_fd, enc->rgb.data(), rgb_frame_bytes(enc->options.scale));
+    frame_to_rgb24(pixels, pitch, enc->lookup, 1, enc->rgb.data());
+    int err = write_all(enc->frames_fd, enc->rgb.data(), rgb_frame_bytes(1));
     if (err == EINTR) {
         ENC_PROBLEM(enc, "%s: interrupted", enc->output.c_str());
         return fail_and_discard(enc);

@@ -60,7 +60,7 @@ struct VideoEncoder {
     uint8_t palette[256][3] = {};  // the palette `lookup` was built from
     uint32_t lookup[256] = {};     // palette index -> R, G, B bytes (4th byte 0)
     bool lookup_ready = false;
-    std::vector<uint8_t> rgb;      // one converted frame (+1 byte of slack)
+    std::vector<uint8_t> rgb;      // one converted 640x480 frame (+1 byte of slack)
     char problem[512] = "";        // why the last call failed
 };
 
@@ -85,8 +85,8 @@ bool video_create(VideoEncoder *enc, const char *output, const VideoOptions &opt
 bool video_start(VideoEncoder *enc, const int16_t *samples, long count, long frames_total);
 
 // Converts one 640 x 480 frame of palette indices (`pitch` bytes from one row
-// to the next) to RGB with `palette` (256 entries of R, G, B, 0-255 each),
-// scaled, and hands it to ffmpeg. False with enc->problem set (everything
+// to the next) to RGB with `palette` (256 entries of R, G, B, 0-255 each)
+// and hands it to ffmpeg, which scales it. False with enc->problem set (everything
 // cleaned up) on an abort request, a write error (ffmpeg gone, disk full), or
 // more frames than announced.
 bool video_write_frame(VideoEncoder *enc, const uint8_t *pixels, int pitch, const uint8_t palette[256][3]);
@@ -120,7 +120,9 @@ void video_install_signal_handlers();
 void palette_lookup(const uint8_t palette[256][3], uint32_t lookup[256]);
 
 // Converts a 640 x 480 frame of palette indices to packed RGB24 of
-// (640 scale) x (480 scale) pixels, each source pixel a scale x scale block.
+// (640 scale) x (480 scale) pixels, each source pixel a scale x scale block
+// (the encoder leaves the scaling to ffmpeg: scale 1; larger scales give the
+// pictures an encode at that scale should show).
 // `rgb` must hold 640*480*3*scale*scale + 1 bytes (the last byte is scratch).
 // Does nothing for a scale outside 1 to 3.
 void frame_to_rgb24(const uint8_t *pixels, int pitch, const uint32_t lookup[256], int scale, uint8_t *rgb);
