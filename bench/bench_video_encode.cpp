@@ -1,0 +1,233 @@
+// Encoding throughput of the video edge, in frames per second of wall time:
+// ten seconds (600 frames) of a scene-like picture encoded through ffmpeg,
+// per x264 preset and scale, and for the chosen preset per thread count,
+// with and without -tune animation, and with the scaling done by the palette
+// conversion or by ffmpeg's scale filter.
+//
+// The frames are composed from the build's datafile pictures (towers, hills,
+// drums, fence, ground, sprites, text) moving at the scene's speeds, so x264
+// sees the kind of picture it will get. They are drawn before timing starts.
+//
+// Run: build/bench/bench_video_encode   (counters: fps, x_realtime, kbit_s)
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/video_encoder.h"
+#include "scene/assets.h"
+
+namespace {
+
+const int FRAMES = 600;
+std::vector<std::vector<uint8_t>> frames;
+uint8_t palette_rgb[256][3];
+std::vector<int16_t> silence;
+
+BITMAP *picture(int object) { return (BITMAP *)data[object].dat; }
+
+// Frame n of the test scene: sky, towers drifting, two rows of hills, drums
+// and fence moving 8 pixels a frame, a textured ground, flying sprites, text.
+void draw_frame(BITMAP *page, int n)
+{
+    clear_to_color(page, COLOR_SKY);
+    for (int c = 0; c < 5; c++)
+        masked_blit(picture(OBJ_BLOCK), page, 0, 0, 200 * c - n / 4, 120, 255, 255);
+    for (int c = 0; c < 6; c++) {
+        masked_blit(picture(OBJ_HILL_FAR), page, 0, 0, 160 * c - (n / 2) % 160, 210, 255, 127);
+        masked_blit(picture(OBJ_HILL_NEAR), page, 0, 0, 200 * c - (2 * n) % 200, 250, 255, 127);
+    }
+    for (int c = 0; c < 4; c++) {
+        int size = 40 + 30 * c;
+        stretch_sprite(page, picture(c % 2 ? OBJ_BUG_A : OBJ_BUG_B), 640 - (3 * n + 170 * c) % 800,
+                       60 + 20 * c + (n + 13 * c) % 40, size, size);
+    }
+    rectfill(page, 0, 360, 640, 480, COLOR_GROUND_BAND);
+    BITMAP *ground = picture(OBJ_GROUND);
+    for (int y = 360; y < 480; y += ground->h / 2)
+        for (int x = -(n * 8) % 256; x < 640; x += 256)
+            blit(ground, page, 0, 0, x, y, 256, ground->h / 2);
+    for (int c = 0; c < 7; c++)
+        masked_blit(picture(OBJ_DRUM), page, 0, 0, 128 * c - (n * 8) % 128, 232, 127, 127);
+    for (int c = 0; c < 12; c++)
+        masked_blit(picture(OBJ_TILE), page, 0, 0, 64 * c - (n * 8) % 64, 328, 127, 127);
+    textprintf_centre_ex(page, font, 320, 120, makecol(0, 0, 0), -1, "poscent:%f", n / 6000.0);
+    textprintf_centre_ex(page, font, 320, 260, makecol(0, 0, 0), -1, "pos:%02d order:%02d timer:%d", n / 8 % 64,
+                         n / 512, n * 8);
+}
+
+bool prepare_frames()
+{
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        return false;
+    set_color_depth(8);
+    data = load_datafile(SIVREL_DATAFILE);
+    if (!data) {
+        fprintf(stderr, "cannot load %s\n", SIVREL_DATAFILE);
+        return false;
+    }
+    const RGB *pal = (const RGB *)data[OBJ_PALETTE].dat;
+    set_palette(pal);
+    for (int i = 0; i < 256; i++) {
+        palette_rgb[i][0] = (uint8_t)(pal[i].r << 2 | pal[i].r >> 4);
+        palette_rgb[i][1] = (uint8_t)(pal[i].g << 2 | pal[i].g >> 4);
+        palette_rgb[i][2] = (uint8_t)(pal[i].b << 2 | pal[i].b >> 4);
+    }
+    BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
+    for (int n = 0; n < FRAMES; n++) {
+        draw_frame(page, n);
+        std::vector<uint8_t> f((size_t)VIDEO_SOURCE_W * VIDEO_SOURCE_H);
+        for (int y = 0; y < VIDEO_SOURCE_H; y++)
+            memcpy(&f[(size_t)y * VIDEO_SOURCE_W], page->line[y], VIDEO_SOURCE_W);
+        frames.push_back(std::move(f));
+    }
+    destroy_bitmap(page);
+    silence.assign((size_t)FRAMES * SOUND_SAMPLES_PER_FRAME, 0);
+    return true;
+}
+
+std::string output_path()
+{
+    const char *dir = getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/sivrel-bench-" + std::to_string(getpid()) + ".mp4";
+}
+
+// CPU seconds used so far by the children this process has waited for.
+double children_cpu_seconds()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
+           ru.ru_stime.tv_usec / 1e6;
+}
+
+// Counters: frames per second of wall time, the same as a multiple of real
+// time, ffmpeg's CPU milliseconds per frame (steadier than wall time on a
+// shared machine), and the bit rate of the file.
+void report(benchmark::State &state, const std::string &path, double ffmpeg_cpu_seconds)
+{
+    struct stat st;
+    double bytes = stat(path.c_str(), &st) == 0 ? (double)st.st_size : 0;
+    unlink(path.c_str());
+    const double frames_done = FRAMES * (double)state.iterations();
+    state.counters["fps"] = benchmark::Counter(frames_done, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(frames_done / VIDEO_FPS, benchmark::Counter::kIsRate);
+    state.counters["ffmpeg_cpu_ms"] = ffmpeg_cpu_seconds * 1000 / frames_done;
+    state.counters["kbit_s"] = bytes * 8 / 1000 / (FRAMES / (double)VIDEO_FPS);
+}
+
+void encode(benchmark::State &state, const VideoOptions &options)
+{
+    const std::string path = output_path();
+    const double cpu_before = children_cpu_seconds();
+    for (auto _ : state) {
+        VideoEncoder enc;
+        bool ok = video_create(&enc, path.c_str(), options) &&
+                  video_start(&enc, silence.data(), (long)silence.size(), FRAMES);
+        for (int n = 0; ok && n < FRAMES; n++)
+            ok = video_write_frame(&enc, frames[n].data(), VIDEO_SOURCE_W, palette_rgb);
+        if (!ok || !video_finish(&enc)) {
+            state.SkipWithError(enc.problem);
+            return;
+        }
+    }
+    report(state, path, children_cpu_seconds() - cpu_before);
+}
+
+const char *const PRESETS[] = {"ultrafast", "superfast", "veryfast"};
+
+// Args: scale, preset (index into PRESETS).
+void BM_Encode(benchmark::State &state)
+{
+    VideoOptions options;
+    options.scale = (int)state.range(0);
+    options.preset = PRESETS[state.range(1)];
+    state.SetLabel(options.preset);
+    encode(state, options);
+}
+
+// Args: scale, x264 threads (0: x264's choice). Default preset.
+void BM_Threads(benchmark::State &state)
+{
+    VideoOptions options;
+    options.scale = (int)state.range(0);
+    options.threads = (int)state.range(1);
+    encode(state, options);
+}
+
+// Args: scale, tune animation (1) or none (0). Default preset.
+void BM_Tune(benchmark::State &state)
+{
+    VideoOptions options;
+    options.scale = (int)state.range(0);
+    options.tune = state.range(1) ? "animation" : "";
+    state.SetLabel(options.tune.empty() ? "no tune" : "tune animation");
+    encode(state, options);
+}
+
+// Args: scale, where it is done: 0 by the palette conversion (ffmpeg reads
+// the scaled frames), 1 by ffmpeg's nearest-neighbour scale filter (ffmpeg
+// reads 640x480). Video only, default preset, ffmpeg started through popen
+// with the encoder's video arguments (video_encoder.cpp).
+void BM_ScaleWhere(benchmark::State &state)
+{
+    const int scale = (int)state.range(0);
+    const bool in_ffmpeg = state.range(1) != 0;
+    const int in_scale = in_ffmpeg ? 1 : scale;
+    state.SetLabel(in_ffmpeg ? "scaled by ffmpeg" : "scaled in conversion");
+    const VideoOptions o;
+    const std::string path = output_path();
+    char command[1024];
+    snprintf(command, sizeof command,
+             "ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -s %dx%d -r 60 -i - "
+             "-c:v libx264 -preset %s -crf %d -tune %s -pix_fmt yuv420p "
+             "-vf scale=%d:%d:flags=neighbor:out_color_matrix=bt709:out_range=tv "
+             "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "
+             "-movflags +faststart -f mp4 %s",
+             640 * in_scale, 480 * in_scale, o.preset.c_str(), o.crf, o.tune.c_str(), 640 * scale, 480 * scale,
+             path.c_str());
+    uint32_t lookup[256];
+    palette_lookup(palette_rgb, lookup);
+    std::vector<uint8_t> rgb(rgb_frame_bytes(in_scale) + 1);
+    const double cpu_before = children_cpu_seconds();
+    for (auto _ : state) {
+        FILE *ffmpeg = popen(command, "w");
+        bool ok = ffmpeg != nullptr;
+        for (int n = 0; ok && n < FRAMES; n++) {
+            frame_to_rgb24(frames[n].data(), VIDEO_SOURCE_W, lookup, in_scale, rgb.data());
+            ok = fwrite(rgb.data(), rgb_frame_bytes(in_scale), 1, ffmpeg) == 1;
+        }
+        if (!ffmpeg || pclose(ffmpeg) != 0 || !ok) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+    report(state, path, children_cpu_seconds() - cpu_before);
+}
+
+#define ENCODE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+
+ENCODE_BENCH(BM_Encode)->ArgsProduct({{1, 2, 3}, {0, 1, 2}});
+ENCODE_BENCH(BM_Threads)->ArgsProduct({{1, 2}, {1, 2, 3, 0}});
+ENCODE_BENCH(BM_Tune)->ArgsProduct({{1, 2}, {0, 1}});
+ENCODE_BENCH(BM_ScaleWhere)->ArgsProduct({{2, 3}, {0, 1}});
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    signal(SIGPIPE, SIG_IGN);
+    if (!prepare_frames())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
