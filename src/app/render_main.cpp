@@ -4,8 +4,6 @@
 // sound rendered so far instead of a timer.
 #include <allegro.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "app/render.h"
 #include "app/video_encoder.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -106,76 +105,10 @@ static int fail(const char *message)
     return 1;
 }
 
-// The datafile sits beside the executable; /proc/self/exe finds it even when
-// the renderer was started through PATH.
-static void find_datafile(char *path, int size, const char *argv0)
-{
-    char executable[4096];
-    ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (n > 0) {
-        executable[n] = 0;
-        datafile_path_beside(path, size, executable);
-    } else {
-        datafile_path_beside(path, size, argv0);
-    }
-}
-
-static bool load_pictures(const char *argv0)
-{
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
-        fail("cannot start Allegro");
-        return false;
-    }
-    set_color_depth(8);
-    char path[1024], message[1200];
-    find_datafile(path, sizeof path, argv0);
-    scene_datafile = datafile_load_checked(path, message, sizeof message);
-    if (!scene_datafile) {
-        fail(message);
-        return false;
-    }
-    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
-    return true;
-}
-
-// The datafile's palette (6 bits a channel) as the screen shows it.
-static void screen_palette(uint8_t out[256][3])
-{
-    const RGB *pal = (const RGB *)scene_datafile[OBJ_PALETTE].dat;
-    for (int i = 0; i < 256; i++) {
-        const unsigned char c[3] = {pal[i].r, pal[i].g, pal[i].b};
-        for (int k = 0; k < 3; k++)
-            out[i][k] = (uint8_t)((c[k] & 63) << 2 | (c[k] & 63) >> 4);
-    }
-}
-
-// Renders the whole sound first, noting what the player reports at the start
-// of every frame: the video pass then replays those reports to the clock.
-static void render_sound(long frames, std::vector<int16_t> *sound, std::vector<PLAYER_REPORT> *reports)
-{
-    sound->assign((size_t)frames * SOUND_SAMPLES_PER_FRAME, 0);
-    reports->resize(frames);
-    for (long k = 0; k < frames; k++) {
-        (*reports)[k] = offline_player_report();
-        offline_player_render(sound->data() + k * SOUND_SAMPLES_PER_FRAME, SOUND_SAMPLES_PER_FRAME);
-    }
-}
-
-// One frame, as the program makes it, with the clock fed the player's report
-// for this frame's instant; then the clock moves on by one frame's ticks.
-static void draw_frame(BITMAP *page, const PLAYER_REPORT &player)
-{
-    clock_track(player.tempo, player.speed, player.order, player.row);
-    scene_update();
-    clear_to_color(page, COLOR_SKY);
-    scene_draw(page);
-    clock_advance_frame(VIDEO_FPS);
-}
-
 static bool render_video(VideoEncoder *encoder, const std::vector<PLAYER_REPORT> &reports)
 {
     uint8_t palette[256][3];
-    screen_palette(palette);
+    render_screen_palette(palette);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     if (!page) {
         snprintf(encoder->problem, sizeof encoder->problem, "out of memory for a frame");
@@ -188,7 +121,7 @@ static bool render_video(VideoEncoder *encoder, const std::vector<PLAYER_REPORT>
     long frames = (long)reports.size();
     bool ok = true;
     for (long k = 0; k < frames && ok; k++) {
-        draw_frame(page, reports[k]);
+        render_draw_frame(page, reports[k]);
         int pitch = (int)(page->line[1] - page->line[0]);
         ok = video_write_frame(encoder, page->line[0], pitch, palette);
         progress_update(&progress, k + 1, frames);
@@ -205,11 +138,12 @@ int main(int argc, char **argv)
     if (status >= 0)
         return status;
 
-    char problem[512];
+    char problem[1200], datafile[1024];
     if (!ffmpeg_check("ffmpeg", problem, sizeof problem))
         return fail(problem);
-    if (!load_pictures(argv[0]))
-        return 1;
+    render_datafile_path(datafile, sizeof datafile, argv[0]);
+    if (!render_load_pictures(datafile, problem, sizeof problem))
+        return fail(problem);
     current_module = module_read(request.module_path);
     if (!current_module)
         return fail(module_error);
@@ -236,7 +170,7 @@ int main(int argc, char **argv)
 
     std::vector<int16_t> sound;
     std::vector<PLAYER_REPORT> reports;
-    render_sound(frames, &sound, &reports);
+    render_sound_pass(frames, &sound, &reports);
     offline_player_close();
     if (!video_start(&encoder, sound.data(), (long)sound.size(), frames))
         return fail(encoder.problem);

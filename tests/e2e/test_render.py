@@ -1,0 +1,224 @@
+"""sivrel-render MODULE OUTPUT.mp4 on short written modules: what ffprobe sees,
+how the sound compares with DUMB's own render, whether a decoded frame is the
+frame the scene code draws, and how it fails."""
+
+import array
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+import modbytes
+
+RATE = 44100
+FPS = 60
+ROW_SECONDS = 6 / 50.0  # speed 6, tempo 125: a row lasts 0.12 s
+SECONDS_PER_PATTERN = 64 * ROW_SECONDS
+
+
+def renderer():
+    return os.path.join(harness.build_dir(), "sivrel-render")
+
+
+def helper(name):
+    return os.path.join(harness.build_dir(), "tests", name)
+
+
+def looped_square(module):
+    """The module with sample 1 made a looped square wave, so every note
+    sounds until the next one instead of for a few milliseconds."""
+    data = bytearray(module)
+    data[20 + 22 + 6:20 + 22 + 8] = (16).to_bytes(2, "big")  # loop length in words
+    return bytes(data)
+
+
+def tune(patterns=1):
+    """`patterns` patterns, a note on every second row of channel 0 and on
+    every eighth of channel 1, walking through the octave."""
+    periods = (428, 381, 339, 320, 285, 254, 226, 214)
+    pats = []
+    for p in range(patterns):
+        notes = [(r, 0, periods[(r // 2 + p) % 8], 1) for r in range(0, 64, 2)]
+        notes += [(r, 1, periods[(r // 8) % 8] * 2, 1) for r in range(0, 64, 8)]
+        pats.append(modbytes.pattern(notes))
+    return looped_square(modbytes.module(order=tuple(range(patterns)), patterns=pats))
+
+
+def eight_channels():
+    data = bytearray(modbytes.module())
+    data[1080:1084] = b"8CHN"
+    return bytes(data) + bytes(modbytes.PATTERN_BYTES)
+
+
+class RenderTestCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="sivrel-render-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def write(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def render(self, *args, program=None):
+        return subprocess.run([program or renderer(), *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, timeout=300)
+
+    def assert_only(self, folder, names):
+        """Nothing but `names` in `folder`: no output, no temporary file left."""
+        self.assertEqual(sorted(os.listdir(folder)), sorted(names))
+
+
+class RenderedVideoTest(RenderTestCase):
+    """One render of a one-pattern song, the song's own length, checked three ways."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = tempfile.mkdtemp(prefix="sivrel-render-video-")
+        cls.module = os.path.join(cls.shared, "tune.mod")
+        with open(cls.module, "wb") as f:
+            f.write(tune())
+        cls.video = os.path.join(cls.shared, "tune.mp4")
+        cls.done = subprocess.run([renderer(), cls.module, cls.video], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, timeout=300)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.shared, True)
+
+    def setUp(self):
+        super().setUp()
+        self.assertEqual(self.done.returncode, 0, self.done.stderr)
+
+    def probe(self):
+        out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json",
+                              self.video], stdout=subprocess.PIPE, check=True, timeout=60).stdout
+        return json.loads(out)
+
+    def test_streams_size_rate_and_length(self):
+        info = self.probe()
+        video = [s for s in info["streams"] if s["codec_type"] == "video"]
+        sound = [s for s in info["streams"] if s["codec_type"] == "audio"]
+        self.assertEqual(len(video), 1)
+        self.assertEqual(len(sound), 1)
+        self.assertEqual((video[0]["codec_name"], video[0]["pix_fmt"]), ("h264", "yuv420p"))
+        self.assertEqual((video[0]["width"], video[0]["height"]), (640, 480))
+        self.assertEqual(video[0]["r_frame_rate"], "60/1")
+        self.assertEqual((sound[0]["codec_name"], sound[0]["sample_rate"], sound[0]["channels"]),
+                         ("aac", "44100", 1))
+        # The song once through, as DUMB measures it: one pattern.
+        self.assertAlmostEqual(float(video[0]["duration"]), SECONDS_PER_PATTERN, delta=1.0 / FPS)
+        self.assertAlmostEqual(float(sound[0]["duration"]), float(video[0]["duration"]),
+                               delta=1.0 / FPS)
+        self.assertEqual(int(video[0]["nb_frames"]), round(SECONDS_PER_PATTERN * FPS))
+
+    def test_sound_is_dumbs_render(self):
+        reference = os.path.join(self.folder, "reference.raw")
+        decoded = os.path.join(self.folder, "decoded.raw")
+        subprocess.run([helper("render_offline"), self.module, str(SECONDS_PER_PATTERN), reference],
+                       check=True, timeout=60)
+        subprocess.run(["ffmpeg", "-v", "error", "-i", self.video, "-f", "s16le", "-ac", "1",
+                        "-ar", str(RATE), decoded], check=True, timeout=60)
+        done = subprocess.run([helper("align_sound"), reference, decoded, "4096",
+                               str(int((SECONDS_PER_PATTERN - 0.5) * RATE))],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        fields = done.stdout.split()
+        self.assertGreaterEqual(float(fields[3]), 0.95, done.stdout)
+
+    def decoded_frame(self, index):
+        return subprocess.run(["ffmpeg", "-v", "error", "-i", self.video, "-vf",
+                               "select=eq(n\\,%d)" % index, "-vframes", "1", "-f", "rawvideo",
+                               "-pix_fmt", "rgb24", "-"],
+                              stdout=subprocess.PIPE, check=True, timeout=60).stdout
+
+    def drawn_frame(self, index):
+        path = os.path.join(self.folder, "still-%d.rgb" % index)
+        subprocess.run([helper("render_still"), harness.default_datafile(), self.module, str(index),
+                        path], check=True, timeout=60)
+        with open(path, "rb") as f:
+            return f.read()
+
+    @staticmethod
+    def difference(a, b):
+        """Mean absolute difference per colour byte."""
+        return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+    def test_frame_is_the_scene_codes_drawing(self):
+        index = 5 * FPS + 17  # past the first notes: creatures, hills and drums on screen
+        decoded = self.decoded_frame(index)
+        self.assertEqual(len(decoded), 640 * 480 * 3)
+        same = self.difference(decoded, self.drawn_frame(index))
+        other = self.difference(decoded, self.drawn_frame(index - 45))
+        # H.264 at this quality is off by a few levels; another moment of the
+        # scene differs by far more.
+        self.assertLess(same, 6.0)
+        self.assertGreater(other, 2 * same)
+
+
+class RenderFailureTest(RenderTestCase):
+    def test_failures_leave_no_output(self):
+        module = self.write("tune.mod", tune())
+        refused = self.write("eight.mod", eight_channels())
+        lone = os.path.join(self.folder, "lone")
+        os.mkdir(lone)
+        shutil.copy(renderer(), lone)  # no sivrel2.dat beside this copy
+        out_dir = os.path.join(self.folder, "out")
+        os.mkdir(out_dir)
+        kept = os.path.join(out_dir, "kept.mp4")
+        with open(kept, "wb") as f:
+            f.write(b"an earlier video")
+        cases = [
+            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "has 8 channels"),
+            ("a refused module over an existing output", [refused, kept], None, "has 8 channels"),
+            ("no datafile beside the renderer", [module, os.path.join(out_dir, "new.mp4")],
+             os.path.join(lone, "sivrel-render"), "Error loading"),
+            ("an output in a missing folder", [module, os.path.join(self.folder, "nowhere", "x.mp4")],
+             None, "nowhere"),
+            ("an output that is a folder", [module, out_dir], None, out_dir),
+        ]
+        for what, args, program, message in cases:
+            with self.subTest(what):
+                done = self.render("--seconds", "1", *args, program=program)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                lines = done.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn(message, lines[0])
+                self.assert_only(out_dir, ["kept.mp4"])
+                with open(kept, "rb") as f:
+                    self.assertEqual(f.read(), b"an earlier video")
+
+    def test_wrong_arguments_give_the_usage(self):
+        module = self.write("tune.mod", tune())
+        out = os.path.join(self.folder, "x.mp4")
+        for args in ([], [module], [module, out, "extra"], ["--scale", "4", module, out],
+                     ["--scale", "1.5", module, out], ["--seconds", "0", module, out],
+                     ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out]):
+            with self.subTest(args=args):
+                done = self.render(*args)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn("usage: sivrel-render", done.stderr)
+                self.assertFalse(os.path.exists(out))
+        done = self.render("--help")
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("usage: sivrel-render", done.stdout)
+
+    def test_scale_two_doubles_the_size(self):
+        module = self.write("tune.mod", tune())
+        out = self.write("-odd name.mp4", b"")
+        os.remove(out)
+        done = self.render("--scale", "2", "--seconds", "0.5", "--", module, out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        info = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", out],
+                                         stdout=subprocess.PIPE, check=True, timeout=60).stdout)
+        video = [s for s in info["streams"] if s["codec_type"] == "video"][0]
+        self.assertEqual((video["width"], video["height"], video["nb_frames"]), (1280, 960, "30"))
+        self.assert_only(self.folder, ["tune.mod", "-odd name.mp4"])
+
+
+if __name__ == "__main__":
+    unittest.main()
