@@ -7,6 +7,7 @@ folder instead of out/ (SIVREL_OUT) and runs for two seconds
 working directory it makes can be seen and must be gone afterwards."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -58,7 +59,8 @@ class RunModuleTest(E2ETestCase):
         for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"):
             env.pop(name, None)
         env.update(SIVREL_BUILD_DIR=harness.build_dir(), SIVREL_SKIP_INSTALL="1",
-                   SIVREL_OUT=self.out, SIVREL_RUN_SECONDS=seconds, TMPDIR=self.tmp,
+                   SIVREL_OUT=self.out, SIVREL_RUN_SECONDS=seconds, SIVREL_VIDEO_SECONDS="1",
+                   TMPDIR=self.tmp,
                    PYTHONDONTWRITEBYTECODE="1")
         return env
 
@@ -104,7 +106,10 @@ class RunModuleTest(E2ETestCase):
                 path = self.write_song(name, data)
                 done = self.run_script(argument or path)
                 self.assertEqual(done.returncode, 0, done)
-                self.assertEqual(done.stderr, "")
+                # Only the video renderer's progress, a line every 10 %.
+                self.assertEqual([line for line in done.stderr.splitlines()
+                                  if not re.match(r"^ *\d+%  \d+:\d\d of ", line)], [])
+                self.assertGreater(os.path.getsize(os.path.join(self.out, "sivrel.mp4")), 0)
                 self.assertTrue(self.read_out("stdout.txt").startswith("Title: %s\n" % title.decode()),
                                 self.read_out("stdout.txt")[:200])
                 for n in (1, 2, 3):
