@@ -45,13 +45,7 @@ void offline_player_render(int16_t *out, long count)
 
 PLAYER_REPORT offline_player_report()
 {
-    DUMB_IT_SIGRENDERER *song = duh_get_it_sigrenderer(renderer);
-    PLAYER_REPORT report;
-    report.tempo = dumb_it_sr_get_tempo(song);
-    report.speed = dumb_it_sr_get_speed(song);
-    report.order = dumb_it_sr_get_current_order(song);
-    report.row = dumb_it_sr_get_current_row(song);
-    return report;
+    return player_report_of(duh_get_it_sigrenderer(renderer));
 }
 
 void offline_player_close()

@@ -17,6 +17,16 @@ enum {
     PLAY_FREQUENCY = 44100  // Hz
 };
 
+PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song)
+{
+    PLAYER_REPORT report;
+    report.tempo = dumb_it_sr_get_tempo(song);
+    report.speed = dumb_it_sr_get_speed(song);
+    report.order = dumb_it_sr_get_current_order(song);
+    report.row = dumb_it_sr_get_current_row(song);
+    return report;
+}
+
 void player_start(const char *filename)
 {
     // Every DUMB call below takes a NULL handle and passes NULL on, so a
@@ -44,10 +54,5 @@ PLAYER_REPORT player_poll()
     // forget the borrowed pointer then rather than read freed memory.
     if (stream_player && !al_duh_get_sigrenderer(stream_player))
         song_renderer = NULL;
-    PLAYER_REPORT report;
-    report.tempo = dumb_it_sr_get_tempo(song_renderer);
-    report.speed = dumb_it_sr_get_speed(song_renderer);
-    report.order = dumb_it_sr_get_current_order(song_renderer);
-    report.row = dumb_it_sr_get_current_row(song_renderer);
-    return report;
+    return player_report_of(song_renderer);
 }

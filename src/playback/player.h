@@ -12,6 +12,11 @@ struct PLAYER_REPORT {
     int row;    // row within that position's pattern
 };
 
+typedef struct DUMB_IT_SIGRENDERER DUMB_IT_SIGRENDERER;
+
+// What DUMB's song renderer `song` reports; the no-player values when NULL.
+PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song);
+
 // Loads `filename` into DUMB and starts the player; without a module or a
 // sound device the player stays silent and reports as above.
 void player_start(const char *filename);

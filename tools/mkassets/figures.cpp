@@ -39,21 +39,6 @@ bool add_round_outline(BITMAP *b, int colour, int radius)
     return true;
 }
 
-// A lit ball like shaded_ellipse, but each pixel takes the nearest ramp entry,
-// so the shading falls into smooth bands.
-void banded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi)
-{
-    for (int y = cy - ry; y <= cy + ry; y++)
-        for (int x = cx - rx; x <= cx + rx; x++) {
-            double dx = (x - cx + 0.5) / (rx + 0.5), dy = (y - cy + 0.5) / (ry + 0.5);
-            double d2 = dx * dx + dy * dy;
-            if (d2 > 1)
-                continue;
-            double light = -0.55 * dx - 0.6 * dy + 0.58 * sqrt(1 - d2);
-            putpixel(b, x, y, ramp_at(r, lo + (hi - lo) * (0.5 + 0.5 * light)));
-        }
-}
-
 // A thick stroke: a disc of radius pen stamped along the segment.
 void thick_line(BITMAP *b, int x0, int y0, int x1, int y1, int pen, int colour)
 {

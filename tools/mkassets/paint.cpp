@@ -211,7 +211,11 @@ void add_outline(BITMAP *b, int color, int thickness)
     }
 }
 
-void shaded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi)
+// Paints every pixel of the ellipse with the ramp entry for its light as a
+// lit ball (from the upper left and a little towards the viewer), dithered or
+// in flat bands.
+static void lit_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi,
+                        bool dithered)
 {
     for (int y = cy - ry; y <= cy + ry; y++)
         for (int x = cx - rx; x <= cx + rx; x++) {
@@ -219,12 +223,20 @@ void shaded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, do
             double d2 = dx * dx + dy * dy;
             if (d2 > 1)
                 continue;
-            double nz = sqrt(1 - d2);
-            // Light from the upper left and a little towards the viewer.
-            double light = -0.55 * dx - 0.6 * dy + 0.58 * nz;
+            double light = -0.55 * dx - 0.6 * dy + 0.58 * sqrt(1 - d2);
             double t = lo + (hi - lo) * (0.5 + 0.5 * light);
-            putpixel(b, x, y, ramp_pick(r, t, x, y));
+            putpixel(b, x, y, dithered ? ramp_pick(r, t, x, y) : ramp_at(r, t));
         }
+}
+
+void shaded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi)
+{
+    lit_ellipse(b, cx, cy, rx, ry, r, lo, hi, true);
+}
+
+void banded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi)
+{
+    lit_ellipse(b, cx, cy, rx, ry, r, lo, hi, false);
 }
 
 BITMAP *blank_bitmap(int w, int h)

@@ -65,6 +65,9 @@ void add_outline(BITMAP *b, int color, int thickness);
 // Filled ellipse whose pixels are shaded as a lit ball: light from the upper
 // left, t from dark to light across the ramp between lo and hi.
 void shaded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi);
+// The same ball with each pixel the nearest ramp entry: smooth bands that stay
+// clean when the picture is shrunk.
+void banded_ellipse(BITMAP *b, int cx, int cy, int rx, int ry, const RAMP &r, double lo, double hi);
 
 // A new 8-bit memory bitmap cleared to the mask colour; null when out of memory.
 BITMAP *blank_bitmap(int w, int h);
