@@ -510,6 +510,12 @@ bool video_start(VideoEncoder *enc, const int16_t *samples, long count, long fra
     if (!wav_ok)
         return fail_and_discard(enc);
 
+    // A write to an ffmpeg that has died must fail with EPIPE, not end the
+    // renderer before it can clean up.
+    struct sigaction pipe_action;
+    if (sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && pipe_action.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+
     enc->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
     int frames[2];
     if (enc->log_fd < 0 || pipe2(frames, O_CLOEXEC) != 0) {
