@@ -8,11 +8,13 @@
 // drums, fence, ground, sprites, text) moving at the scene's speeds, so x264
 // sees the kind of picture it will get. They are drawn before timing starts.
 //
-// Run: build/bench/bench_video_encode   (counters: fps, x_realtime, kbit_s)
+// Run: build/bench/bench_video_encode   (counters: fps, x_realtime, ffmpeg_cpu_ms,
+//                                        kbit_s, psnr_db)
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -109,13 +111,39 @@ double children_cpu_seconds()
            ru.ru_stime.tv_usec / 1e6;
 }
 
+// PSNR in dB of the encoded video against the frames that went in (at
+// `scale`, nearest neighbour), over all frames and colour bytes; 0 when the
+// video cannot be decoded.
+double psnr(const std::string &path, int scale)
+{
+    const std::string command = "ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 -";
+    FILE *decoded = popen(command.c_str(), "r");
+    if (!decoded)
+        return 0;
+    uint32_t lookup[256];
+    palette_lookup(palette_rgb, lookup);
+    std::vector<uint8_t> want(rgb_frame_bytes(scale) + 1), got(rgb_frame_bytes(scale));
+    double squared = 0, count = 0;
+    for (int n = 0; n < FRAMES && fread(got.data(), got.size(), 1, decoded) == 1; n++) {
+        frame_to_rgb24(frames[n].data(), VIDEO_SOURCE_W, lookup, scale, want.data());
+        for (size_t i = 0; i < got.size(); i++) {
+            const double d = (double)got[i] - want[i];
+            squared += d * d;
+        }
+        count += (double)got.size();
+    }
+    pclose(decoded);
+    return count > 0 ? 10 * log10(255.0 * 255.0 / (squared / count)) : 0;
+}
+
 // Counters: frames per second of wall time, the same as a multiple of real
 // time, ffmpeg's CPU milliseconds per frame (steadier than wall time on a
-// shared machine), and the bit rate of the file.
-void report(benchmark::State &state, const std::string &path, double ffmpeg_cpu_seconds)
+// shared machine), the bit rate of the file and its PSNR (not timed).
+void report(benchmark::State &state, const std::string &path, double ffmpeg_cpu_seconds, int scale)
 {
     struct stat st;
     double bytes = stat(path.c_str(), &st) == 0 ? (double)st.st_size : 0;
+    state.counters["psnr_db"] = psnr(path, scale);
     unlink(path.c_str());
     const double frames_done = FRAMES * (double)state.iterations();
     state.counters["fps"] = benchmark::Counter(frames_done, benchmark::Counter::kIsRate);
@@ -139,7 +167,8 @@ void encode(benchmark::State &state, const VideoOptions &options)
             return;
         }
     }
-    report(state, path, children_cpu_seconds() - cpu_before);
+    const double ffmpeg_cpu = children_cpu_seconds() - cpu_before;
+    report(state, path, ffmpeg_cpu, options.scale);
 }
 
 const char *const PRESETS[] = {"ultrafast", "superfast", "veryfast"};
@@ -160,6 +189,15 @@ void BM_Threads(benchmark::State &state)
     VideoOptions options;
     options.scale = (int)state.range(0);
     options.threads = (int)state.range(1);
+    encode(state, options);
+}
+
+// Args: scale, x264 constant quality. Default preset.
+void BM_Crf(benchmark::State &state)
+{
+    VideoOptions options;
+    options.scale = (int)state.range(0);
+    options.crf = (int)state.range(1);
     encode(state, options);
 }
 
@@ -210,13 +248,15 @@ void BM_ScaleWhere(benchmark::State &state)
             return;
         }
     }
-    report(state, path, children_cpu_seconds() - cpu_before);
+    const double ffmpeg_cpu = children_cpu_seconds() - cpu_before;
+    report(state, path, ffmpeg_cpu, scale);
 }
 
 #define ENCODE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 
 ENCODE_BENCH(BM_Encode)->ArgsProduct({{1, 2, 3}, {0, 1, 2}});
 ENCODE_BENCH(BM_Threads)->ArgsProduct({{1, 2}, {1, 2, 3, 0}});
+ENCODE_BENCH(BM_Crf)->ArgsProduct({{1, 2}, {16, 18, 20, 23}});
 ENCODE_BENCH(BM_Tune)->ArgsProduct({{1, 2}, {0, 1}});
 ENCODE_BENCH(BM_ScaleWhere)->ArgsProduct({{2, 3}, {0, 1}});
 

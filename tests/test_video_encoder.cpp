@@ -412,9 +412,16 @@ TEST(VideoEncode, OneSecondHasBothStreamsOfTheSameLengthAndTheInputPictures)
     EXPECT_EQ(field(p.video, "nb_frames"), "60");
     EXPECT_EQ(field(p.audio, "codec_name"), "aac");
     EXPECT_EQ(field(p.audio, "sample_rate"), "44100");
+    // Labelled with the colours it was converted with, or players guess.
+    EXPECT_EQ(field(p.video, "color_space"), "bt709");
+    EXPECT_EQ(field(p.video, "color_range"), "tv");
     EXPECT_NEAR(number(p.video, "duration"), 1.0, ONE_FRAME);
     EXPECT_NEAR(number(p.audio, "duration"), 1.0, ONE_FRAME);
     EXPECT_NEAR(number(p.format, "duration"), 1.0, ONE_FRAME);
+
+    // Index before data, so a player can start before the whole file is there.
+    const std::string bytes = read_text(out);
+    EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 
     // The decoded frame is the one handed in at that position, up to H.264's
     // loss; three frames off, the moving bars make it clearly different.

@@ -481,6 +481,53 @@ static bool fail_and_discard(VideoEncoder *enc)
     return false;
 }
 
+// Writes the sound file ffmpeg reads: frames_total * 735 samples.
+static bool write_sound_file(VideoEncoder *enc, const int16_t *samples, long count)
+{
+    int wav_fd = open(enc->wav_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (wav_fd < 0) {
+        ENC_PROBLEM(enc, "%s: cannot open: %s", enc->wav_path.c_str(), strerror(errno));
+        return false;
+    }
+    bool ok = write_wav_exact(wav_fd, enc->wav_path.c_str(), samples, samples ? count : 0,
+                              enc->frames_total * SOUND_SAMPLES_PER_FRAME, enc->problem, sizeof enc->problem);
+    if (close(wav_fd) != 0 && ok) {
+        ENC_PROBLEM(enc, "%s: cannot write the sound: %s", enc->wav_path.c_str(), strerror(errno));
+        ok = false;
+    }
+    return ok;
+}
+
+// Starts ffmpeg with the frame pipe on its standard input and its messages
+// kept in memory.
+static bool launch_ffmpeg(VideoEncoder *enc)
+{
+    // A write to an ffmpeg that has died must fail with EPIPE, not end the
+    // renderer before it can clean up.
+    struct sigaction pipe_action;
+    if (sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && pipe_action.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+
+    enc->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
+    int frames[2];
+    if (enc->log_fd < 0 || pipe2(frames, O_CLOEXEC) != 0) {
+        ENC_PROBLEM(enc, "cannot start ffmpeg: %s", strerror(errno));
+        return false;
+    }
+    // A bigger pipe means fewer trips between the renderer and ffmpeg per
+    // frame; refused sizes just leave the default.
+    fcntl(frames[1], F_SETPIPE_SZ, 1 << 20);
+    int err = spawn(ffmpeg_arguments(enc), frames[0], -1, enc->log_fd, &enc->ffmpeg_pid);
+    close(frames[0]);
+    enc->frames_fd = frames[1];
+    if (err != 0) {
+        enc->ffmpeg_pid = -1;
+        describe_spawn_error(enc->options.ffmpeg.c_str(), err, enc->problem, sizeof enc->problem);
+        return false;
+    }
+    return true;
+}
+
 bool video_start(VideoEncoder *enc, const int16_t *samples, long count, long frames_total)
 {
     if (enc->wav_path.empty() || enc->ffmpeg_pid > 0) {
@@ -496,37 +543,8 @@ bool video_start(VideoEncoder *enc, const int16_t *samples, long count, long fra
         return fail_and_discard(enc);
     }
     enc->frames_total = frames_total;
-    int wav_fd = open(enc->wav_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (wav_fd < 0) {
-        ENC_PROBLEM(enc, "%s: cannot open: %s", enc->wav_path.c_str(), strerror(errno));
+    if (!write_sound_file(enc, samples, count) || !launch_ffmpeg(enc))
         return fail_and_discard(enc);
-    }
-    bool wav_ok = write_wav_exact(wav_fd, enc->wav_path.c_str(), samples, samples ? count : 0,
-                                  frames_total * SOUND_SAMPLES_PER_FRAME, enc->problem, sizeof enc->problem);
-    if (close(wav_fd) != 0 && wav_ok) {
-        ENC_PROBLEM(enc, "%s: cannot write the sound: %s", enc->wav_path.c_str(), strerror(errno));
-        wav_ok = false;
-    }
-    if (!wav_ok)
-        return fail_and_discard(enc);
-
-    enc->log_fd = memfd_create("ffmpeg-log", MFD_CLOEXEC);
-    int frames[2];
-    if (enc->log_fd < 0 || pipe2(frames, O_CLOEXEC) != 0) {
-        ENC_PROBLEM(enc, "cannot start ffmpeg: %s", strerror(errno));
-        return fail_and_discard(enc);
-    }
-    // A bigger pipe means fewer trips between the renderer and ffmpeg per
-    // frame; refused sizes just leave the default.
-    fcntl(frames[1], F_SETPIPE_SZ, 1 << 20);
-    int err = spawn(ffmpeg_arguments(enc), frames[0], -1, enc->log_fd, &enc->ffmpeg_pid);
-    close(frames[0]);
-    enc->frames_fd = frames[1];
-    if (err != 0) {
-        enc->ffmpeg_pid = -1;
-        describe_spawn_error(enc->options.ffmpeg.c_str(), err, enc->problem, sizeof enc->problem);
-        return fail_and_discard(enc);
-    }
     return true;
 }
 

@@ -38,10 +38,22 @@ enum {
 struct VideoOptions {
     std::string ffmpeg = "ffmpeg";   // program name (looked up on PATH) or a path
     int scale = 1;                   // 1, 2 or 3: output is (640 K) x (480 K)
-    std::string preset = "ultrafast";  // x264 preset
+    // x264 preset. At crf 18 the presets differ in size, not in PSNR, and
+    // only ultrafast leaves ffmpeg fast enough for 5x real time at scale 1
+    // (superfast costs 1.4x its CPU per frame and veryfast 2x, for files 12%
+    // and 45% smaller).
+    std::string preset = "ultrafast";
     int crf = 18;                    // x264 constant quality (lower: better, bigger)
-    std::string tune = "animation";  // x264 tune; empty for none
-    int threads = 0;                 // x264 threads; 0 lets x264 choose
+    // x264 tune; empty for none. Animation: 13% smaller files for flat
+    // colours, at no measurable cost in speed.
+    std::string tune = "animation";
+    // x264 threads; 0 lets x264 choose. One thread costs ffmpeg the least
+    // CPU per frame (2.9 ms at scale 1, 5.7 at scale 2, against 4.1 and 7.9
+    // with x264's choice) and so holds up best when the 2 cores are shared:
+    // with other builds running it gave 350 and 155 frames/s where x264's
+    // choice gave 210 and 105; on a quiet machine 400 and 190 against 410
+    // and 230 with two threads.
+    int threads = 1;
 };
 
 // One encode in progress. Fields are read by the renderer (counts, paths) but
@@ -82,6 +94,7 @@ bool video_create(VideoEncoder *enc, const char *output, const VideoOptions &opt
 // sound lasts exactly as long as the pictures; then starts ffmpeg on it and on
 // the frames to come. False with enc->problem set (everything cleaned up) when
 // frames_total < 1, the sound cannot be written, or ffmpeg cannot be started.
+// Ignores SIGPIPE for the whole process unless it already has a handler.
 bool video_start(VideoEncoder *enc, const int16_t *samples, long count, long frames_total);
 
 // Converts one 640 x 480 frame of palette indices (`pitch` bytes from one row
