@@ -4,9 +4,8 @@
 // with and without -tune animation, and with the scaling done by the palette
 // conversion or by ffmpeg's scale filter.
 //
-// The frames are composed from the build's datafile pictures (towers, hills,
-// drums, fence, ground, sprites, text) moving at the scene's speeds, so x264
-// sees the kind of picture it will get. They are drawn before timing starts.
+// The frames are the demo song's scene as the renderer draws it, so x264 sees
+// the pictures it will get. They are drawn before timing starts.
 //
 // Run: build/bench/bench_video_encode   (counters: fps, x_realtime, ffmpeg_cpu_ms,
 //                                        kbit_s, psnr_db)
@@ -25,7 +24,11 @@
 #include <vector>
 
 #include "app/video_encoder.h"
-#include "scene/assets.h"
+#include "analysis/analysis.h"
+#include "app/render.h"
+#include "module/module.h"
+#include "playback/clock.h"
+#include "playback/offline_player.h"
 
 namespace {
 
@@ -34,58 +37,33 @@ std::vector<std::vector<uint8_t>> frames;
 uint8_t palette_rgb[256][3];
 std::vector<int16_t> silence;
 
-BITMAP *picture(int object) { return (BITMAP *)data[object].dat; }
+const long FIRST_FRAME = 20 * VIDEO_FPS;  // 20 s into the song: every part of the scene is busy
 
-// Frame n of the test scene: sky, towers drifting, two rows of hills, drums
-// and fence moving 8 pixels a frame, a textured ground, flying sprites, text.
-void draw_frame(BITMAP *page, int n)
-{
-    clear_to_color(page, COLOR_SKY);
-    for (int c = 0; c < 5; c++)
-        masked_blit(picture(OBJ_BLOCK), page, 0, 0, 200 * c - n / 4, 120, 255, 255);
-    for (int c = 0; c < 6; c++) {
-        masked_blit(picture(OBJ_HILL_FAR), page, 0, 0, 160 * c - (n / 2) % 160, 210, 255, 127);
-        masked_blit(picture(OBJ_HILL_NEAR), page, 0, 0, 200 * c - (2 * n) % 200, 250, 255, 127);
-    }
-    for (int c = 0; c < 4; c++) {
-        int size = 40 + 30 * c;
-        stretch_sprite(page, picture(c % 2 ? OBJ_BUG_A : OBJ_BUG_B), 640 - (3 * n + 170 * c) % 800,
-                       60 + 20 * c + (n + 13 * c) % 40, size, size);
-    }
-    rectfill(page, 0, 360, 640, 480, COLOR_GROUND_BAND);
-    BITMAP *ground = picture(OBJ_GROUND);
-    for (int y = 360; y < 480; y += ground->h / 2)
-        for (int x = -(n * 8) % 256; x < 640; x += 256)
-            blit(ground, page, 0, 0, x, y, 256, ground->h / 2);
-    for (int c = 0; c < 7; c++)
-        masked_blit(picture(OBJ_DRUM), page, 0, 0, 128 * c - (n * 8) % 128, 232, 127, 127);
-    for (int c = 0; c < 12; c++)
-        masked_blit(picture(OBJ_TILE), page, 0, 0, 64 * c - (n * 8) % 64, 328, 127, 127);
-    textprintf_centre_ex(page, font, 320, 120, makecol(0, 0, 0), -1, "poscent:%f", n / 6000.0);
-    textprintf_centre_ex(page, font, 320, 260, makecol(0, 0, 0), -1, "pos:%02d order:%02d timer:%d", n / 8 % 64,
-                         n / 512, n * 8);
-}
-
+// The frames sivrel-render would draw of the demo song from FIRST_FRAME on,
+// made with the renderer's own steps before timing starts.
 bool prepare_frames()
 {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-        return false;
-    set_color_depth(8);
-    data = load_datafile(SIVREL_DATAFILE);
-    if (!data) {
-        fprintf(stderr, "cannot load %s\n", SIVREL_DATAFILE);
+    char problem[1200];
+    if (!render_load_pictures(SIVREL_DATAFILE, problem, sizeof problem)) {
+        fprintf(stderr, "%s", problem);
         return false;
     }
-    const RGB *pal = (const RGB *)data[OBJ_PALETTE].dat;
-    set_palette(pal);
-    for (int i = 0; i < 256; i++) {
-        palette_rgb[i][0] = (uint8_t)(pal[i].r << 2 | pal[i].r >> 4);
-        palette_rgb[i][1] = (uint8_t)(pal[i].g << 2 | pal[i].g >> 4);
-        palette_rgb[i][2] = (uint8_t)(pal[i].b << 2 | pal[i].b >> 4);
+    current_module = module_read(SIVREL_DEMO_MODULE);
+    if (!current_module || !offline_player_open(SIVREL_DEMO_MODULE)) {
+        fprintf(stderr, "cannot use %s\n", SIVREL_DEMO_MODULE);
+        return false;
     }
+    analysis_run(current_module, SIVREL_DEMO_MODULE, NULL);
+    render_screen_palette(palette_rgb);
+    std::vector<int16_t> sound;
+    std::vector<PLAYER_REPORT> reports;
+    render_sound_pass(FIRST_FRAME + FRAMES, &sound, &reports);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
-    for (int n = 0; n < FRAMES; n++) {
-        draw_frame(page, n);
+    clock_start();
+    for (long n = 0; n < FIRST_FRAME + FRAMES; n++) {
+        render_draw_frame(page, reports[n]);
+        if (n < FIRST_FRAME)
+            continue;
         std::vector<uint8_t> f((size_t)VIDEO_SOURCE_W * VIDEO_SOURCE_H);
         for (int y = 0; y < VIDEO_SOURCE_H; y++)
             memcpy(&f[(size_t)y * VIDEO_SOURCE_W], page->line[y], VIDEO_SOURCE_W);
