@@ -11,15 +11,21 @@ void datafile_path_beside(char *out, int size, const char *argv0)
     replace_filename(out, argv0, "sivrel2.dat", size);
 }
 
-// Reads one big-endian 32-bit field; false when the file ends first.
-static bool read_field(PACKFILE *f, int *value)
+// Reads one signed big-endian field of `bytes` bytes (2 or 4), as Allegro
+// reads them; false when the file ends first.
+static bool read_big_endian(PACKFILE *f, int bytes, int *value)
 {
     unsigned char b[4];
-    if (pack_fread(b, 4, f) != 4)
+    if (pack_fread(b, bytes, f) != bytes)
         return false;
-    *value = (int)((unsigned)b[0] << 24 | (unsigned)b[1] << 16 | (unsigned)b[2] << 8 | b[3]);
+    unsigned u = 0;
+    for (int i = 0; i < bytes; i++)
+        u = u << 8 | b[i];
+    *value = bytes == 2 ? (int)(short)u : (int)u;
     return true;
 }
+
+static bool read_field(PACKFILE *f, int *value) { return read_big_endian(f, 4, value); }
 
 // Reads and drops `count` bytes; false when the file ends first.
 static bool skip_bytes(PACKFILE *f, long count)
@@ -51,15 +57,7 @@ static bool is_refused_type(int type)
     return false;
 }
 
-// Reads one big-endian 16-bit field as Allegro does (signed).
-static bool read_short(PACKFILE *f, int *value)
-{
-    unsigned char b[2];
-    if (pack_fread(b, 2, f) != 2)
-        return false;
-    *value = (short)((unsigned)b[0] << 8 | b[1]);
-    return true;
-}
+static bool read_short(PACKFILE *f, int *value) { return read_big_endian(f, 2, value); }
 
 // A bitmap object starts with its colour depth, width and height. Allegro's
 // loader frees memory twice when it cannot make a bitmap of that depth or
