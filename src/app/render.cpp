@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/video_encoder.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "scene/datafile.h"
 #include "scene/scene.h"
 
-enum { FRAMES_PER_SECOND = 60, SAMPLES_PER_FRAME = OFFLINE_SAMPLE_RATE / FRAMES_PER_SECOND };
+// Frames and sound are cut to the encoder's measures.
+static_assert((int)SOUND_RATE == (int)OFFLINE_SAMPLE_RATE, "the encoder takes the sound at the rate DUMB renders it");
 
 // The datafile sits beside the executable; /proc/self/exe finds it even when
 // the renderer was started through PATH.
@@ -44,11 +46,11 @@ bool render_load_pictures(const char *path, char *problem, int size)
 
 void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<PLAYER_REPORT> *reports)
 {
-    sound->assign((size_t)frames * SAMPLES_PER_FRAME, 0);
+    sound->assign((size_t)frames * SOUND_SAMPLES_PER_FRAME, 0);
     reports->resize(frames);
     for (long k = 0; k < frames; k++) {
         (*reports)[k] = offline_player_report();
-        offline_player_render(sound->data() + k * SAMPLES_PER_FRAME, SAMPLES_PER_FRAME);
+        offline_player_render(sound->data() + k * SOUND_SAMPLES_PER_FRAME, SOUND_SAMPLES_PER_FRAME);
     }
 }
 
@@ -58,7 +60,7 @@ void render_draw_frame(BITMAP *page, const PLAYER_REPORT &player)
     scene_update();
     clear_to_color(page, COLOR_SKY);
     scene_draw(page);
-    clock_advance_frame(FRAMES_PER_SECOND);
+    clock_advance_frame(VIDEO_FPS);
 }
 
 void render_screen_palette(uint8_t out[256][3])
