@@ -56,7 +56,7 @@ bool prepare_frames()
     analysis_run(current_module, SIVREL_DEMO_MODULE, NULL);
     render_screen_palette(palette_rgb);
     std::vector<int16_t> sound;
-    std::vector<PLAYER_REPORT> reports;
+    std::vector<FRAME_CUE> reports;
     render_sound_pass(FIRST_FRAME + FRAMES, &sound, &reports);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     clock_start();

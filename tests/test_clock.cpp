@@ -48,7 +48,9 @@ protected:
         row_clock.ticks = 0;
         row_clock.pattern_ticks = 0;
         row_clock.rate = 0;
-        song_position.order = song_position.pattern = song_position.row = 0;
+        song_position.order = song_position.pattern = song_position.row = song_position.player_row = 0;
+        song_position.repeats = 0;
+        song_position.repeating = false;
         song_position.song_fraction = -1;
         current_module = nullptr;
     }
@@ -103,11 +105,12 @@ TEST_F(Clock, OrderChangeResynchronisesRow)
         {"a stall's surplus is cut to row 0 at most", 0, 3840 + 2000, 1, 0, 1, 0, 59},
         {"no player row counts as row 0", 0, 3840 + 2000, 1, -1, 1, 0, 59},
         {"a pattern cut short hands over at 0", 0, 2000, 1, 0, 1, 0, 0},
-        {"a break hands over at 0 whatever the row", 0, 2000, 1, 40, 1, 0, 0},
+        {"a break into row 40 starts the picture at row 40", 0, 2000, 1, 40, 1, 0, 2400},
+        {"a carry short of the player's row is raised to its start", 0, 3840 + 10, 1, 2, 1, 0, 120},
         {"a jump backwards counts", 2, 500, 0, 0, 0, 2, 0},
         {"a jump backwards carries too", 2, 3900, 1, 1, 1, 0, 60},
         {"a jump backwards is cut like any change", 2, 3840 * 3, 1, 2, 1, 0, 179},
-        {"no change keeps the ticks", 1, 2000, 1, 0, 1, 0, 2000},
+        {"no change keeps the ticks", 1, 2000, 1, 33, 1, 0, 2000},
         {"order -1 (no player) is ignored", 1, 2000, -1, 0, 1, 0, 2000},
         {"order past the song is ignored", 1, 2000, 3, 0, 1, 0, 2000},
     };
@@ -115,6 +118,7 @@ TEST_F(Clock, OrderChangeResynchronisesRow)
         SCOPED_TRACE(c.what);
         song_position.order = (unsigned char)c.order_before;
         song_position.pattern = current_module->order[c.order_before];
+        song_position.player_row = 0;
         row_clock.pattern_ticks = c.ticks_before;
         clock_track(125, 6, c.player_order, c.player_row);
         EXPECT_EQ(song_position.order, c.order_after);
@@ -157,7 +161,7 @@ TEST_F(Clock, CountersPastThirtyTwoBitsKeepEverythingInRange)
         EXPECT_EQ(row_clock.ticks.load(), start + 6);
         clock_track(255, 1, 0, 63);
         EXPECT_EQ(song_position.row, 63);
-        EXPECT_EQ(geometry_ticks(row_clock.pattern_ticks), 1LL << 30);
+        EXPECT_EQ(geometry_ticks(row_clock.ticks), 1LL << 30);
         update_status_lines();
         EXPECT_EQ(std::string(scene.position_line),
                   "pos:63 order:0 pattern:0 speed:6120 timer:" + std::to_string(start + 6));
@@ -174,20 +178,87 @@ TEST_F(Clock, StartsOnThePatternOfTheFirstPosition)
     EXPECT_EQ(std::string(scene.position_line), "pos:0 order:0 pattern:2 speed:500 timer:0");
 }
 
-TEST_F(Clock, RowIsHeldAtTheLastRowUntilTheOrderChanges)
+// Within a pass the clock may trail the player (the sound stream's depth) but
+// not run two rows or more ahead of it: a delayed row, or a pattern the
+// player is repeating, would leave the picture ahead of the music.
+TEST_F(Clock, NeverRunsTwoRowsAheadOfThePlayerWithinAPass)
 {
-    use(one_position());
-    row_clock.pattern_ticks = 3840 + 600;  // a one-position song repeating: the order never changes
-    clock_track(125, 6, 0, 10);
-    EXPECT_EQ(song_position.row, 63);
-    row_clock.pattern_ticks = 3 * 3840;
-    clock_track(125, 6, 0, 10);
-    EXPECT_EQ(song_position.row, 63);
-
     use(three_positions());
-    row_clock.pattern_ticks = 3840 + 600;
-    clock_track(125, 6, 1, 10);
-    EXPECT_EQ(song_position.row, 10);
+    struct Case {
+        const char *what;
+        long long ticks_before;
+        int player_order, player_row;
+        long long ticks_after;
+    };
+    const Case cases[] = {
+        {"level with the player", 10 * 60 + 30, 0, 10, 10 * 60 + 30},
+        {"a row ahead is ordinary play", 11 * 60 + 59, 0, 10, 11 * 60 + 59},
+        {"two rows ahead: back to the end of the player's row", 12 * 60, 0, 10, 10 * 60 + 59},
+        {"a delayed row: far ahead, pulled back as well", 30 * 60 + 7, 0, 10, 10 * 60 + 59},
+        {"past the last row while the player is still on it", 3840 + 600, 0, 63, 3839},
+        {"past the last row, a row ahead of the player", 3840 + 5, 0, 62, 62 * 60 + 59},
+        {"behind the player: never pushed forward", 300, 0, 20, 300},
+        {"no player: left alone", 3840 + 600, -1, -1, 3840 + 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        song_position.player_row = 0;
+        row_clock.pattern_ticks = c.ticks_before;
+        clock_track(125, 6, c.player_order, c.player_row);
+        EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
+        EXPECT_EQ(song_position.order, 0);
+    }
+}
+
+// A position that starts again (a one-position song, a jump to its own
+// position, a restart onto the last position, a pattern loop) is a new pass:
+// the ticks are resynchronised into the player's row and the scene is told.
+TEST_F(Clock, PositionStartingAgainIsANewPass)
+{
+    struct Step {
+        long long ticks_before;
+        int player_order, player_row;
+        long long ticks_after;
+        unsigned repeats;
+    };
+    struct Case {
+        const char *what;
+        MW_MODULE module;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a one-position song wraps round",
+         one_position(),
+         {{3839, 0, 63, 3839, 0}, {3840 + 20, 0, 0, 20, 1}, {3000, 0, 50, 3000, 1}, {3840 + 3, 0, 1, 60, 2}}},
+        {"a jump to the own position from row 47",
+         three_positions(),
+         {{47 * 60 + 30, 0, 47, 47 * 60 + 30, 0}, {48 * 60 + 2, 0, 0, 0, 1}}},
+        {"a pattern loop back to row 16",
+         three_positions(),
+         {{31 * 60 + 50, 0, 31, 31 * 60 + 50, 0}, {32 * 60 + 1, 0, 16, 16 * 60, 1}}},
+        {"a row that stays is no new pass",
+         three_positions(),
+         {{20 * 60, 0, 20, 20 * 60, 0}, {20 * 60 + 59, 0, 20, 20 * 60 + 59, 0}}},
+        {"no player between two reports of a row changes nothing",
+         three_positions(),
+         {{20 * 60, 0, 20, 20 * 60, 0}, {20 * 60 + 5, -1, -1, 20 * 60 + 5, 0}, {21 * 60, 0, 21, 21 * 60, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        use(c.module);
+        song_position.player_row = 0;
+        song_position.repeats = 0;
+        song_position.repeating = false;
+        for (const Step &s : c.steps) {
+            SCOPED_TRACE(testing::Message() << "player row " << s.player_row);
+            row_clock.pattern_ticks = s.ticks_before;
+            clock_track(125, 6, s.player_order, s.player_row);
+            EXPECT_EQ(row_clock.pattern_ticks.load(), s.ticks_after);
+            EXPECT_EQ(song_position.repeats, s.repeats);
+            EXPECT_EQ(song_position.repeating, s.repeats > 0);
+            EXPECT_EQ(song_position.order, 0);
+        }
+    }
 }
 
 TEST_F(Clock, PositionFraction)
@@ -231,7 +302,7 @@ TEST_F(Clock, PositionLineShowsClockRateAndTicks)
     song_position.order = 1;
     row_clock.pattern_ticks = 3 * 60;
     row_clock.ticks = 12345;
-    clock_track(125, 3, 2, 3);  // order 1 -> 2: row falls to 0
+    clock_track(125, 3, 2, 0);  // order 1 -> 2: row falls to 0
     update_status_lines();
     EXPECT_EQ(std::string(scene.position_line), "pos:0 order:2 pattern:1 speed:1000 timer:12345");
 }

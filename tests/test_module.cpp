@@ -133,6 +133,7 @@ TEST(Reader, RefusesTagsOfOtherChannelCounts)
         {"10CH", 10}, {"16CN", 16}, {"32CH", 32}, {"99CN", 99},
         {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8},
         {"TDZ1", 1}, {"TDZ3", 3}, {"TDZ8", 8},
+        {"FA04", READ}, {"FA0x", READ}, {"FA06", 6}, {"FA08", 8}, {"FA02", 2}, {"CD61", 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tag);

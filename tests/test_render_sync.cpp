@@ -1,84 +1,174 @@
-// The offline renderer's row clock against DUMB's own positions: fed, frame by
-// frame, what the player reports at that frame's instant and moved on by one
-// frame's ticks in place of the timer, the clock must show the row DUMB plays
-// at that instant. DUMB's row is taken from a second renderer stepped 49
-// samples (about 1 ms) at a time, which lands on every frame boundary.
+// The renderer's frames against the music: every frame drawn through the
+// render steps must show the row that DUMB plays at the frame's first sample,
+// whatever the song does (positions that repeat, jumps, breaks into a row,
+// delayed and looped rows, speed changes, rates of a fraction of a tick). The
+// reference is a second DUMB renderer stepped one sample at a time.
 #include <gtest/gtest.h>
 
 #include <dumb.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "app/render.h"
+#include "app/video_encoder.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "songs/sync_songs.h"
 
 namespace {
 
-const int FPS = 60;
-const int SAMPLES_PER_FRAME = OFFLINE_SAMPLE_RATE / FPS;  // 735
-const int STEP = 49;                                        // 15 steps a frame
+const long SECONDS = 20;
 
-// Song position (order * 64 + row) that DUMB plays at the start of each frame.
-std::vector<long> dumb_positions(const char *path, long frames)
+struct POSITION {
+    int order, row;
+    bool operator==(const POSITION &o) const { return order == o.order && row == o.row; }
+};
+
+// The position DUMB plays at the first sample of each frame: the report once
+// that sample has been rendered, one sample at a time.
+std::vector<POSITION> dumb_positions(const char *path, long frames)
 {
+    std::vector<POSITION> positions;
     DUH *duh = dumb_load_mod_quick(path);
-    EXPECT_NE(duh, nullptr);
-    dumb_it_do_initial_runthrough(duh);
+    if (!duh) {
+        ADD_FAILURE() << "DUMB cannot load " << path;
+        return positions;
+    }
     DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 1, 0);
     DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
-    std::vector<long> positions;
-    short block[STEP];
-    for (long k = 0; k < frames; k++) {
-        positions.push_back(dumb_it_sr_get_current_order(it) * 64L + dumb_it_sr_get_current_row(it));
-        for (int s = 0; s < SAMPLES_PER_FRAME; s += STEP)
-            duh_render(sr, 16, 0, 1.0f, 65536.0f / OFFLINE_SAMPLE_RATE, STEP, block);
+    short sample;
+    for (long n = 0; n < frames * SOUND_SAMPLES_PER_FRAME; n++) {
+        duh_render(sr, 16, 0, 1.0f, 65536.0f / OFFLINE_SAMPLE_RATE, 1, &sample);
+        if (n % SOUND_SAMPLES_PER_FRAME == 0)
+            positions.push_back({dumb_it_sr_get_current_order(it), dumb_it_sr_get_current_row(it)});
     }
     duh_end_sigrenderer(sr);
     unload_duh(duh);
     return positions;
 }
 
-TEST(RenderSync, ShownRowIsTheRowDumbPlaysAtEachFrame)
+void reset_clock()
 {
-    dumb_register_stdfiles();
-    current_module = module_read(SIVREL_DEMO_MODULE);
-    ASSERT_NE(current_module, nullptr) << module_error;
-    analysis_run(current_module, "demo", NULL);
-    ASSERT_TRUE(offline_player_open(SIVREL_DEMO_MODULE));
-    long frames = (long)(offline_player_song_seconds() * FPS);
-    ASSERT_GT(frames, FPS * 30) << "the demo song should last half a minute or more";
-    std::vector<long> played = dumb_positions(SIVREL_DEMO_MODULE, frames);
-
     row_clock.ticks = 0;
     row_clock.pattern_ticks = 0;
     row_clock.rate = 0;
     row_clock.frame_remainder = 0;
+    song_position = SONG_POSITION();
     clock_start();
-    std::vector<int16_t> sound(SAMPLES_PER_FRAME);
-    long same = 0, one_off = 0, worse = 0;
-    for (long k = 0; k < frames; k++) {
-        PLAYER_REPORT player = offline_player_report();
-        clock_track(player.tempo, player.speed, player.order, player.row);
-        long shown = song_position.order * 64L + song_position.row;
-        long off = labs(shown - played[k]);
-        (off == 0 ? same : off == 1 ? one_off : worse)++;
-        if (off > 1 && worse < 5)
-            ADD_FAILURE() << "frame " << k << ": shows " << shown << ", DUMB plays " << played[k];
-        offline_player_render(sound.data(), SAMPLES_PER_FRAME);
-        clock_advance_frame(FPS);
+}
+
+// What each frame drawn through the render steps shows.
+std::vector<POSITION> rendered_positions(const char *path, long frames)
+{
+    std::vector<POSITION> shown;
+    current_module = module_read(path);
+    if (!current_module) {
+        ADD_FAILURE() << module_error;
+        return shown;
     }
+    analysis_run(current_module, path, NULL);
+    if (!offline_player_open(path)) {
+        ADD_FAILURE() << "the offline player cannot open " << path;
+        return shown;
+    }
+    std::vector<int16_t> sound;
+    std::vector<FRAME_CUE> cues;
+    render_sound_pass(frames, &sound, &cues);
     offline_player_close();
+    reset_clock();
+    BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
+    for (long k = 0; k < frames; k++) {
+        render_draw_frame(page, cues[k]);
+        shown.push_back({song_position.order, song_position.row});
+    }
+    destroy_bitmap(page);
     free(current_module);
     current_module = nullptr;
-
-    printf("render sync over %ld frames: %ld same row (%.2f%%), %ld one row off, %ld further\n", frames,
-           same, 100.0 * same / frames, one_off, worse);
-    EXPECT_GE(same, frames * 99 / 100);
-    EXPECT_EQ(worse, 0);
+    return shown;
 }
+
+class RenderSync : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite()
+    {
+        char problem[512];
+        ASSERT_TRUE(render_load_pictures(SIVREL_DATAFILE, problem, sizeof problem)) << problem;
+        dumb_register_stdfiles();
+        for (const SYNC_SONG &s : sync_songs())
+            ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
+    }
+};
+
+TEST_P(RenderSync, EachFrameShowsTheRowPlayedAtItsFirstSample)
+{
+    std::string path = GetParam();
+    long frames = SECONDS * VIDEO_FPS;
+    std::vector<POSITION> played = dumb_positions(path.c_str(), frames);
+    std::vector<POSITION> shown = rendered_positions(path.c_str(), frames);
+    ASSERT_EQ(shown.size(), played.size());
+    long exact = 0, near = 0;
+    for (long k = 0; k < frames; k++) {
+        if (shown[k] == played[k]) {
+            exact++;
+            continue;
+        }
+        // A row next to the one played: the frame's neighbours play it.
+        bool next_to = (k > 0 && shown[k] == played[k - 1]) || (k + 1 < frames && shown[k] == played[k + 1]);
+        near += next_to;
+        if (!next_to)
+            ADD_FAILURE() << "frame " << k << " shows order " << shown[k].order << " row " << shown[k].row
+                          << ", DUMB plays order " << played[k].order << " row " << played[k].row;
+    }
+    printf("%s: %ld of %ld frames exact (%.2f%%), %ld a row off\n", path.c_str(), exact, frames,
+           100.0 * exact / frames, near);
+    EXPECT_GE(exact * 1000, frames * 995L);
+}
+
+// The ticks of a frame: 60 per row, plus the share of the row played at the
+// frame's first sample; the last row, whose end is not known, lasts as long as
+// its tempo and speed make a row, and no share passes the row's end.
+TEST(FrameCues, TicksAreTheRowPlusTheShareOfItPlayed)
+{
+    const PLAYER_REPORT row0 = {125, 6, 0, 0}, row1 = {125, 6, 0, 1}, row2 = {125, 6, 0, 2};
+    // 5,292 samples a row at tempo 125, speed 6.
+    std::vector<ROW_START> starts = {{0, row0}, {5292, row1}, {10584, row2}};
+    std::vector<FRAME_CUE> cues = render_frame_cues(starts, 31);
+    struct Case {
+        long frame;
+        long long ticks;
+        int row;
+    };
+    const Case cases[] = {
+        {0, 0, 0},     {1, 8, 0},     // 735 of 5,292 samples: 8.3 ticks
+        {7, 58, 0},    {8, 66, 1},    // sample 5,880: 588 samples into row 1
+        {15, 125, 2},                 // the last row, its length from tempo and speed
+        {30, 179, 2},                 // held at the end of the last row
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(cues[c.frame].pattern_ticks, c.ticks);
+        EXPECT_EQ(cues[c.frame].player.row, c.row);
+    }
+}
+
+std::vector<std::string> song_files()
+{
+    std::vector<std::string> files = {SIVREL_DEMO_MODULE};
+    for (const SYNC_SONG &s : sync_songs())
+        files.push_back(s.name + std::string(".mod"));
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, RenderSync, ::testing::ValuesIn(song_files()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param.substr(info.param.rfind('/') + 1);
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -41,7 +41,9 @@ inline void scene_reset_inputs()
         cell.note = NO_NOTE;
     row_clock.pattern_ticks = 0;
     row_clock.ticks = 0;
-    song_position.order = song_position.pattern = song_position.row = 0;
+    song_position.order = song_position.pattern = song_position.row = song_position.player_row = 0;
+    song_position.repeats = 0;
+    song_position.repeating = false;
     channel_roles.bass = 1;
     channel_roles.melody = 2;
     channel_roles.drum = 3;

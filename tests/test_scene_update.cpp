@@ -256,6 +256,24 @@ TEST_F(SceneHills, PositionZeroLeavesThePreviousPatternEntriesAlone)
     }
 }
 
+// A pass that starts again at the same position (a one-position song, a jump
+// to the own position) is a new pass like any order change: the creatures of
+// the pass that ended rise away, and the previous pattern's hills are those of
+// the pattern just played, this position's own.
+TEST_F(SceneHills, PositionStartingAgainEndsThePassBeforeIt)
+{
+    at(0, 3000);
+    scene.melody_sprites[0][7] = MELODY_SPRITE{70, 200, 20};
+    song_position.repeats = 1;
+    song_position.repeating = true;
+    at(0, 0);
+    EXPECT_EQ(scene.melody_sprites[0][7].y, 200 - 32) << "the ended pass's creature rises";
+    EXPECT_EQ(scene.melody_sprites[0][7].x, 70) << "and no longer slides";
+    EXPECT_EQ(scene.hills[64 + 10].layer, 1) << "the previous pass's bass C";
+    EXPECT_EQ(scene.hills[64 + 10].x, 1240 - 3840);
+    EXPECT_EQ(scene.hills[64 + 11].layer, 0);
+}
+
 TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
 {
     // Every bass cell a note, so every other entry is written.

@@ -44,23 +44,81 @@ bool render_load_pictures(const char *path, char *problem, int size)
     return true;
 }
 
-void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<PLAYER_REPORT> *reports)
+static bool same_position(const PLAYER_REPORT &a, const PLAYER_REPORT &b)
 {
-    sound->assign((size_t)frames * SOUND_SAMPLES_PER_FRAME, 0);
-    reports->resize(frames);
-    for (long k = 0; k < frames; k++) {
-        (*reports)[k] = offline_player_report();
-        offline_player_render(sound->data() + k * SOUND_SAMPLES_PER_FRAME, SOUND_SAMPLES_PER_FRAME);
+    return a.order == b.order && a.row == b.row;
+}
+
+// Renders one frame's sound into `out`, adding a row start wherever the
+// player's position changes. A change seen after the n-th sample of the call
+// makes that sample the first of the new row.
+static void render_frame_sound(int16_t *out, long first_sample, std::vector<ROW_START> *starts)
+{
+    long done = 0;
+    while (done < SOUND_SAMPLES_PER_FRAME) {
+        done += offline_player_render_to_row_change(out + done, SOUND_SAMPLES_PER_FRAME - done);
+        PLAYER_REPORT now = offline_player_report();
+        if (same_position(now, starts->back().player))
+            continue;
+        long sample = first_sample + done - 1;
+        if (starts->back().sample == sample)
+            starts->back().player = now;  // the song's very first sample settles where it starts
+        else
+            starts->push_back({sample, now});
     }
 }
 
-void render_draw_frame(BITMAP *page, const PLAYER_REPORT &player)
+void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues)
 {
-    clock_track(player.tempo, player.speed, player.order, player.row);
+    sound->assign((size_t)frames * SOUND_SAMPLES_PER_FRAME, 0);
+    std::vector<ROW_START> starts = {{0, offline_player_report()}};
+    for (long k = 0; k < frames; k++)
+        render_frame_sound(sound->data() + k * SOUND_SAMPLES_PER_FRAME, k * SOUND_SAMPLES_PER_FRAME, &starts);
+    *cues = render_frame_cues(starts, frames);
+}
+
+// Samples a row lasts at the player's tempo and speed (a tick is 2.5 / tempo
+// seconds): for the last row, whose end the sound pass has not reached.
+static long expected_row_samples(const PLAYER_REPORT &player)
+{
+    if (player.tempo <= 0 || player.speed <= 0)
+        return SOUND_SAMPLES_PER_FRAME;
+    return (long)player.speed * OFFLINE_SAMPLE_RATE * 5 / (2L * player.tempo);
+}
+
+// 60 x the row + the share of it played at `sample`, kept inside the row.
+static long long ticks_within_row(const ROW_START &row, long row_samples, long sample)
+{
+    long long played = (long long)(sample - row.sample) * TICKS_PER_ROW / (row_samples > 0 ? row_samples : 1);
+    if (played > TICKS_PER_ROW - 1)
+        played = TICKS_PER_ROW - 1;
+    int r = row.player.row > 0 ? row.player.row : 0;
+    return (long long)TICKS_PER_ROW * r + (played > 0 ? played : 0);
+}
+
+std::vector<FRAME_CUE> render_frame_cues(const std::vector<ROW_START> &starts, long frames)
+{
+    std::vector<FRAME_CUE> cues(frames);
+    size_t i = 0;
+    for (long k = 0; k < frames && !starts.empty(); k++) {
+        long sample = k * SOUND_SAMPLES_PER_FRAME;
+        while (i + 1 < starts.size() && starts[i + 1].sample <= sample)
+            i++;
+        long row_samples = i + 1 < starts.size() ? starts[i + 1].sample - starts[i].sample
+                                                 : expected_row_samples(starts[i].player);
+        cues[k] = {starts[i].player, ticks_within_row(starts[i], row_samples, sample)};
+    }
+    return cues;
+}
+
+void render_draw_frame(BITMAP *page, const FRAME_CUE &cue)
+{
+    const PLAYER_REPORT &p = cue.player;
+    clock_track_exact(p.tempo, p.speed, p.order, p.row, cue.pattern_ticks);
     scene_update();
     clear_to_color(page, COLOR_SKY);
     scene_draw(page);
-    clock_advance_frame(VIDEO_FPS);
+    clock_advance_frame(VIDEO_FPS);  // the tick count on the position line runs on at the clock's rate
 }
 
 void render_screen_palette(uint8_t out[256][3])

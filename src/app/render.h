@@ -17,15 +17,33 @@ void render_datafile_path(char *path, int size, const char *argv0);
 // with the program's checks. False with one line in `problem` when it fails.
 bool render_load_pictures(const char *path, char *problem, int size);
 
-// Renders `frames` frames' worth of the open offline player's sound (735
-// samples a frame) into `sound`, noting in `reports` what the player reports
-// at the start of each frame.
-void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<PLAYER_REPORT> *reports);
+// What one frame shows: the player's report for the row that the frame's
+// first sample falls in, and the pattern ticks at that sample: 60 x the row
+// plus the share of the row already played x 60.
+struct FRAME_CUE {
+    PLAYER_REPORT player;
+    long long pattern_ticks;
+};
 
-// Draws the next frame onto `page` as the program draws it, with the clock fed
-// `player` (the report for this frame's instant), then moves the clock on by
-// one frame's ticks. Call clock_start before the first frame.
-void render_draw_frame(BITMAP *page, const PLAYER_REPORT &player);
+// Where a row starts: the index of its first sample and what the player
+// reports while it plays.
+struct ROW_START {
+    long sample;
+    PLAYER_REPORT player;
+};
+
+// Renders `frames` frames' worth of the open offline player's sound (735
+// samples a frame) into `sound`, noting where every row starts, to the sample,
+// and from that each frame's cue in `cues`.
+void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues);
+
+// The cue of each frame of `frames` from the row starts of its sound (in
+// order, the first at sample 0), each row lasting until the next starts.
+std::vector<FRAME_CUE> render_frame_cues(const std::vector<ROW_START> &starts, long frames);
+
+// Draws the next frame onto `page` as the program draws it, with the clock set
+// to `cue`. Call clock_start before the first frame.
+void render_draw_frame(BITMAP *page, const FRAME_CUE &cue);
 
 // The datafile's palette (6 bits a channel) as a screen shows it, 8 bits a channel.
 void render_screen_palette(uint8_t out[256][3]);

@@ -105,7 +105,7 @@ static int fail(const char *message)
     return 1;
 }
 
-static bool render_video(VideoEncoder *encoder, const std::vector<PLAYER_REPORT> &reports)
+static bool render_video(VideoEncoder *encoder, const std::vector<FRAME_CUE> &reports)
 {
     uint8_t palette[256][3];
     render_screen_palette(palette);
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     video_install_signal_handlers();
 
     std::vector<int16_t> sound;
-    std::vector<PLAYER_REPORT> reports;
+    std::vector<FRAME_CUE> reports;
     render_sound_pass(frames, &sound, &reports);
     offline_player_close();
     if (!video_start(&encoder, sound.data(), (long)sound.size(), frames))

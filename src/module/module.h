@@ -14,6 +14,12 @@ enum {
     MOD_CHANNELS = 4,
     MOD_NOTES = 60,
     MOD_HEADER_BYTES = 1084,   // title, samples, song length, order list, tag
+    MOD_TITLE_BYTES = 20,      // the header's fields, by offset:
+    MOD_SAMPLE_HEADERS_AT = 20,
+    MOD_SONG_LENGTH_AT = 950,
+    MOD_RESTART_AT = 951,
+    MOD_ORDER_AT = 952,
+    MOD_TAG_AT = 1080,
     MOD_PATTERN_BYTES = 1024,  // 64 rows x 4 channels x 4 bytes
     NO_NOTE = 12               // `note` of a cell without a note; note_names[12] is "--"
 };

@@ -38,21 +38,48 @@ void module_decode_entry(const unsigned char b[4], CELL *cell)
     cell->sample = (unsigned char)((b[0] & 0xF0) | (b[2] >> 4));
 }
 
+// Format tags and the channels they announce. In a pattern, '#' stands for a
+// digit; a rule of 0 channels takes the count from the tag's digits.
+struct FORMAT_TAG {
+    char pattern[5];
+    int channels;
+};
+static const FORMAT_TAG format_tags[] = {
+    {"#CHN", 0},  // "6CHN", "8CHN"
+    {"##CH", 0},  // "10CH", "16CH"
+    {"##CN", 0},  // "16CN"
+    {"TDZ#", 0},
+    {"FA0#", 0},  // "FA04", "FA06", "FA08"
+    {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8}, {"CD61", 6},
+};
+
 static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The channel count `rule` gives `tag`, or -1 when the tag does not match it.
+static int channels_by_rule(const FORMAT_TAG &rule, const unsigned char tag[4])
+{
+    int digits = 0;
+    for (int i = 0; i < 4; i++) {
+        if (rule.pattern[i] != '#' && rule.pattern[i] != (char)tag[i])
+            return -1;
+        if (rule.pattern[i] == '#') {
+            if (!is_digit(tag[i]))
+                return -1;
+            digits = digits * 10 + (tag[i] - '0');
+        }
+    }
+    return rule.channels ? rule.channels : digits;
+}
 
 // The channel count a format tag announces; 4 for the four-channel tags and
 // for every tag that announces nothing (old modules carry random bytes there).
 static int channels_announced(const unsigned char tag[4])
 {
-    if (is_digit(tag[0]) && !memcmp(tag + 1, "CHN", 3))
-        return tag[0] - '0';                              // "6CHN", "8CHN"
-    if (is_digit(tag[0]) && is_digit(tag[1]) && (!memcmp(tag + 2, "CH", 2) || !memcmp(tag + 2, "CN", 2)))
-        return (tag[0] - '0') * 10 + (tag[1] - '0');      // "10CH", "16CN"
-    if (!memcmp(tag, "TDZ", 3) && is_digit(tag[3]))
-        return tag[3] - '0';
-    if (!memcmp(tag, "FLT8", 4) || !memcmp(tag, "OKTA", 4) || !memcmp(tag, "OCTA", 4) ||
-        !memcmp(tag, "CD81", 4))
-        return 8;
+    for (const FORMAT_TAG &rule : format_tags) {
+        int channels = channels_by_rule(rule, tag);
+        if (channels >= 0)
+            return channels;
+    }
     return MOD_CHANNELS;
 }
 
@@ -80,12 +107,12 @@ MODULE *module_read_stream(FILE *f, const char *name)
         return refuse(mod, "Module file %s is too short: %u bytes, a module header needs %u\n",
                       name, (unsigned)got, (unsigned)MOD_HEADER_BYTES);
 
-    memcpy(mod->title, header, 20);
-    memcpy(mod->sample_headers, header + 20, sizeof mod->sample_headers);
-    mod->song_length = header[950];
-    mod->restart_byte = header[951];
-    memcpy(mod->order, header + 952, MOD_POSITIONS);
-    memcpy(mod->format_tag, header + 1080, 4);
+    memcpy(mod->title, header, MOD_TITLE_BYTES);
+    memcpy(mod->sample_headers, header + MOD_SAMPLE_HEADERS_AT, sizeof mod->sample_headers);
+    mod->song_length = header[MOD_SONG_LENGTH_AT];
+    mod->restart_byte = header[MOD_RESTART_AT];
+    memcpy(mod->order, header + MOD_ORDER_AT, MOD_POSITIONS);
+    memcpy(mod->format_tag, header + MOD_TAG_AT, 4);
 
     // Patterns of more (or fewer) channels are laid out differently: read as
     // four-channel ones they would give a plausible but wrong song.

@@ -61,6 +61,36 @@ long long clock_resync_pattern_ticks(int player_row)
     return before - handed_over(before, player_row);
 }
 
+// Replaces pattern_ticks by limit(value) in one atomic step, keeping any tick
+// that lands meanwhile in the value the limit is applied to.
+template <typename LIMIT>
+static void limit_pattern_ticks(LIMIT limit)
+{
+    long long before = row_clock.pattern_ticks.load();
+    while (!row_clock.pattern_ticks.compare_exchange_weak(before, limit(before))) {
+    }
+}
+
+static long long row_start(int player_row) { return (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0); }
+
+void clock_catch_up_to_row(int player_row)
+{
+    long long floor = row_start(player_row);
+    limit_pattern_ticks([floor](long long ticks) { return ticks < floor ? floor : ticks; });
+}
+
+void clock_hold_back_to_row(int player_row)
+{
+    if (player_row < 0)
+        return;
+    long long row_end = row_start(player_row) + TICKS_PER_ROW - 1;
+    long long two_rows_on = row_start(player_row + 2);
+    limit_pattern_ticks([=](long long ticks) {
+        bool ahead = ticks >= two_rows_on || ticks >= TICKS_PER_PATTERN;
+        return ahead && ticks > row_end ? row_end : ticks;
+    });
+}
+
 // Returns the period to install when the rate changed, else 0.
 static int rerate(int tempo, int speed)
 {
@@ -71,20 +101,52 @@ static int rerate(int tempo, int speed)
     return CLOCK_TIMERS_PER_SECOND / r;
 }
 
-static void follow_order(int order, int player_row)
+// Only positions inside the song may index the order list; anything else
+// (no player reports -1) says nothing about where the song is.
+static bool is_in_song(int order)
 {
-    // Only positions inside the song may index the order list; anything else
-    // (no player reports -1) leaves the position where it is.
-    const MODULE *mod = current_module;
-    if (!mod || order < 0 || order >= mod->song_length || order == song_position.order)
-        return;
-    song_position.order = (unsigned char)order;
-    song_position.pattern = mod->order[song_position.order];
-    clock_resync_pattern_ticks(player_row);
+    return current_module && order >= 0 && order < current_module->song_length;
 }
 
-// pattern_ticks / 60, held at the last row when a pattern outlasts 3840 ticks (loops,
-// delays, a one-position song repeating) until the next order change.
+// True when the player reports a pass the frame does not show yet: another
+// position, or the same one with its row gone back.
+static bool is_new_pass(int order, int player_row)
+{
+    if (order != song_position.order)
+        return true;
+    return player_row >= 0 && player_row < song_position.player_row;
+}
+
+// Starts showing the pass the player reports: its position, and the pattern
+// ticks within the player's row, carrying what the last pass ran over.
+static void begin_pass(int order, int player_row)
+{
+    song_position.repeating = order == song_position.order;
+    if (song_position.repeating)
+        song_position.repeats++;
+    song_position.order = (unsigned char)order;
+    song_position.pattern = current_module->order[song_position.order];
+    clock_resync_pattern_ticks(player_row);
+    clock_catch_up_to_row(player_row);
+}
+
+// Follows the player: into a new pass when it reports one (with the ticks
+// resynchronised), else, with `hold_back`, keeps the clock from running ahead
+// of the player's row. Notes the player's row for the next frame.
+static void follow_pass(int order, int player_row, bool hold_back)
+{
+    if (!is_in_song(order))
+        return;
+    if (is_new_pass(order, player_row))
+        begin_pass(order, player_row);
+    else if (hold_back)
+        clock_hold_back_to_row(player_row);
+    if (player_row >= 0 && player_row < MOD_ROWS)
+        song_position.player_row = (unsigned char)player_row;
+}
+
+// pattern_ticks / 60, held at the last row: the clock may run past it until the
+// player's next pass shows up.
 static unsigned char row_from_clock()
 {
     long long r = row_clock.pattern_ticks.load() / TICKS_PER_ROW;
@@ -110,16 +172,30 @@ static float position_fraction(int player_row)
     return (float)((song_position.order * 64.0 + player_row) / ((song_length + 1) * 64.0));
 }
 
-int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer)
+// The row, its cells and the song fraction, from the pattern ticks as they stand.
+static void settle_row(int player_row)
 {
-    // The new rate goes in before the order step, so the ticks of the new
-    // pattern already come at the new pattern's rate.
-    int period = rerate(tempo, speed);
-    if (period > 0 && install_timer)
-        install_timer(period);
-    follow_order(order, player_row);
     song_position.row = row_from_clock();
     copy_current_cells();
     song_position.song_fraction = position_fraction(player_row);
+}
+
+int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer)
+{
+    // The new rate goes in before the pass step, so the ticks of a new
+    // pattern already come at that pattern's rate.
+    int period = rerate(tempo, speed);
+    if (period > 0 && install_timer)
+        install_timer(period);
+    follow_pass(order, player_row, true);
+    settle_row(player_row);
     return period;
+}
+
+void clock_track_exact(int tempo, int speed, int order, int player_row, long long pattern_ticks)
+{
+    rerate(tempo, speed);
+    follow_pass(order, player_row, false);
+    row_clock.pattern_ticks = pattern_ticks < 0 ? 0 : pattern_ticks;
+    settle_row(player_row);
 }

@@ -31,6 +31,9 @@ struct SONG_POSITION {
     unsigned char row;      // pattern_ticks / 60, held at 63
     CELL row_cells[4];      // the four cells of that row
     float song_fraction;    // share of the song played, below 1
+    unsigned char player_row;  // the row the player last reported, to see a position start again
+    unsigned repeats;          // passes that started again at the same position, ever
+    bool repeating;            // this pass started again at its own position (its previous pattern is its own)
 };
 
 // Atomics so that no tick from the timer thread is lost or torn.
@@ -54,13 +57,24 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 
 // Tracking step for one frame, from the player's state after its poll: re-rates
 // the clock (calling `install_timer`, when given, with the new period), then
-// follows an order change, and sets the row, its cells and the song fraction.
+// follows a new pass, and sets the row, its cells and the song fraction.
+// A new pass is an order change, or the same position reported again with its
+// row gone back (a one-position song, a jump to its own position, a pattern
+// loop): the pattern ticks are resynchronised into the player's row. Within a
+// pass the clock is pulled back to the end of the player's row when it runs two
+// rows or more ahead of it, or past the last row (a delayed row, a repeat the
+// player has not reached yet); it is never pushed forward there.
 // Returns the period installed, or 0 when the installed rate stands. Speed 0 or
 // a rate below 1 keeps the last rate; an order outside the song (or no
 // current_module) counts as no change; a negative player row (no player) counts
-// as row 0.
+// as row 0 and leaves the ticks alone.
 int clock_track(int tempo, int speed, int order, int player_row,
                 CLOCK_TIMER_INSTALLER install_timer = nullptr);
+
+// The tracking step for a renderer that knows where the music is to the tick:
+// follows the rate and new passes as clock_track does, then sets the pattern
+// ticks to `pattern_ticks` (60 x the row being heard + the share of it played).
+void clock_track_exact(int tempo, int speed, int order, int player_row, long long pattern_ticks);
 
 // The clock rate for tempo and speed: tempo * 24 / speed, or 0 when there is
 // none (speed 0 or less, or a rate below 1 or above the timer's resolution).
@@ -73,3 +87,12 @@ int clock_rate_for(int tempo, int speed);
 // counts as 0), so a lead the clock gained while the player stalled is given
 // back. Returns the ticks taken off.
 long long clock_resync_pattern_ticks(int player_row);
+
+// Raises pattern_ticks to the start of the player's row (60 * row) when they
+// are below it, in one atomic step; a negative row counts as 0.
+void clock_catch_up_to_row(int player_row);
+
+// Pulls pattern_ticks back to the end of the player's row (60 * row + 59) when
+// they are two rows or more ahead of it or past the last row, in one atomic
+// step; never raises them. Does nothing for a negative row (no player).
+void clock_hold_back_to_row(int player_row);

@@ -20,6 +20,12 @@ double offline_player_song_seconds();
 // end of the song DUMB plays it again; should it stop, the rest is silence.
 void offline_player_render(int16_t *out, long count);
 
+// Like offline_player_render, but stops right after the sample at which the
+// player's position (order and row) changes, so that the caller learns where
+// each row starts to the sample. Returns the samples rendered: `count`, or
+// fewer when the position changed.
+long offline_player_render_to_row_change(int16_t *out, long count);
+
 // The player's tempo, speed, order and row after the samples rendered so far,
 // as the live player reports them.
 PLAYER_REPORT offline_player_report();

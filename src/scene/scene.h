@@ -24,7 +24,7 @@ struct HILL {
 // Written by scene_update only; read by the passes of scene_draw.
 struct SCENE_STATE {
     V3D_f ground_quads[GROUND_QUADS][4];  // the perspective ground, every second one drawn
-    MELODY_SPRITE melody_sprites[2][64];  // [bank = song position & 1][row]
+    MELODY_SPRITE melody_sprites[2][64];  // [bank: flips at each new pass][row]
     HILL hills[128];                      // [row] this pattern, [64 + row] the previous one
     char position_line[64];               // "pos:.. order:.. pattern:.. speed:.. timer:.."
     char cells_line[128];                 // the four cells of the current row as text
@@ -65,6 +65,11 @@ void draw_drums(BITMAP *page);
 void draw_tiles(BITMAP *page);
 void draw_status_text(BITMAP *page);
 
-// The pattern at the previous song position (the song's last at position 0;
-// order[0] for an empty song).
+// The pattern played before this pass: its own when the pass started again at
+// the same position, else the one at the previous song position (the song's
+// last at position 0; order[0] for an empty song).
 int previous_pattern();
+
+// False at song position 0 in its first pass, where no earlier pattern's hills
+// are shown.
+bool has_previous_pattern();

@@ -50,7 +50,7 @@ void draw_hills(BITMAP *page)
         BITMAP *pic = picture(hill_object(p));
         for (int c = 0; c < HILL_ROWS; c++) {
             const HILL *before = &scene.hills[HILL_PREVIOUS + c];
-            if (song_position.order != 0 && before->layer == p)
+            if (has_previous_pattern() && before->layer == p)
                 draw_hill(page, pic, before);
             if (scene.hills[c].layer == p)
                 draw_hill(page, pic, &scene.hills[c]);

@@ -16,8 +16,12 @@ static int pattern_at(int position)
     return current_module->order[position & (MOD_POSITIONS - 1)] & (MOD_PATTERNS - 1);
 }
 
+bool has_previous_pattern() { return song_position.order != 0 || song_position.repeating; }
+
 int previous_pattern()
 {
+    if (song_position.repeating)
+        return song_position.pattern & (MOD_PATTERNS - 1);  // the pass before was this position's
     if (song_position.order != 0)
         return pattern_at(song_position.order - 1);
     // An empty song has no last position; order[0] is the nearest thing.
@@ -58,7 +62,9 @@ void update_ground(long long pattern_ticks)
     }
 }
 
-static int current_bank() { return song_position.order & 1; }
+// The bank flips at every new pass: with each step of the order, and with
+// each pass that started again at the same position.
+static int current_bank() { return (song_position.order + song_position.repeats) & 1; }
 
 void place_melody_sprite()
 {
@@ -113,7 +119,7 @@ void update_hills(long long pattern_ticks)
     pattern_ticks = geometry_ticks(pattern_ticks);
     int bass = channel_roles.bass & 3;
     int now = song_position.pattern & (MOD_PATTERNS - 1);
-    int before = song_position.order != 0 ? previous_pattern() : -1;
+    int before = has_previous_pattern() ? previous_pattern() : -1;
     for (int c = 0; c < HILL_ROWS; c++) {
         if (before >= 0)
             set_hill(&scene.hills[HILL_PREVIOUS + c], &current_module->pattern[before][c][bass], c,

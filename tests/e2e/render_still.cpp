@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     analysis_run(current_module, argv[2], NULL);
     long frame = atol(argv[3]);
     std::vector<int16_t> sound;
-    std::vector<PLAYER_REPORT> reports;
+    std::vector<FRAME_CUE> reports;
     render_sound_pass(frame + 1, &sound, &reports);
 
     BITMAP *page = create_bitmap(640, 480);

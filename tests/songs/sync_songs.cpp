@@ -1,0 +1,83 @@
+#include "sync_songs.h"
+
+#include <cmath>
+
+namespace {
+
+// A looping tone, so that every stretch of a song has something to hear.
+MW_SAMPLE tone(const char *name, int period_bytes)
+{
+    MW_SAMPLE s;
+    s.name = name;
+    for (int i = 0; i < 256; i++)
+        s.data.push_back((int8_t)(100 * std::sin(2 * M_PI * i / period_bytes)));
+    s.loop_start = 0;
+    s.loop_length = 256;
+    return s;
+}
+
+const char *const BASS[] = {"C-1", "G-1", "A#0", "F-1"};
+const char *const MELODY[] = {"C-3", "D#3", "G-3", "A#3", "G-3", "F-3"};
+
+// Bass on channel 0 every 8 rows, a drum on channel 1 between them, a melody
+// on channel 3 every 4 rows; channel 2 is left free for the effects.
+MW_PATTERN plain_pattern(int shift)
+{
+    MW_PATTERN p;
+    for (int row = 0; row < 64; row += 8)
+        p.cell[row][0] = mw_cell(BASS[(row / 8 + shift) % 4], 1);
+    for (int row = 4; row < 64; row += 8)
+        p.cell[row][1] = mw_cell("C-3", 2);
+    for (int i = 0, row = 2; row < 64; row += 4, i++)
+        p.cell[row][3] = mw_cell(MELODY[(i + shift) % 6], 3);
+    return p;
+}
+
+struct EFFECT {
+    int row, effect, param;
+};
+
+// A song of `patterns` plain patterns playing in the given order, with the
+// same effects in every pattern (on channel 2) and speed `speed` set on row 0.
+MW_MODULE song(std::vector<unsigned char> order, int patterns, int speed, std::vector<EFFECT> effects)
+{
+    MW_MODULE m;
+    m.title = "sync fixture";
+    m.samples[0] = tone("bass", 64);
+    m.samples[1] = tone("drum", 16);
+    m.samples[2] = tone("melody", 32);
+    m.order = order;
+    for (int k = 0; k < patterns; k++) {
+        MW_PATTERN p = plain_pattern(k);
+        p.cell[0][2] = {0, 0, 0xF, speed};
+        for (const EFFECT &e : effects)
+            p.cell[e.row][2] = {0, 0, e.effect, e.param};
+        m.patterns.push_back(p);
+    }
+    return m;
+}
+
+}  // namespace
+
+std::vector<SYNC_SONG> sync_songs()
+{
+    std::vector<SYNC_SONG> songs;
+    // Speed 4 and slower: the live player renders about 1.2 rows at a time then,
+    // so its reported row moves in steps no longer than a row.
+    songs.push_back({"one_position", song({0}, 1, 4, {})});
+    // B01 on row 47 of the pattern at position 1: that position repeats its first 48 rows.
+    MW_MODULE jump = song({0, 1}, 2, 4, {});
+    jump.patterns[1].cell[47][2] = {0, 0, 0xB, 1};
+    songs.push_back({"jump_to_own_position", jump});
+    MW_MODULE restart = song({0, 1}, 2, 4, {});
+    restart.restart = 1;
+    songs.push_back({"restart_onto_last_position", restart});
+    // D16 on row 31: each next position starts at row 16 (the parameter is decimal in its digits).
+    songs.push_back({"break_into_row_16", song({0, 1, 2}, 3, 4, {{31, 0xD, 0x16}})});
+    songs.push_back({"pattern_delay", song({0, 1}, 2, 4, {{8, 0xE, 0xE4}, {20, 0xE, 0xE4}, {33, 0xE, 0xE4}, {50, 0xE, 0xE4}})});
+    songs.push_back({"pattern_loop", song({0, 1}, 2, 4, {{16, 0xE, 0x60}, {31, 0xE, 0x63}})});
+    songs.push_back({"speed_change_inside_pattern", song({0, 1}, 2, 6, {{20, 0xF, 4}, {40, 0xF, 8}, {52, 0xF, 5}})});
+    // 125 * 24 / 9 = 333.3 ticks a second; breaks at row 31 keep the patterns short.
+    songs.push_back({"tempo_125_speed_9", song({0, 1}, 2, 9, {{31, 0xD, 0}})});
+    return songs;
+}

@@ -1,0 +1,17 @@
+// Songs that move through their patterns the way real modules do, for the
+// tests that hold the picture against the music: a position that starts
+// again, jumps to the own position, a restart onto the last position, breaks
+// into a row, delayed and looped rows, speed changes inside a pattern and a
+// rate that is not a whole number of ticks a second.
+#pragma once
+#include <vector>
+
+#include "modwriter.h"
+
+struct SYNC_SONG {
+    const char *name;  // also the file name, NAME.mod
+    MW_MODULE module;
+};
+
+// Every song of the table, in a fixed order.
+std::vector<SYNC_SONG> sync_songs();

@@ -1,0 +1,91 @@
+// The live program's row clock against the player, frame by frame, on songs
+// that repeat positions, jump, break into rows, delay and loop rows and change
+// speed. The player is DUMB rendering offline, 735 samples a frame (60 frames
+// a second); the timer is stood in for by clock_advance_frame at the rate the
+// clock installs. From the first new pass on (before it the clock starts at 0
+// wherever the player is), nearly every frame shows the player's row or one
+// next to it.
+#include <gtest/gtest.h>
+
+#include <dumb.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "module/module.h"
+#include "playback/clock.h"
+#include "playback/offline_player.h"
+#include "scene/scene.h"
+#include "songs/sync_songs.h"
+
+namespace {
+
+const int FPS = 60;
+const long SAMPLES_PER_FRAME = OFFLINE_SAMPLE_RATE / FPS;
+const long SECONDS = 25;
+
+class ClockSongs : public ::testing::TestWithParam<SYNC_SONG> {
+protected:
+    void SetUp() override
+    {
+        dumb_register_stdfiles();
+        row_clock.ticks = 0;
+        row_clock.pattern_ticks = 0;
+        row_clock.rate = 0;
+        row_clock.frame_remainder = 0;
+        song_position = SONG_POSITION();
+    }
+    void TearDown() override
+    {
+        offline_player_close();
+        free(current_module);
+        current_module = nullptr;
+    }
+};
+
+TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
+{
+    const SYNC_SONG &song = GetParam();
+    std::string path = song.name + std::string(".mod");
+    ASSERT_TRUE(mw_write(path.c_str(), song.module)) << strerror(errno);
+    current_module = module_read(path.c_str());
+    ASSERT_NE(current_module, nullptr) << module_error;
+    analysis_run(current_module, path.c_str(), NULL);
+    ASSERT_TRUE(offline_player_open(path.c_str()));
+    clock_start();
+
+    std::vector<int16_t> sound(SAMPLES_PER_FRAME);
+    long counted = 0, within = 0, passes = 0;
+    unsigned repeats_before = 0;
+    int order_before = 0;
+    for (long k = 0; k < SECONDS * FPS; k++) {
+        PLAYER_REPORT player = offline_player_report();
+        clock_track(player.tempo, player.speed, player.order, player.row);
+        bool new_pass = song_position.order != order_before || song_position.repeats != repeats_before;
+        passes += new_pass;
+        order_before = song_position.order;
+        repeats_before = song_position.repeats;
+        if (passes > 0) {
+            counted++;
+            bool near = song_position.order == player.order && abs(song_position.row - player.row) <= 1;
+            within += near;
+        }
+        scene_update();  // the scene follows every pass without reading out of its tables
+        offline_player_render(sound.data(), SAMPLES_PER_FRAME);
+        clock_advance_frame(FPS);
+    }
+    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%)\n", song.name, passes, within, counted,
+           100.0 * within / (counted ? counted : 1));
+    EXPECT_GE(passes, 2) << "the song should start a new pass more than once";
+    EXPECT_GE(within * 100, counted * 97);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, ClockSongs, ::testing::ValuesIn(sync_songs()),
+                         [](const ::testing::TestParamInfo<SYNC_SONG> &info) { return std::string(info.param.name); });
+
+}  // namespace
