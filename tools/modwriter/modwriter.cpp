@@ -1,20 +1,16 @@
 #include "modwriter.h"
 
+#include "module/module.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-static const int mw_notes[60] = {
-    1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
-    107, 101, 95, 90, 85, 80, 76, 71, 67, 64, 60, 57};
 
 int mw_period(int note, int oct)
 {
     if (note < 0 || note > 11 || oct < 0 || oct > 4)
         return 0;
-    return mw_notes[oct * 12 + note];
+    return note_periods[oct * 12 + note];
 }
 
 int mw_period(const char *name)
@@ -59,7 +55,7 @@ static size_t padded_length(const MW_SAMPLE &s)
 std::vector<unsigned char> mw_build(const MW_MODULE &m)
 {
     std::vector<unsigned char> out;
-    put_text(out, m.title, 20);
+    put_text(out, m.title, MOD_TITLE_BYTES);
     for (const MW_SAMPLE &s : m.samples) {
         put_text(out, s.name, 22);
         put_word(out, (int)(padded_length(s) / 2));
@@ -68,10 +64,10 @@ std::vector<unsigned char> mw_build(const MW_MODULE &m)
         put_word(out, s.loop_start / 2);
         put_word(out, s.loop_length > 2 ? s.loop_length / 2 : 1);
     }
-    size_t positions = m.order.size() > 128 ? 128 : m.order.size();
+    size_t positions = std::min(m.order.size(), (size_t)MOD_POSITIONS);
     out.push_back((unsigned char)(m.song_length >= 0 ? m.song_length : (int)positions));
     out.push_back((unsigned char)m.restart);
-    for (size_t i = 0; i < 128; i++)
+    for (size_t i = 0; i < MOD_POSITIONS; i++)
         out.push_back(i < positions ? m.order[i] : 0);
     put_text(out, m.tag, 4);
     for (const MW_PATTERN &p : m.patterns) {
