@@ -48,6 +48,13 @@ struct MODULE {
 extern const int note_periods[MOD_NOTES];  // Amiga period per note number octave*12+note
 extern const char note_names[13][3];       // "C".."B", "--" at NO_NOTE
 
+enum { CELL_TEXT_BYTES = 16 };  // room for any cell's text and its terminator
+
+// One cell as the dump and the status line show it: note, octave, sample,
+// effect and parameter, e.g. " C-2  1 0 0", "D#-1 12 C40" or "---0  0 0 0".
+// A note number past the table shows as "--".
+void module_format_cell(char out[CELL_TEXT_BYTES], const CELL *c);
+
 // The module of this run: set once by start-up, read by the clock and the scene.
 extern MODULE *current_module;
 

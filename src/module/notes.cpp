@@ -1,5 +1,7 @@
 #include "module/module.h"
 
+#include <cstdio>
+
 // Amiga periods at finetune 0, octave 0 to 4. Matched exactly by the reader, so
 // they are listed rather than computed (octaves 0 and 4 are not exact doublings).
 const int note_periods[MOD_NOTES] = {
@@ -12,3 +14,9 @@ const int note_periods[MOD_NOTES] = {
 const char note_names[13][3] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "--"};
 
 MODULE *current_module;
+
+void module_format_cell(char out[CELL_TEXT_BYTES], const CELL *c)
+{
+    const char *name = note_names[c->note <= NO_NOTE ? c->note : (unsigned char)NO_NOTE];
+    snprintf(out, CELL_TEXT_BYTES, "%2s-%i %2i %X%2X", name, c->octave, c->sample, c->effect, c->param);
+}

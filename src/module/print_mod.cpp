@@ -16,7 +16,9 @@ static void printable_text(char *out, const unsigned char *text, int size)
 
 static void print_cell(const CELL *c)
 {
-    printf("%2s-%i %2i %X%2X\t", note_names[c->note], c->octave, c->sample, c->effect, c->param);
+    char text[CELL_TEXT_BYTES];
+    module_format_cell(text, c);
+    printf("%s\t", text);
 }
 
 static void print_pattern(const MODULE *mod, int p)

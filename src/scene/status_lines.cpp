@@ -5,19 +5,13 @@
 #include "playback/clock.h"
 #include "scene/scene.h"
 
-static const char *note_name(unsigned char note)
-{
-    return note_names[note <= NO_NOTE ? note : (unsigned char)NO_NOTE];
-}
-
+// The four cells' texts, one blank between them.
 static void format_cells_line(const CELL c[4])
 {
-    snprintf(scene.cells_line, sizeof scene.cells_line,
-             "%2s-%i %2i %X%2X %2s-%i %2i %X%2X %2s-%i %2i %X%2X %2s-%i %2i %X%2X",
-             note_name(c[0].note), c[0].octave, c[0].sample, c[0].effect, c[0].param,
-             note_name(c[1].note), c[1].octave, c[1].sample, c[1].effect, c[1].param,
-             note_name(c[2].note), c[2].octave, c[2].sample, c[2].effect, c[2].param,
-             note_name(c[3].note), c[3].octave, c[3].sample, c[3].effect, c[3].param);
+    char text[4][CELL_TEXT_BYTES];
+    for (int ch = 0; ch < 4; ch++)
+        module_format_cell(text[ch], &c[ch]);
+    snprintf(scene.cells_line, sizeof scene.cells_line, "%s %s %s %s", text[0], text[1], text[2], text[3]);
 }
 
 static void format_position_line()
