@@ -31,9 +31,11 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "harness"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "support"))
 import frame_log  # noqa: E402
 import harness  # noqa: E402
+from helpers import helper  # noqa: E402
 
 # A pattern whose median lead exceeds the one before by more than this is
 # counted as growing: per-second medians move by a fraction of a row anyway.
@@ -153,8 +155,8 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if (args.stall_at is None) != (args.stall_for is None):
         parser.error("--stall-at and --stall-for go together")
-    for path in (harness.executable(), frame_log.library(), frame_log.helper("render_offline"),
-                 frame_log.helper("align_sound")):
+    for path in (harness.executable(), frame_log.library(), helper("render_offline"),
+                 helper("align_sound")):
         if not os.path.exists(path):
             print("no %s; build first" % path, file=sys.stderr)
             return 1

@@ -1,8 +1,7 @@
 // Encoding throughput of the video edge, in frames per second of wall time:
 // ten seconds (600 frames) of a scene-like picture encoded through ffmpeg,
-// per x264 preset and scale, and for the chosen preset per thread count,
-// with and without -tune animation, and with the scaling done by the palette
-// conversion or by ffmpeg's scale filter.
+// per x264 preset and scale, and for the chosen preset per thread count and
+// with and without -tune animation.
 //
 // The frames are the demo song's scene as the renderer draws it, so x264 sees
 // the pictures it will get. They are drawn before timing starts.
@@ -189,54 +188,12 @@ void BM_Tune(benchmark::State &state)
     encode(state, options);
 }
 
-// Args: scale, where it is done: 0 by the palette conversion (ffmpeg reads
-// the scaled frames), 1 by ffmpeg's nearest-neighbour scale filter (ffmpeg
-// reads 640x480). Video only, default preset, ffmpeg started through popen
-// with the encoder's video arguments (video_encoder.cpp).
-void BM_ScaleWhere(benchmark::State &state)
-{
-    const int scale = (int)state.range(0);
-    const bool in_ffmpeg = state.range(1) != 0;
-    const int in_scale = in_ffmpeg ? 1 : scale;
-    state.SetLabel(in_ffmpeg ? "scaled by ffmpeg" : "scaled in conversion");
-    const VideoOptions o;
-    const std::string path = output_path();
-    char command[1024];
-    snprintf(command, sizeof command,
-             "ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -s %dx%d -r 60 -i - "
-             "-c:v libx264 -preset %s -crf %d -tune %s -pix_fmt yuv420p "
-             "-vf scale=%d:%d:flags=neighbor:out_color_matrix=bt709:out_range=tv "
-             "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "
-             "-movflags +faststart -f mp4 %s",
-             640 * in_scale, 480 * in_scale, o.preset.c_str(), o.crf, o.tune.c_str(), 640 * scale, 480 * scale,
-             path.c_str());
-    uint32_t lookup[256];
-    palette_lookup(palette_rgb, lookup);
-    std::vector<uint8_t> rgb(rgb_frame_bytes(in_scale) + 1);
-    const double cpu_before = children_cpu_seconds();
-    for (auto _ : state) {
-        FILE *ffmpeg = popen(command, "w");
-        bool ok = ffmpeg != nullptr;
-        for (int n = 0; ok && n < FRAMES; n++) {
-            frame_to_rgb24(frames[n].data(), VIDEO_SOURCE_W, lookup, in_scale, rgb.data());
-            ok = fwrite(rgb.data(), rgb_frame_bytes(in_scale), 1, ffmpeg) == 1;
-        }
-        if (!ffmpeg || pclose(ffmpeg) != 0 || !ok) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-    }
-    const double ffmpeg_cpu = children_cpu_seconds() - cpu_before;
-    report(state, path, ffmpeg_cpu, scale);
-}
-
 #define ENCODE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 
 ENCODE_BENCH(BM_Encode)->ArgsProduct({{1, 2, 3}, {0, 1, 2}});
 ENCODE_BENCH(BM_Threads)->ArgsProduct({{1, 2}, {1, 2, 3, 0}});
 ENCODE_BENCH(BM_Crf)->ArgsProduct({{1, 2}, {16, 18, 20, 23}});
 ENCODE_BENCH(BM_Tune)->ArgsProduct({{1, 2}, {0, 1}});
-ENCODE_BENCH(BM_ScaleWhere)->ArgsProduct({{2, 3}, {0, 1}});
 
 }  // namespace
 

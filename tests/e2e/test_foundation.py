@@ -6,6 +6,7 @@ import unittest
 
 import harness
 import modbytes
+import modformat
 
 
 class E2ETestCase(unittest.TestCase):
@@ -99,12 +100,12 @@ def _module_is_a_directory(workdir):
 class ModuleFileTest(SharedDisplayTestCase):
     def test_bad_module_ends_start_up_with_a_message(self):
         two_patterns = modbytes.module(order=(0, 1))
-        cut_in_last = modbytes.HEADER_BYTES + modbytes.PATTERN_BYTES + modbytes.PATTERN_BYTES // 2
+        cut_in_last = modformat.HEADER_BYTES + modformat.PATTERN_BYTES + modformat.PATTERN_BYTES // 2
         cases = [
             ("missing", None, None),
             ("a directory", None, _module_is_a_directory),
             ("empty", b"", None),
-            ("1083 bytes", modbytes.module()[:1083], None),
+            ("1083 bytes", modbytes.module()[:modformat.HEADER_BYTES - 1], None),
             ("cut inside the last pattern needed", two_patterns[:cut_in_last], None),
             ("song length 129", modbytes.module(song_length=129), None),
             ("order entry 128 within the song", modbytes.module(order=(0, 128), patterns=[modbytes.pattern()]), None),
@@ -117,7 +118,7 @@ class ModuleFileTest(SharedDisplayTestCase):
 
     def test_edge_modules_that_are_accepted_play_and_leave(self):
         past_song_end = bytearray(modbytes.module(order=(0,)))
-        past_song_end[modbytes.ORDER_AT + 1] = 128  # beyond the song length of 1: never played
+        past_song_end[modformat.ORDER_AT + 1] = 128  # beyond the song length of 1: never played
         cases = [
             ("order entry 128 after the song", bytes(past_song_end)),
             ("ends right after the last pattern", modbytes.module(order=(0, 1), samples=False)),

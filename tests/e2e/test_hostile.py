@@ -15,6 +15,7 @@ import unittest
 import colours
 import harness
 import modbytes
+import modformat
 from test_foundation import SharedDisplayTestCase
 
 REFUSED = "refused"
@@ -29,10 +30,10 @@ PLAY_SECONDS = 1.5
 def _cells_pattern(cell_at):
     """A pattern whose cell at (row, channel) is the 4 bytes cell_at(row, channel)."""
     data = bytearray()
-    for r in range(64):
-        for ch in range(4):
+    for r in range(modformat.ROWS):
+        for ch in range(modformat.CHANNELS):
             data += cell_at(r, ch)
-    assert len(data) == modbytes.PATTERN_BYTES
+    assert len(data) == modformat.PATTERN_BYTES
     return bytes(data)
 
 
@@ -67,18 +68,17 @@ def one_row_effects(*effects, order=(0,), patterns=1):
 def soundtracker_module(patterns=1):
     """An old 15-sample module: 600-byte header, no format tag, then patterns
     and sample data. The program reads every file as the 31-sample layout."""
-    out = bytearray(b"soundtracker".ljust(20, b"\0"))
-    for i in range(15):
-        length_words = 16 if i == 0 else 0
-        out += b"".ljust(22, b"\0") + bytes([0, length_words, 0, 64, 0, 0, 0, 1])
+    out = bytearray(modbytes.title_field(b"soundtracker"))
+    for i in range(modformat.OLD_SAMPLES):
+        out += modbytes.sample_header(length_words=modbytes.SAMPLE_WORDS if i == 0 else 0)
     out.append(patterns)
     out.append(120)
-    out += bytes(range(patterns)).ljust(128, b"\0")
-    assert len(out) == 600
+    out += bytes(range(patterns)).ljust(modformat.POSITIONS, b"\0")
+    assert len(out) == modformat.OLD_HEADER_BYTES
     for p in range(patterns):
         out += _cells_pattern(lambda r, ch: _note(0xC, 0x40, period=(214, 428, 856, 113)[(r + ch + p) % 4],
                                                   sample=1 + (r + ch) % 15))
-    out += bytes([60] * 16 + [196] * 16)
+    out += modbytes.SAMPLE_DATA
     return bytes(out)
 
 
@@ -86,15 +86,15 @@ def tagged_module(tag, patterns=2):
     """A module with the format tag replaced; big enough for the six- and eight-
     channel pattern sizes that other players derive from such tags."""
     data = bytearray(modbytes.module(order=tuple(range(patterns))))
-    data[1080:1084] = tag
-    return bytes(data) + bytes(2048 * patterns)
+    data[modformat.TAG_AT:modformat.TAG_AT + modformat.TAG_BYTES] = tag
+    return bytes(data) + bytes(modformat.pattern_bytes(8) * patterns)
 
 
 def random_cells_module(seed, patterns=3):
     """A header that reads cleanly followed by patterns of random bytes: random
     periods, sample numbers 0-255, effects and parameters."""
     rnd = random.Random(seed)
-    patterns_data = [bytes(rnd.getrandbits(8) for _ in range(modbytes.PATTERN_BYTES))
+    patterns_data = [bytes(rnd.getrandbits(8) for _ in range(modformat.PATTERN_BYTES))
                      for _ in range(patterns)]
     return modbytes.module(order=tuple(range(patterns)), patterns=patterns_data)
 
@@ -145,10 +145,10 @@ def hostile_modules():
         ("E6F loop end without a start",
          one_row_effects((3, 1, 0xE, 0x6F), (5, 2, 0xE, 0x6F)), None, PLAYS),
         ("E6x loops on every channel at once",
-         one_row_effects(*[(0, ch, 0xE, 0x60) for ch in range(4)],
-                         *[(2, ch, 0xE, 0x6F) for ch in range(4)]), None, PLAYS),
+         one_row_effects(*[(0, ch, 0xE, 0x60) for ch in range(modformat.CHANNELS)],
+                         *[(2, ch, 0xE, 0x6F) for ch in range(modformat.CHANNELS)]), None, PLAYS),
         ("EEF pattern delay on every row",
-         one_row_effects(*[(r, 1, 0xE, 0xEF) for r in range(64)]), None, PLAYS),
+         one_row_effects(*[(r, 1, 0xE, 0xEF) for r in range(modformat.ROWS)]), None, PLAYS),
         ("EEF delay inside an E6F loop",
          one_row_effects((0, 1, 0xE, 0x60), (0, 2, 0xE, 0xEF), (1, 1, 0xE, 0x6F)), None, PLAYS),
         ("song length 0", modbytes.module(order=()), None, PLAYS),
@@ -156,9 +156,10 @@ def hostile_modules():
         ("order entry 127 in the song", modbytes.module(order=(0, 127)), None, PLAYS),
         ("order entry 255 in the song",
          modbytes.module(order=(0, 255), patterns=[modbytes.pattern()]), None, REFUSED),
-        ("exactly 1084 bytes: a header and no pattern", modbytes.module()[:1084], None, REFUSED),
+        ("exactly 1084 bytes: a header and no pattern", modbytes.module()[:modformat.HEADER_BYTES], None,
+         REFUSED),
         ("one byte short of the last pattern",
-         two_patterns[:modbytes.HEADER_BYTES + 2 * modbytes.PATTERN_BYTES - 1], None, REFUSED),
+         two_patterns[:modformat.HEADER_BYTES + 2 * modformat.PATTERN_BYTES - 1], None, REFUSED),
         ("random pattern bytes, seed 1", random_cells_module(1), None, PLAYS),
         ("random pattern bytes, seed 2", random_cells_module(2), None, PLAYS),
         # Root opens a file whatever its mode, so both outcomes are sound.
@@ -197,7 +198,7 @@ class HostileModuleTest(HostileTestCase):
 
 class MoreChannelsTest(HostileTestCase):
     def test_eight_channel_module_is_refused_with_its_channel_count(self):
-        result = self.run_sivrel(module=tagged_module(b"8CHN"), seconds=PLAY_SECONDS,
+        result = self.run_sivrel(module=modbytes.eight_channel_module(), seconds=PLAY_SECONDS,
                                  timeout=30, xserver=self.xserver)
         self.assertEqual(result.returncode, 1, result)
         self.assertEqual(result.message.strip(), "Module file quorvela2.mod has 8 channels; "

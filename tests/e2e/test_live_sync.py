@@ -14,8 +14,8 @@ import tempfile
 import unittest
 
 import frame_log
-import harness
-from test_playback import PlaybackTestCase, helper
+from helpers import helper
+from test_playback import PlaybackTestCase
 
 WATCHED_SECONDS = 20.0
 # The slowest song of the table starts its second pass after about 7 s.

@@ -11,16 +11,13 @@ import unittest
 
 import harness
 import songs
+from helpers import helper
 
 RATE = harness.SAMPLE_RATE
 # The recording starts with the stream's first buffers of silence (about 5,000
 # samples); a lag of up to a second and a half leaves room for a slow start.
 MAX_LAG = 3 * RATE // 2
 SPEED, BREAK_JUMP = 0xF, 0xB
-
-
-def helper(name):
-    return os.path.join(harness.build_dir(), "tests", name)
 
 
 class PlaybackTestCase(unittest.TestCase):

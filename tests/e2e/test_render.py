@@ -12,27 +12,17 @@ import unittest
 
 import harness
 import modbytes
+import modformat
+from helpers import helper
 
 RATE = 44100
 FPS = 60
 ROW_SECONDS = 6 / 50.0  # speed 6, tempo 125: a row lasts 0.12 s
-SECONDS_PER_PATTERN = 64 * ROW_SECONDS
+SECONDS_PER_PATTERN = modformat.ROWS * ROW_SECONDS
 
 
 def renderer():
     return os.path.join(harness.build_dir(), "sivrel-render")
-
-
-def helper(name):
-    return os.path.join(harness.build_dir(), "tests", name)
-
-
-def looped_square(module):
-    """The module with sample 1 made a looped square wave, so every note
-    sounds until the next one instead of for a few milliseconds."""
-    data = bytearray(module)
-    data[20 + 22 + 6:20 + 22 + 8] = (16).to_bytes(2, "big")  # loop length in words
-    return bytes(data)
 
 
 def tune(patterns=1):
@@ -41,16 +31,10 @@ def tune(patterns=1):
     periods = (428, 381, 339, 320, 285, 254, 226, 214)
     pats = []
     for p in range(patterns):
-        notes = [(r, 0, periods[(r // 2 + p) % 8], 1) for r in range(0, 64, 2)]
-        notes += [(r, 1, periods[(r // 8) % 8] * 2, 1) for r in range(0, 64, 8)]
+        notes = [(r, 0, periods[(r // 2 + p) % 8], 1) for r in range(0, modformat.ROWS, 2)]
+        notes += [(r, 1, periods[(r // 8) % 8] * 2, 1) for r in range(0, modformat.ROWS, 8)]
         pats.append(modbytes.pattern(notes))
-    return looped_square(modbytes.module(order=tuple(range(patterns)), patterns=pats))
-
-
-def eight_channels():
-    data = bytearray(modbytes.module())
-    data[1080:1084] = b"8CHN"
-    return bytes(data) + bytes(modbytes.PATTERN_BYTES)
+    return modbytes.loop_first_sample(modbytes.module(order=tuple(range(patterns)), patterns=pats))
 
 
 class RenderTestCase(unittest.TestCase):
@@ -163,7 +147,7 @@ class RenderedVideoTest(RenderTestCase):
 class RenderFailureTest(RenderTestCase):
     def test_failures_leave_no_output(self):
         module = self.write("tune.mod", tune())
-        refused = self.write("eight.mod", eight_channels())
+        refused = self.write("eight.mod", modbytes.eight_channel_module())
         lone = os.path.join(self.folder, "lone")
         os.mkdir(lone)
         shutil.copy(renderer(), lone)  # no sivrel2.dat beside this copy

@@ -17,6 +17,7 @@ import unittest
 
 import harness
 import modbytes
+import modformat
 import songs
 from test_foundation import E2ETestCase
 
@@ -28,20 +29,7 @@ EIGHT_CHANNEL_MESSAGE = ("Module file quorvela2.mod has 8 channels; "
 
 def titled_song(title):
     """A two-position fixture song whose module title is `title`."""
-    data = bytearray(songs.song((0, 1), [songs.pattern(), songs.pattern(shift=1)]))
-    data[:20] = title.ljust(20, b"\0")
-    return bytes(data)
-
-
-def eight_channel_module():
-    """A module tagged "8CHN": one pattern of 64 rows of eight cells (2048 bytes)."""
-    four = modbytes.module(order=(0,))
-    cells = bytearray(2 * modbytes.PATTERN_BYTES)
-    for channel in (0, 7):
-        at = channel * 4
-        cells[at:at + 4] = modbytes.cell(428, 1)
-    samples = four[modbytes.HEADER_BYTES + modbytes.PATTERN_BYTES:]
-    return four[:modbytes.HEADER_BYTES - 4] + b"8CHN" + bytes(cells) + samples
+    return songs.song((0, 1), [songs.pattern(), songs.pattern(shift=1)], title=title)
 
 
 class RunModuleTest(E2ETestCase):
@@ -154,7 +142,7 @@ class RunModuleTest(E2ETestCase):
         self.assert_no_private_directory_left()
 
     def test_refused_module_passes_the_programs_message_on(self):
-        cut = modbytes.module()[:modbytes.HEADER_BYTES - 1]
+        cut = modbytes.module()[:modformat.HEADER_BYTES - 1]
         with harness.run(module=cut, seconds=10) as direct:
             self.assertEqual(direct.returncode, 1, direct)
             self.assertIsNotNone(direct.message, direct)
@@ -162,7 +150,7 @@ class RunModuleTest(E2ETestCase):
         self.assert_refused(done, direct.message)
 
     def test_eight_channel_module_is_refused_at_start_up(self):
-        done = self.run_script(self.write_song("eight.mod", eight_channel_module()))
+        done = self.run_script(self.write_song("eight.mod", modbytes.eight_channel_module()))
         self.assert_refused(done, EIGHT_CHANNEL_MESSAGE)
 
     def test_interrupted_run_leaves_nothing_behind(self):

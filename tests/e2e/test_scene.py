@@ -7,6 +7,7 @@ import unittest
 
 import colours
 import harness
+from helpers import helper
 
 # The demo's melody enters with its second pattern (about 7.7 s in); both
 # screenshots fall after that, far enough apart that everything has moved.
@@ -18,7 +19,7 @@ HILL_TOP, HILL_BOTTOM = 210, 320 + 127  # hill pictures: top edge 210-320, 127 h
 class SceneTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for path in (harness.executable(), colours.helper()):
+        for path in (harness.executable(), helper("dat_colours")):
             if not os.access(path, os.X_OK):
                 raise unittest.SkipTest("no %s; build first" % path)
         cls.scene = colours.SceneColours(harness.default_datafile())

@@ -20,15 +20,17 @@ import statistics
 import subprocess
 
 import harness
+import modformat
+from helpers import helper
 
-ROWS_PER_PATTERN = 64
+ROWS_PER_PATTERN = modformat.ROWS
 RATE = harness.SAMPLE_RATE
 POSITION_LINE = re.compile(r"pos:(\d+) order:(\d+) ")
 
 
 def library():
     """Path of the preloaded library in the build under test."""
-    return os.path.join(harness.build_dir(), "tests", "libframe_log.so")
+    return helper("libframe_log.so")
 
 
 def environment(log_path, stall_at=None, stall_for=None):
@@ -151,10 +153,6 @@ def render_with_rows(module, seconds, folder):
     subprocess.run([helper("render_offline"), module, str(seconds), raw, rows],
                    check=True, timeout=120)
     return raw, RowStarts(rows)
-
-
-def helper(name):
-    return os.path.join(harness.build_dir(), "tests", name)
 
 
 def _write_samples(path, samples):

@@ -129,7 +129,9 @@ class XServer:
             os.close(write_end)
         try:
             self.display = ":" + _read_line(read_end, timeout, self.proc)
-        except Exception:
+        except BaseException:
+            # SystemExit and KeyboardInterrupt too: a signal that ends the
+            # harness while Xvfb starts must not leave the server running.
             _kill_group(self.proc)
             raise
         finally:

@@ -9,6 +9,7 @@ import re
 import subprocess
 
 import harness
+from helpers import helper
 
 LAYOUT_HEADER = os.path.join(harness.ROOT, "src", "scene", "datafile_layout.h")
 
@@ -35,10 +36,6 @@ SKY = LAYOUT["COLOR_SKY"]
 GROUND_BAND = LAYOUT["COLOR_GROUND_BAND"]
 
 
-def helper():
-    return os.path.join(harness.build_dir(), "tests", "dat_colours")
-
-
 def screen_rgb(r, g, b):
     """A 6-bit palette entry as the 24-bit X server shows it: the two high bits
     repeated at the bottom, so 63 becomes 255."""
@@ -47,7 +44,7 @@ def screen_rgb(r, g, b):
 
 class SceneColours:
     def __init__(self, datafile):
-        out = subprocess.run([helper(), datafile], stdout=subprocess.PIPE,
+        out = subprocess.run([helper("dat_colours"), datafile], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, timeout=30, check=True).stdout
         self.palette = {}
         self.objects = {}

@@ -4,11 +4,7 @@ effects placed on any row. Sample 1 loops, so the sound never dies away and a
 recording of any stretch of the song has something to compare."""
 
 import modbytes
-
-SAMPLE_HEADER_AT = 20
-SAMPLE_HEADER_BYTES = 30
-LOOP_LENGTH_AT = 28  # within a sample header, in words
-SAMPLE_WORDS = 16
+from modformat import CHANNELS, ROWS
 
 BASS = ("C-1", "G-1", "A#0", "F-1")
 MELODY = ("C-3", "D#3", "G-3", "A#3", "G-3", "F-3")
@@ -21,21 +17,18 @@ PERIODS = {
 def pattern(effects=(), shift=0):
     """One pattern of the usual fixture song; `effects` holds (row, effect,
     param) tuples, written on channel 2, which carries no notes."""
-    cells = [[modbytes.cell() for _ in range(4)] for _ in range(64)]
-    for row in range(0, 64, 8):
+    cells = [[modbytes.cell() for _ in range(CHANNELS)] for _ in range(ROWS)]
+    for row in range(0, ROWS, 8):
         cells[row][0] = modbytes.cell(PERIODS[BASS[(row // 8 + shift) % len(BASS)]], 1)
-    for row in range(4, 64, 8):
+    for row in range(4, ROWS, 8):
         cells[row][1] = modbytes.cell(PERIODS["C-3"], 1)
-    for i, row in enumerate(range(2, 64, 4)):
+    for i, row in enumerate(range(2, ROWS, 4)):
         cells[row][3] = modbytes.cell(PERIODS[MELODY[(i + shift) % len(MELODY)]], 1)
     for row, effect, param in effects:
         cells[row][2] = modbytes.cell(0, 0, effect, param)
     return b"".join(b"".join(r) for r in cells)
 
 
-def song(order, patterns):
-    """A module with the given order list and patterns, sample 1 looping."""
-    data = bytearray(modbytes.module(order=order, patterns=patterns))
-    at = SAMPLE_HEADER_AT + LOOP_LENGTH_AT
-    data[at:at + 2] = SAMPLE_WORDS.to_bytes(2, "big")
-    return bytes(data)
+def song(order, patterns, title=b"fixture"):
+    """A module with the given order list, patterns and title, sample 1 looping."""
+    return modbytes.loop_first_sample(modbytes.module(order=order, patterns=patterns, title=title))
