@@ -53,6 +53,7 @@ TAG_CHANNELS = {
     b"M.K.": 4, b"M!K!": 4, b"FLT4": 4, b"4CHN": 4,
     b"6CHN": 6,
     b"8CHN": 8, b"FLT8": 8, b"OKTA": 8, b"OCTA": 8, b"CD81": 8,
+    b"FA04": 4, b"FA06": 6, b"FA08": 8, b"CD61": 6,
     b"10CH": 10, b"16CH": 16, b"32CH": 32,
 }
 
