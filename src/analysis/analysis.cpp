@@ -24,11 +24,6 @@ CHANNEL_STATS channel_stats;
 CHANNEL_ROLES channel_roles;
 
 // Short names for the statistics this file fills in.
-static uint32_t (&note_counts)[129][5] = channel_stats.note_counts;
-static uint32_t (&mean_octave)[4] = channel_stats.mean_octave;
-static uint32_t (&arpeggio_cells)[4] = channel_stats.arpeggio_cells;
-static uint32_t (&samples_used)[4][32] = channel_stats.samples_used;
-static uint32_t (&note_names_used)[13][4] = channel_stats.note_names_used;
 
 int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -52,7 +47,7 @@ int index_of_smallest(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 
 // Patterns the pass visits: 0..last_pattern. the reader refuses a song that plays a
 // pattern above 127, but the bound is kept here as well so that no pattern row
-// can ever reach the totals row of note_counts or run past the record.
+// can ever reach the totals row of channel_stats.note_counts or run past the record.
 static int last_pattern_visited(const MODULE *mod)
 {
     return mod->last_pattern < MOD_PATTERNS ? mod->last_pattern : MOD_PATTERNS - 1;
@@ -62,18 +57,18 @@ static void clear_statistics(int patterns_end)
 {
     for (int ch = 0; ch < MOD_CHANNELS; ch++) {
         for (int p = 0; p <= patterns_end; p++) {
-            note_counts[p][ch] = 0;
-            note_counts[p][NOTE_COUNT_ALL_CHANNELS] = 0;
+            channel_stats.note_counts[p][ch] = 0;
+            channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS] = 0;
         }
         for (int s = 0; s < 32; s++)
-            samples_used[ch][s] = 0;
-        mean_octave[ch] = 0;
-        arpeggio_cells[ch] = 0;
-        note_counts[NOTE_COUNT_TOTALS][ch] = 0;
+            channel_stats.samples_used[ch][s] = 0;
+        channel_stats.mean_octave[ch] = 0;
+        channel_stats.arpeggio_cells[ch] = 0;
+        channel_stats.note_counts[NOTE_COUNT_TOTALS][ch] = 0;
         for (int n = 0; n < 13; n++)
-            note_names_used[n][ch] = 0;
+            channel_stats.note_names_used[n][ch] = 0;
     }
-    note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS] = 0;
+    channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS] = 0;
 }
 
 static bool is_arpeggio(const CELL *cell)
@@ -83,15 +78,15 @@ static bool is_arpeggio(const CELL *cell)
 
 static void count_note(int p, int ch, const CELL *cell)
 {
-    note_counts[p][ch]++;
-    note_counts[p][NOTE_COUNT_ALL_CHANNELS]++;
-    note_counts[NOTE_COUNT_TOTALS][ch]++;
-    note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]++;
-    note_names_used[cell->note][ch] = 1;
-    mean_octave[ch] += cell->octave;
+    channel_stats.note_counts[p][ch]++;
+    channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS]++;
+    channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]++;
+    channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]++;
+    channel_stats.note_names_used[cell->note][ch] = 1;
+    channel_stats.mean_octave[ch] += cell->octave;
     // Sample numbers above 31 (possible in a damaged file) have no slot.
     if (cell->sample < 32)
-        samples_used[ch][cell->sample] = 1;
+        channel_stats.samples_used[ch][cell->sample] = 1;
 }
 
 // Rows since the latest note cell and that cell's row. They run on across
@@ -114,7 +109,7 @@ static void scan_channel(MODULE *mod, int p, int ch)
             rows_since_note++;
         }
         if (is_arpeggio(cell))
-            arpeggio_cells[ch]++;
+            channel_stats.arpeggio_cells[ch]++;
     }
     mod->pattern[p][note_row][ch].length = rows_since_note;
 }
@@ -127,9 +122,9 @@ static void scan_patterns(MODULE *mod, int patterns_end)
         report("Pt:%2i\t", p);
         for (int ch = 0; ch < MOD_CHANNELS; ch++) {
             scan_channel(mod, p, ch);
-            report("%i:%2i\t", ch, (int)note_counts[p][ch]);
+            report("%i:%2i\t", ch, (int)channel_stats.note_counts[p][ch]);
         }
-        report("Total:%i\n", (int)note_counts[p][NOTE_COUNT_ALL_CHANNELS]);
+        report("Total:%i\n", (int)channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS]);
     }
 }
 
@@ -138,21 +133,21 @@ static void count_distinct_samples(void)
 {
     for (int s = 0; s < SAMPLES_DISTINCT; s++)
         for (int ch = 0; ch < MOD_CHANNELS; ch++)
-            if (samples_used[ch][s])
-                samples_used[ch][SAMPLES_DISTINCT]++;
+            if (channel_stats.samples_used[ch][s])
+                channel_stats.samples_used[ch][SAMPLES_DISTINCT]++;
     report("OK!\n");
 }
 
 static void compute_means_and_names(void)
 {
     for (int ch = 0; ch < MOD_CHANNELS; ch++) {
-        mean_octave[ch] *= 100;
-        if (note_counts[NOTE_COUNT_TOTALS][ch])
-            mean_octave[ch] /= note_counts[NOTE_COUNT_TOTALS][ch];
+        channel_stats.mean_octave[ch] *= 100;
+        if (channel_stats.note_counts[NOTE_COUNT_TOTALS][ch])
+            channel_stats.mean_octave[ch] /= channel_stats.note_counts[NOTE_COUNT_TOTALS][ch];
         uint32_t names = 0;
         for (int n = 0; n < NOTE_NAMES_DISTINCT; n++)
-            names += note_names_used[n][ch];
-        note_names_used[NOTE_NAMES_DISTINCT][ch] = names;
+            names += channel_stats.note_names_used[n][ch];
+        channel_stats.note_names_used[NOTE_NAMES_DISTINCT][ch] = names;
     }
     report("OK!\n");
 }
@@ -165,13 +160,17 @@ struct ROLE_CHOICE {
 
 static void choose_bass_drum_arpeggio(ROLE_CHOICE *roles)
 {
-    roles->bass = index_of_smallest(mean_octave[0], mean_octave[1], mean_octave[2], mean_octave[3]);
-    roles->drum = index_of_smallest(note_names_used[NOTE_NAMES_DISTINCT][0], note_names_used[NOTE_NAMES_DISTINCT][1],
-                      note_names_used[NOTE_NAMES_DISTINCT][2], note_names_used[NOTE_NAMES_DISTINCT][3]);
-    roles->arpeggio = index_of_largest(arpeggio_cells[0], arpeggio_cells[1], arpeggio_cells[2], arpeggio_cells[3]);
-    if (roles->drum == roles->bass)
-        roles->drum = index_of_largest(samples_used[0][SAMPLES_DISTINCT], samples_used[1][SAMPLES_DISTINCT],
-                          samples_used[2][SAMPLES_DISTINCT], samples_used[3][SAMPLES_DISTINCT]);
+    const uint32_t *octave = channel_stats.mean_octave;
+    const uint32_t *names = channel_stats.note_names_used[NOTE_NAMES_DISTINCT];
+    const uint32_t *arpeggios = channel_stats.arpeggio_cells;
+    roles->bass = index_of_smallest(octave[0], octave[1], octave[2], octave[3]);
+    roles->drum = index_of_smallest(names[0], names[1], names[2], names[3]);
+    roles->arpeggio = index_of_largest(arpeggios[0], arpeggios[1], arpeggios[2], arpeggios[3]);
+    if (roles->drum == roles->bass) {
+        const uint32_t samples[4] = {channel_stats.samples_used[0][SAMPLES_DISTINCT], channel_stats.samples_used[1][SAMPLES_DISTINCT],
+                                     channel_stats.samples_used[2][SAMPLES_DISTINCT], channel_stats.samples_used[3][SAMPLES_DISTINCT]};
+        roles->drum = index_of_largest(samples[0], samples[1], samples[2], samples[3]);
+    }
     report("OK!\n");
 }
 
@@ -206,7 +205,8 @@ static void choose_melody(ROLE_CHOICE *roles)
 
 static void assign_free_roles(ROLE_CHOICE *roles)
 {
-    bool no_arpeggios = !arpeggio_cells[0] && !arpeggio_cells[1] && !arpeggio_cells[2] && !arpeggio_cells[3];
+    const uint32_t *arpeggios = channel_stats.arpeggio_cells;
+    bool no_arpeggios = !arpeggios[0] && !arpeggios[1] && !arpeggios[2] && !arpeggios[3];
     roles->taken_channels = (unsigned char)((1 << roles->bass) | (1 << roles->drum));
     if (no_arpeggios) {
         report("No arpeggios!\n");
@@ -224,7 +224,7 @@ static void assign_free_roles(ROLE_CHOICE *roles)
 
 static void choose_busiest_and_quietest(ROLE_CHOICE *roles)
 {
-    const uint32_t *totals = note_counts[NOTE_COUNT_TOTALS];
+    const uint32_t *totals = channel_stats.note_counts[NOTE_COUNT_TOTALS];
     roles->most_notes = index_of_largest(totals[0], totals[1], totals[2], totals[3]);
     roles->fewest_notes = index_of_smallest(totals[0], totals[1], totals[2], totals[3]);
 }
@@ -249,15 +249,15 @@ static void print_report(const ROLE_CHOICE *roles)
     report("Bass channel: %i\nDrum channel: %i\nArpeggio channel: %i\nMelody channel: %i\n"
            "Min channel: %i\nMax channel: %i\n",
            roles->bass, roles->drum, roles->arpeggio, roles->melody, roles->fewest_notes, roles->most_notes);
-    report("\nOverall notes: %i\n", (int)note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]);
+    report("\nOverall notes: %i\n", (int)channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]);
     uint32_t samples[4];
     for (int ch = 0; ch < MOD_CHANNELS; ch++)
-        samples[ch] = samples_used[ch][SAMPLES_DISTINCT];
-    print_channel_line("Channel notes", note_counts[NOTE_COUNT_TOTALS]);
-    print_channel_line("Channel diffs", note_names_used[NOTE_NAMES_DISTINCT]);
-    print_channel_line("Channel pitch", mean_octave);
+        samples[ch] = channel_stats.samples_used[ch][SAMPLES_DISTINCT];
+    print_channel_line("Channel notes", channel_stats.note_counts[NOTE_COUNT_TOTALS]);
+    print_channel_line("Channel diffs", channel_stats.note_names_used[NOTE_NAMES_DISTINCT]);
+    print_channel_line("Channel pitch", channel_stats.mean_octave);
     print_channel_line("Channel samps", samples);
-    print_channel_line("Channel arps", arpeggio_cells);
+    print_channel_line("Channel arps", channel_stats.arpeggio_cells);
     report("\nEND OF ANALYSIS\n");
 }
 
