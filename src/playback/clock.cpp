@@ -67,7 +67,8 @@ template <typename LIMIT>
 static void limit_pattern_ticks(LIMIT limit)
 {
     long long before = row_clock.pattern_ticks.load();
-    while (!row_clock.pattern_ticks.compare_exchange_weak(before, limit(before))) {
+    // Most frames change nothing; they only read.
+    while (limit(before) != before && !row_clock.pattern_ticks.compare_exchange_weak(before, limit(before))) {
     }
 }
 
