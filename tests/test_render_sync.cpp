@@ -19,7 +19,7 @@
 namespace {
 
 const int FPS = 60;
-const int SAMPLES_PER_FRAME = OFFLINE_SAMPLE_RATE / FPS;  // 735
+const int SAMPLES_PER_FRAME = SAMPLE_RATE / FPS;  // 735
 const int STEP = 49;                                        // 15 steps a frame
 
 // Song position (order * 64 + row) that DUMB plays at the start of each frame.
@@ -35,7 +35,7 @@ std::vector<long> dumb_positions(const char *path, long frames)
     for (long k = 0; k < frames; k++) {
         positions.push_back(dumb_it_sr_get_current_order(it) * 64L + dumb_it_sr_get_current_row(it));
         for (int s = 0; s < SAMPLES_PER_FRAME; s += STEP)
-            duh_render(sr, 16, 0, 1.0f, 65536.0f / OFFLINE_SAMPLE_RATE, STEP, block);
+            duh_render(sr, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, STEP, block);
     }
     duh_end_sigrenderer(sr);
     unload_duh(duh);

@@ -155,9 +155,9 @@ std::vector<uint8_t> test_frame(long n)
 
 std::vector<int16_t> sine(double seconds, double hz = 440)
 {
-    std::vector<int16_t> s((size_t)std::lround(seconds * SOUND_RATE));
+    std::vector<int16_t> s((size_t)std::lround(seconds * SAMPLE_RATE));
     for (size_t i = 0; i < s.size(); i++)
-        s[i] = (int16_t)std::lround(8000 * std::sin(2 * M_PI * hz * (double)i / SOUND_RATE));
+        s[i] = (int16_t)std::lround(8000 * std::sin(2 * M_PI * hz * (double)i / SAMPLE_RATE));
     return s;
 }
 
@@ -473,14 +473,14 @@ TEST(VideoEncode, SoundIsCutOrPaddedToThePicturesLength)
         std::vector<int16_t> sound = decoded_sound(out);
         // Decoding yields whole AAC frames of 1024 samples; the container's
         // duration above is what players go by.
-        EXPECT_GE(sound.size(), (size_t)SOUND_RATE - SOUND_SAMPLES_PER_FRAME);
-        EXPECT_LT(sound.size(), (size_t)SOUND_RATE + 1024);
-        const size_t edge = (size_t)(c.loud_until * SOUND_RATE);
+        EXPECT_GE(sound.size(), (size_t)SAMPLE_RATE - SOUND_SAMPLES_PER_FRAME);
+        EXPECT_LT(sound.size(), (size_t)SAMPLE_RATE + 1024);
+        const size_t edge = (size_t)(c.loud_until * SAMPLE_RATE);
         if (c.loud_until > 0) {
             EXPECT_GT(rms(sound, 2000, edge - 2000), 4000) << c.sound_seconds << " s of sound";
         }
         if (c.loud_until < 1.0) {
-            EXPECT_LT(rms(sound, edge + 2000, SOUND_RATE - 1000), 100) << c.sound_seconds << " s of sound";
+            EXPECT_LT(rms(sound, edge + 2000, SAMPLE_RATE - 1000), 100) << c.sound_seconds << " s of sound";
         }
     }
 }

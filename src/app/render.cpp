@@ -12,9 +12,6 @@
 #include "scene/datafile.h"
 #include "scene/scene.h"
 
-// Frames and sound are cut to the encoder's measures.
-static_assert((int)SOUND_RATE == (int)OFFLINE_SAMPLE_RATE, "the encoder takes the sound at the rate DUMB renders it");
-
 // The datafile sits beside the executable; /proc/self/exe finds it even when
 // the renderer was started through PATH.
 void render_datafile_path(char *path, int size, const char *argv0)

@@ -143,8 +143,8 @@ bool write_wav_exact(int fd, const char *path, const int16_t *samples, long coun
     put_le32(header + 16, 16);            // size of the format chunk
     put_le16(header + 20, 1);             // PCM
     put_le16(header + 22, 1);             // mono
-    put_le32(header + 24, SOUND_RATE);
-    put_le32(header + 28, SOUND_RATE * 2);  // bytes per second
+    put_le32(header + 24, SAMPLE_RATE);
+    put_le32(header + 28, SAMPLE_RATE * 2);  // bytes per second
     put_le16(header + 32, 2);             // bytes per sample frame
     put_le16(header + 34, 16);            // bits per sample
     memcpy(header + 36, "data", 4);
@@ -469,7 +469,7 @@ static std::vector<std::string> ffmpeg_arguments(const VideoEncoder *enc)
         args.insert(args.end(), {"-tune", o.tune});
     if (o.threads > 0)
         args.insert(args.end(), {"-threads", std::to_string(o.threads)});
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", std::to_string(SOUND_RATE),
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", std::to_string(SAMPLE_RATE),
                              "-movflags", "+faststart", "-f", "mp4", file_url(enc->part_path)});
     return args;
 }

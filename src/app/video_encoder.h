@@ -25,12 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "playback/sound_format.h"
+
 enum {
     VIDEO_SOURCE_W = 640,
     VIDEO_SOURCE_H = 480,
     VIDEO_FPS = 60,
-    SOUND_RATE = 44100,
-    SOUND_SAMPLES_PER_FRAME = SOUND_RATE / VIDEO_FPS,  // 735, no remainder
+    SOUND_SAMPLES_PER_FRAME = SAMPLE_RATE / VIDEO_FPS,  // 735, no remainder
     VIDEO_MAX_SCALE = 3
 };
 

@@ -34,7 +34,7 @@ void offline_player_render(int16_t *out, long count)
 {
     long done = 0;
     while (renderer && done < count) {
-        long got = duh_render(renderer, 16, 0, 1.0f, 65536.0f / OFFLINE_SAMPLE_RATE, count - done, out + done);
+        long got = duh_render(renderer, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, count - done, out + done);
         if (got <= 0)
             break;
         done += got;
