@@ -4,15 +4,19 @@
 // sound rendered so far instead of a timer.
 #include <allegro.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "app/render.h"
+#include "app/render_progress.h"
 #include "app/video_encoder.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -95,6 +99,46 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
     return -1;
 }
 
+static double monotonic_seconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Starts timing; looks whether standard error is a terminal.
+static void progress_begin(PROGRESS *p)
+{
+    *p = PROGRESS();
+    p->terminal = isatty(2) == 1;
+    p->started = monotonic_seconds();
+}
+
+// Prints a progress line on standard error when one is due.
+static void progress_update(PROGRESS *p, long frames_done, long frames_total)
+{
+    double now = monotonic_seconds();
+    if (!progress_due(p, frames_done, frames_total, now))
+        return;
+    char line[160];
+    progress_format(line, sizeof line, frames_done, frames_total, now - p->started);
+    if (p->terminal) {
+        fprintf(stderr, "\r%-60s", line);  // padded: a shorter line covers a longer one
+        p->last_shown = now;
+    } else {
+        fprintf(stderr, "%s\n", line);
+        p->tenths_shown = progress_tenths(frames_done, frames_total);
+    }
+    fflush(stderr);
+}
+
+// Ends the in-place line on a terminal with a newline.
+static void progress_end(const PROGRESS *p)
+{
+    if (p->terminal && p->last_shown > -1e9)
+        fputc('\n', stderr);
+}
+
 // Prints a message of the program's (which may end in a newline) as one line.
 static int fail(const char *message)
 {
@@ -116,7 +160,7 @@ static bool render_video(VideoEncoder *encoder, const std::vector<PLAYER_REPORT>
         return false;
     }
     clock_start();
-    Progress progress;
+    PROGRESS progress;
     progress_begin(&progress);
     long frames = (long)reports.size();
     bool ok = true;

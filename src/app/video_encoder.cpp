@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 extern char **environ;
 
@@ -670,84 +669,4 @@ void video_discard(VideoEncoder *enc)
         close(enc->log_fd);
     enc->log_fd = -1;
     remove_temp_files(enc);
-}
-
-// ---------------------------------------------------------------- progress
-
-// "m:ss" of a number of seconds (negative counts as 0).
-static void format_clock(char *buf, size_t size, double seconds)
-{
-    long s = seconds > 0 ? (long)seconds : 0;
-    snprintf(buf, size, "%ld:%02ld", s / 60, s % 60);
-}
-
-char *progress_format(char *buf, size_t size, long frames_done, long frames_total, double elapsed)
-{
-    if (frames_total < 0)
-        frames_total = 0;
-    if (frames_done > frames_total)
-        frames_done = frames_total;
-    if (frames_done < 0)
-        frames_done = 0;
-    int percent = frames_total > 0 ? (int)(frames_done * 100 / frames_total) : 0;
-    double video_done = (double)frames_done / VIDEO_FPS;
-    char done[32], total[32], speed[32], left[32];
-    format_clock(done, sizeof done, video_done);
-    format_clock(total, sizeof total, (double)frames_total / VIDEO_FPS);
-    if (frames_done > 0 && elapsed > 0) {
-        snprintf(speed, sizeof speed, "%.1fx", video_done / elapsed);
-        format_clock(left, sizeof left, elapsed * (double)(frames_total - frames_done) / (double)frames_done);
-    } else {
-        snprintf(speed, sizeof speed, "--");
-        snprintf(left, sizeof left, "--");
-    }
-    snprintf(buf, size, "%3d%%  %s of %s  speed %s  %s left", percent, done, total, speed, left);
-    return buf;
-}
-
-bool progress_due(const Progress *p, long frames_done, long frames_total, double now)
-{
-    if (frames_total <= 0)
-        return false;
-    if (p->terminal)
-        return frames_done >= frames_total || now - p->last_shown >= 0.25;
-    long tenths = frames_done >= frames_total ? 10 : frames_done * 10 / frames_total;
-    return tenths > p->tenths_shown;
-}
-
-static double monotonic_seconds()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-void progress_begin(Progress *p)
-{
-    *p = Progress();
-    p->terminal = isatty(2) == 1;
-    p->started = monotonic_seconds();
-}
-
-void progress_update(Progress *p, long frames_done, long frames_total)
-{
-    double now = monotonic_seconds();
-    if (!progress_due(p, frames_done, frames_total, now))
-        return;
-    char line[160];
-    progress_format(line, sizeof line, frames_done, frames_total, now - p->started);
-    if (p->terminal) {
-        fprintf(stderr, "\r%-60s", line);  // padded: a shorter line covers a longer one
-        p->last_shown = now;
-    } else {
-        fprintf(stderr, "%s\n", line);
-        p->tenths_shown = frames_done >= frames_total ? 10 : (int)(frames_done * 10 / frames_total);
-    }
-    fflush(stderr);
-}
-
-void progress_end(Progress *p)
-{
-    if (p->terminal && p->last_shown > -1e9)
-        fputc('\n', stderr);
 }

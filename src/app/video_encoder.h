@@ -150,28 +150,3 @@ size_t rgb_frame_bytes(int scale);
 // length a WAV cannot hold.
 bool write_wav_exact(int fd, const char *path, const int16_t *samples, long count, long wanted,
                      char *problem, size_t size);
-
-// Progress on standard error while frames are encoded.
-struct Progress {
-    bool terminal = false;     // standard error is a terminal: one line redrawn with '\r'
-    int tenths_shown = 0;      // not a terminal: the last 10% step printed
-    double started = 0;        // monotonic seconds at progress_begin
-    double last_shown = -1e9;  // monotonic seconds of the last redraw
-};
-
-// Formats one progress line: percent done, video time done of total (m:ss),
-// speed as a multiple of real time, time left. `elapsed` is wall time so far
-// in seconds. Counts out of range are clamped; speed and time left show as
-// "--" until something is done. Returns `buf`.
-char *progress_format(char *buf, size_t size, long frames_done, long frames_total, double elapsed);
-
-// Whether a line is due: on a terminal at most every 0.25 s and at the end;
-// otherwise at each new 10% step. Pure: reads `p`, changes nothing.
-bool progress_due(const Progress *p, long frames_done, long frames_total, double now);
-
-// Starts timing; looks whether standard error is a terminal.
-void progress_begin(Progress *p);
-// Prints a progress line on standard error when one is due.
-void progress_update(Progress *p, long frames_done, long frames_total);
-// Ends the in-place line on a terminal with a newline.
-void progress_end(Progress *p);
