@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/video_encoder.h"
+#include "video/video_format.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "scene/datafile.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/video_encoder.h"
+#include "video/video_format.h"
 
 // "m:ss" of a number of seconds (negative counts as 0).
 static void format_clock(char *buf, size_t size, double seconds)

@@ -1,109 +1,27 @@
-// The video edge of the offline renderer: frame conversion, the WAV track,
-// the ffmpeg check, real encodes checked with ffprobe and by decoding, and
-// failures that must leave no output and no temporary files behind.
+// Real encodes checked with ffprobe and by decoding, and failures that must
+// leave no output, no temporary files and no ffmpeg behind.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/video_encoder.h"
+#include "video/frame_convert.h"
+#include "video/video_encoder.h"
+#include "video_test_support.h"
 
-extern char **environ;
-
-namespace fs = std::filesystem;
+using namespace video_test;
 
 namespace {
-
-// A fresh directory, removed with everything in it at the end of the test.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "sivrel-video-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data()))
-            ADD_FAILURE() << "mkdtemp: " << strerror(errno);
-        path = buf.data();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-};
-
-std::set<std::string> names_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const std::string &path, const std::string &text, mode_t mode = 0644)
-{
-    std::ofstream(path, std::ios::binary) << text;
-    chmod(path.c_str(), mode);
-}
-
-// Runs a program (no shell) and collects its standard output. Returns its
-// exit status, or -1 when it could not run or did not exit normally.
-int run_capture(const std::vector<std::string> &args, std::string *out)
-{
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (err == 0) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                out->append(buf, (size_t)n);
-    }
-    close(fds[0]);
-    int status;
-    if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // The palette of the synthetic frames: a blue-grey ramp at 0-15, a red bar
 // colour at 200, a yellow one at 201, arbitrary colours elsewhere.
@@ -161,19 +79,19 @@ std::vector<int16_t> sine(double seconds, double hz = 440)
     return s;
 }
 
-// Encodes `frames` synthetic frames with `sound`. Returns "" or the problem.
+// Encodes `frames` synthetic frames with `sound`. Returns "" or the reason.
 std::string encode(const std::string &output, long frames, const std::vector<int16_t> &sound,
-                   const VideoOptions &options = VideoOptions())
+                   const VIDEO_OPTIONS &options = VIDEO_OPTIONS())
 {
     static const Palette palette = test_palette();
-    VideoEncoder enc;
-    if (!video_create(&enc, output.c_str(), options) ||
-        !video_start(&enc, sound.data(), (long)sound.size(), frames))
-        return enc.problem;
-    for (long n = 0; n < frames; n++)
-        if (!video_write_frame(&enc, test_frame(n).data(), VIDEO_SOURCE_W, palette.rgb))
-            return enc.problem;
-    return video_finish(&enc) ? "" : enc.problem;
+    char reason[512] = "";
+    VIDEO_ENCODER *enc = video_create(output.c_str(), options, reason, sizeof reason);
+    bool ok = enc && video_start(enc, sound.data(), (long)sound.size(), frames, reason, sizeof reason);
+    for (long n = 0; ok && n < frames; n++)
+        ok = video_write_frame(enc, test_frame(n).data(), VIDEO_SOURCE_W, palette.rgb, reason, sizeof reason);
+    ok = ok && video_finish(enc, reason, sizeof reason);
+    video_close(enc);
+    return ok ? "" : reason;
 }
 
 // ffprobe's JSON, cut into the parts for stream 0, stream 1 and the format.
@@ -243,15 +161,16 @@ double rms(const std::vector<int16_t> &s, size_t from, size_t to)
     return to > from ? std::sqrt(sum / (double)(to - from)) : 0;
 }
 
-// Synthetic frame n as the encoder should hand it over: RGB24 at `scale`.
+// Synthetic frame n as an encode at `scale` should show it: RGB24 at 640x480,
+// enlarged by ffmpeg.
 std::string expected_rgb(long n, int scale)
 {
     const Palette p = test_palette();
     uint32_t lookup[256];
     palette_lookup(p.rgb, lookup);
-    std::vector<uint8_t> rgb(rgb_frame_bytes(scale) + 1);
-    frame_to_rgb24(test_frame(n).data(), VIDEO_SOURCE_W, lookup, scale, rgb.data());
-    return std::string((const char *)rgb.data(), rgb_frame_bytes(scale));
+    std::vector<uint8_t> rgb(RGB24_FRAME_BYTES + 1);
+    frame_to_rgb24(test_frame(n).data(), VIDEO_SOURCE_W, lookup, rgb.data());
+    return enlarged(std::string((const char *)rgb.data(), RGB24_FRAME_BYTES), scale);
 }
 
 double mean_abs_difference(const std::string &a, const std::string &b)
@@ -267,127 +186,6 @@ double mean_abs_difference(const std::string &a, const std::string &b)
 const double ONE_FRAME = 1.0 / VIDEO_FPS;
 
 }  // namespace
-
-// ---------------------------------------------------------------- conversion
-
-TEST(FrameToRgb24, EachPixelBecomesAScaleByScaleBlockOfItsPaletteColour)
-{
-    std::mt19937 random(7);
-    uint8_t palette[256][3];
-    for (auto &entry : palette)
-        for (uint8_t &c : entry)
-            c = (uint8_t)random();
-    uint32_t lookup[256];
-    palette_lookup(palette, lookup);
-    const int pitch = VIDEO_SOURCE_W + 24;  // rows with padding the conversion must skip
-    std::vector<uint8_t> pixels((size_t)pitch * VIDEO_SOURCE_H);
-    for (uint8_t &p : pixels)
-        p = (uint8_t)random();
-
-    for (int scale = 1; scale <= VIDEO_MAX_SCALE; scale++) {
-        const int w = VIDEO_SOURCE_W * scale, h = VIDEO_SOURCE_H * scale;
-        ASSERT_EQ(rgb_frame_bytes(scale), (size_t)w * h * 3);
-        std::vector<uint8_t> rgb(rgb_frame_bytes(scale) + 1, 0xEE);
-        frame_to_rgb24(pixels.data(), pitch, lookup, scale, rgb.data());
-        int wrong = 0;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                const uint8_t *want = palette[pixels[(size_t)(y / scale) * pitch + x / scale]];
-                const uint8_t *got = &rgb[((size_t)y * w + x) * 3];
-                wrong += memcmp(want, got, 3) != 0;
-            }
-        EXPECT_EQ(wrong, 0) << "scale " << scale;
-    }
-}
-
-// ---------------------------------------------------------------- WAV
-
-TEST(WavExact, HoldsExactlyTheWantedSamplesCutOrPaddedWithSilence)
-{
-    struct {
-        long count, wanted;
-    } cases[] = {{100, 100}, {100, 40}, {40, 100}, {0, 735}, {0, 0}};
-    TempDir dir;
-    std::vector<int16_t> samples(100);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = (int16_t)(i * 311 - 15000);  // negative and positive values
-
-    for (const auto &c : cases) {
-        std::string path = dir / "s.wav";
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        char problem[256] = "";
-        EXPECT_TRUE(write_wav_exact(fd, path.c_str(), samples.data(), c.count, c.wanted, problem, sizeof problem))
-            << problem;
-        close(fd);
-        std::string bytes = read_text(path);
-        ASSERT_EQ(bytes.size(), 44 + 2 * (size_t)c.wanted) << c.count << " -> " << c.wanted;
-        auto le32 = [&](size_t at) { uint32_t v; memcpy(&v, &bytes[at], 4); return v; };
-        auto le16 = [&](size_t at) { int16_t v; memcpy(&v, &bytes[at], 2); return v; };
-        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-        EXPECT_EQ(le32(4), 36 + 2 * (uint32_t)c.wanted);
-        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-        EXPECT_EQ(le16(22), 1);  // mono
-        EXPECT_EQ(le32(24), 44100u);
-        EXPECT_EQ(le16(34), 16);
-        EXPECT_EQ(le32(40), 2 * (uint32_t)c.wanted);
-        for (long i = 0; i < c.wanted; i++)
-            ASSERT_EQ(le16(44 + 2 * i), i < c.count ? samples[i] : 0) << "sample " << i;
-    }
-}
-
-TEST(WavExact, AWriteErrorNamesTheFile)
-{
-    int fd = open("/dev/full", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    char problem[256] = "";
-    std::vector<int16_t> samples(1000);
-    EXPECT_FALSE(write_wav_exact(fd, "/x/sound.wav", samples.data(), 1000, 1000, problem, sizeof problem));
-    close(fd);
-    EXPECT_NE(std::string(problem).find("/x/sound.wav"), std::string::npos) << problem;
-    EXPECT_NE(std::string(problem).find("No space left"), std::string::npos) << problem;
-}
-
-// ---------------------------------------------------------------- ffmpeg check
-
-TEST(FfmpegCheck, AcceptsOnlyAnFfmpegWithLibx264AndAac)
-{
-    TempDir dir;
-    const std::string listing_ok = " V....D libx264   libx264 H.264\n A..... aac   AAC (Advanced Audio Coding)\n";
-    const std::string listing_no_x264 = " V..... libx265   libx265 H.265\n A..... aac   AAC\n";
-    write_text(dir / "ok", "#!/bin/sh\nprintf '" + listing_ok + "'\n", 0755);
-    write_text(dir / "no-x264", "#!/bin/sh\nprintf '" + listing_no_x264 + "'\n", 0755);
-    write_text(dir / "no-aac", "#!/bin/sh\nprintf ' V....D libx264  libx264 H.264\\n'\n", 0755);
-    write_text(dir / "fails", "#!/bin/sh\nprintf '" + listing_ok + "'\nexit 3\n", 0755);
-    write_text(dir / "not-executable", "#!/bin/sh\n", 0644);
-    fs::create_directory(dir / "empty");
-
-    struct {
-        std::string ffmpeg, path_env;  // path_env "" keeps PATH
-        bool ok;
-        std::string says;
-    } cases[] = {
-        {"ffmpeg", "", true, ""},
-        {dir / "ok", "", true, ""},
-        {"ffmpeg", dir / "empty", false, "ffmpeg not found"},
-        {dir / "missing", "", false, "ffmpeg not found"},
-        {dir / "not-executable", "", false, "Permission denied"},
-        {dir / "no-x264", "", false, "no H.264 encoder (libx264)"},
-        {dir / "no-aac", "", false, "no AAC encoder"},
-        {dir / "fails", "", false, "exit status 3"},
-    };
-    const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
-    for (const auto &c : cases) {
-        if (!c.path_env.empty())
-            setenv("PATH", c.path_env.c_str(), 1);
-        char problem[512] = "";
-        bool ok = ffmpeg_check(c.ffmpeg.c_str(), problem, sizeof problem);
-        setenv("PATH", saved_path.c_str(), 1);
-        EXPECT_EQ(ok, c.ok) << c.ffmpeg << ": " << problem;
-        EXPECT_NE(std::string(problem).find(c.says), std::string::npos) << c.ffmpeg << ": " << problem;
-        EXPECT_EQ(std::string(problem).find('\n'), std::string::npos) << "one line: " << problem;
-    }
-}
 
 // ---------------------------------------------------------------- encodes
 
@@ -441,7 +239,7 @@ TEST(VideoEncode, ScaledOutputIsNearestNeighbourAtTheScaledSize)
     } cases[] = {{2, "1280", "960"}, {3, "1920", "1440"}};
     for (const auto &c : cases) {
         TempDir dir;
-        VideoOptions options;
+        VIDEO_OPTIONS options;
         options.scale = c.scale;
         const std::string out = dir / "out.mp4";
         ASSERT_EQ(encode(out, 12, sine(0.2), options), "") << "scale " << c.scale;
@@ -528,22 +326,34 @@ TEST(VideoCreate, RefusesOutputsThatCannotBeWrittenAndLeavesNothing)
         {"", "no output"},
     };
     for (const auto &c : cases) {
-        VideoEncoder enc;
-        EXPECT_FALSE(video_create(&enc, c.output.c_str(), VideoOptions())) << c.output;
-        EXPECT_NE(std::string(enc.problem).find(c.says), std::string::npos) << c.output << ": " << enc.problem;
-        EXPECT_NE(std::string(enc.problem).find(c.output), std::string::npos) << c.output << ": " << enc.problem;
+        char reason[512] = "";
+        EXPECT_EQ(video_create(c.output.c_str(), VIDEO_OPTIONS(), reason, sizeof reason), nullptr) << c.output;
+        EXPECT_NE(std::string(reason).find(c.says), std::string::npos) << c.output << ": " << reason;
+        EXPECT_NE(std::string(reason).find(c.output), std::string::npos) << c.output << ": " << reason;
     }
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"sub", "locked", "file"}));
     EXPECT_TRUE(names_in(dir / "sub").empty());
     EXPECT_TRUE(names_in(dir / "locked").empty());
 
     for (int scale : {0, 4}) {
-        VideoEncoder enc;
-        VideoOptions options;
+        VIDEO_OPTIONS options;
         options.scale = scale;
-        EXPECT_FALSE(video_create(&enc, (dir / "out.mp4").c_str(), options));
-        EXPECT_NE(std::string(enc.problem).find("scale"), std::string::npos) << enc.problem;
+        char reason[512] = "";
+        EXPECT_EQ(video_create((dir / "out.mp4").c_str(), options, reason, sizeof reason), nullptr);
+        EXPECT_NE(std::string(reason).find("scale"), std::string::npos) << reason;
     }
+}
+
+// Set by the test's SIGINT handler and by the test itself: the encoder's
+// stop flag.
+static volatile sig_atomic_t stop_encode = 0;
+
+static void on_sigint(int) { stop_encode = 1; }
+
+// True when this process has no child left, running or unreaped.
+static bool no_children_left()
+{
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
 // Every way an encode can go wrong once begun. Each case starts over an output
@@ -554,6 +364,9 @@ TEST(VideoEncode, AFailedEncodeLeavesTheOldOutputAndNoTemporaryFiles)
     write_text(tools / "reads-then-fails", "#!/bin/sh\nhead -c 100000 >/dev/null\necho 'boom: bad input' >&2\nexit 1\n", 0755);
     write_text(tools / "reads-all-then-fails", "#!/bin/sh\ncat >/dev/null\necho 'late boom' >&2\nexit 1\n", 0755);
     write_text(tools / "writes-nothing", "#!/bin/sh\ncat >/dev/null\nexit 0\n", 0755);
+    // The real ffmpeg, under the same process id, which it leaves for the test to kill.
+    const std::string pid_file = tools / "ffmpeg.pid";
+    write_text(tools / "tells-its-pid", "#!/bin/sh\necho $$ >'" + pid_file + "'\nexec ffmpeg \"$@\"\n", 0755);
 
     enum Step { NONE, KILL_FFMPEG, ABORT, SIGNAL, FEWER_FRAMES, MORE_FRAMES };
     struct {
@@ -566,50 +379,54 @@ TEST(VideoEncode, AFailedEncodeLeavesTheOldOutputAndNoTemporaryFiles)
         {"ffmpeg fails early", tools / "reads-then-fails", NONE, "boom: bad input"},
         {"ffmpeg fails at the end", tools / "reads-all-then-fails", NONE, "late boom"},
         {"ffmpeg writes no file", tools / "writes-nothing", NONE, "wrote no video"},
-        {"ffmpeg killed", "ffmpeg", KILL_FFMPEG, "killed by signal 9"},
-        {"abort requested", "ffmpeg", ABORT, "interrupted"},
+        {"ffmpeg killed", tools / "tells-its-pid", KILL_FFMPEG, "killed by signal 9"},
+        {"stop asked for", "ffmpeg", ABORT, "interrupted"},
         {"SIGINT", "ffmpeg", SIGNAL, "interrupted"},
         {"too few frames", "ffmpeg", FEWER_FRAMES, "only 5 of the 20 frames"},
         {"too many frames", "ffmpeg", MORE_FRAMES, "more than the 5 frames"},
     };
     const Palette palette = test_palette();
     const std::vector<int16_t> sound = sine(0.5);
-    struct sigaction saved_int;
-    sigaction(SIGINT, nullptr, &saved_int);
-    video_install_signal_handlers();
+    struct sigaction on_int, saved_int;
+    memset(&on_int, 0, sizeof on_int);
+    on_int.sa_handler = on_sigint;  // no SA_RESTART, as the renderer's
+    sigemptyset(&on_int.sa_mask);
+    sigaction(SIGINT, &on_int, &saved_int);
 
     for (const auto &c : cases) {
         TempDir dir;
         const std::string out = dir / "out.mp4";
         write_text(out, "an earlier render");
-        VideoOptions options;
+        VIDEO_OPTIONS options;
         options.ffmpeg = c.ffmpeg;
-        VideoEncoder enc;
-        ASSERT_TRUE(video_create(&enc, out.c_str(), options)) << enc.problem;
+        options.stop = &stop_encode;
+        char reason[512] = "";
+        VIDEO_ENCODER *enc = video_create(out.c_str(), options, reason, sizeof reason);
+        ASSERT_NE(enc, nullptr) << reason;
         const long announced = c.step == MORE_FRAMES ? 5 : 20;
-        bool ok = video_start(&enc, sound.data(), (long)sound.size(), announced);
+        bool ok = video_start(enc, sound.data(), (long)sound.size(), announced, reason, sizeof reason);
         for (long n = 0; ok && n < 20; n++) {
             if (n == 5 && c.step == KILL_FFMPEG)
-                kill(enc.ffmpeg_pid, SIGKILL);
+                kill((pid_t)std::atol(read_text(pid_file).c_str()), SIGKILL);
             if (n == 5 && c.step == ABORT)
-                video_request_abort();
+                stop_encode = 1;
             if (n == 5 && c.step == SIGNAL)
                 kill(getpid(), SIGINT);
             if (n == 5 && c.step == FEWER_FRAMES)
                 break;
-            ok = video_write_frame(&enc, test_frame(n).data(), VIDEO_SOURCE_W, palette.rgb);
+            ok = video_write_frame(enc, test_frame(n).data(), VIDEO_SOURCE_W, palette.rgb, reason, sizeof reason);
         }
         if (ok)
-            ok = video_finish(&enc);
-        video_clear_abort();
+            ok = video_finish(enc, reason, sizeof reason);
+        stop_encode = 0;
 
         EXPECT_FALSE(ok) << c.what;
-        EXPECT_NE(std::string(enc.problem).find(c.says), std::string::npos) << c.what << ": " << enc.problem;
-        EXPECT_EQ(std::string(enc.problem).find('\n'), std::string::npos) << c.what << ": " << enc.problem;
+        EXPECT_NE(std::string(reason).find(c.says), std::string::npos) << c.what << ": " << reason;
+        EXPECT_EQ(std::string(reason).find('\n'), std::string::npos) << c.what << ": " << reason;
         EXPECT_EQ(names_in(dir.path), std::set<std::string>{"out.mp4"}) << c.what;
         EXPECT_EQ(read_text(out), "an earlier render") << c.what;
-        EXPECT_EQ(enc.ffmpeg_pid, -1) << c.what;
-        video_discard(&enc);  // a second clean-up is harmless
+        EXPECT_TRUE(no_children_left()) << c.what << ": ffmpeg not reaped";
+        video_close(enc);  // a second clean-up is harmless
     }
     sigaction(SIGINT, &saved_int, nullptr);
 }
