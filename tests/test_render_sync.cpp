@@ -15,12 +15,11 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "video/video_format.h"
 
 namespace {
 
-const int FPS = 60;
-const int SAMPLES_PER_FRAME = SAMPLE_RATE / FPS;  // 735
-const int STEP = 49;                                        // 15 steps a frame
+const int STEP = 49;  // 15 steps a frame
 
 // Song position (order * 64 + row) that DUMB plays at the start of each frame.
 std::vector<long> dumb_positions(const char *path, long frames)
@@ -34,7 +33,7 @@ std::vector<long> dumb_positions(const char *path, long frames)
     short block[STEP];
     for (long k = 0; k < frames; k++) {
         positions.push_back(dumb_it_sr_get_current_order(it) * 64L + dumb_it_sr_get_current_row(it));
-        for (int s = 0; s < SAMPLES_PER_FRAME; s += STEP)
+        for (int s = 0; s < SOUND_SAMPLES_PER_FRAME; s += STEP)
             duh_render(sr, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, STEP, block);
     }
     duh_end_sigrenderer(sr);
@@ -49,8 +48,8 @@ TEST(RenderSync, ShownRowIsTheRowDumbPlaysAtEachFrame)
     ASSERT_NE(current_module, nullptr) << module_error;
     analysis_run(current_module, "demo", NULL);
     ASSERT_TRUE(offline_player_open(SIVREL_DEMO_MODULE));
-    long frames = (long)(offline_player_song_seconds() * FPS);
-    ASSERT_GT(frames, FPS * 30) << "the demo song should last half a minute or more";
+    long frames = (long)(offline_player_song_seconds() * VIDEO_FPS);
+    ASSERT_GT(frames, VIDEO_FPS * 30) << "the demo song should last half a minute or more";
     std::vector<long> played = dumb_positions(SIVREL_DEMO_MODULE, frames);
 
     row_clock.ticks = 0;
@@ -58,7 +57,7 @@ TEST(RenderSync, ShownRowIsTheRowDumbPlaysAtEachFrame)
     row_clock.rate = 0;
     row_clock.frame_remainder = 0;
     clock_start();
-    std::vector<int16_t> sound(SAMPLES_PER_FRAME);
+    std::vector<int16_t> sound(SOUND_SAMPLES_PER_FRAME);
     long same = 0, one_off = 0, worse = 0;
     for (long k = 0; k < frames; k++) {
         PLAYER_REPORT player = offline_player_report();
@@ -68,8 +67,8 @@ TEST(RenderSync, ShownRowIsTheRowDumbPlaysAtEachFrame)
         (off == 0 ? same : off == 1 ? one_off : worse)++;
         if (off > 1 && worse < 5)
             ADD_FAILURE() << "frame " << k << ": shows " << shown << ", DUMB plays " << played[k];
-        offline_player_render(sound.data(), SAMPLES_PER_FRAME);
-        clock_advance_frame(FPS);
+        offline_player_render(sound.data(), SOUND_SAMPLES_PER_FRAME);
+        clock_advance_frame(VIDEO_FPS);
     }
     offline_player_close();
     free(current_module);
