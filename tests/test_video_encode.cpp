@@ -94,73 +94,6 @@ std::string encode(const std::string &output, long frames, const std::vector<int
     return ok ? "" : reason;
 }
 
-// ffprobe's JSON, cut into the parts for stream 0, stream 1 and the format.
-struct Probe {
-    std::string video, audio, format;
-};
-
-Probe probe(const std::string &path)
-{
-    std::string json;
-    run_capture({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", "file:" + path}, &json);
-    Probe p;
-    size_t s0 = json.find("\"index\": 0"), s1 = json.find("\"index\": 1"), f = json.find("\"format\":");
-    if (s0 != std::string::npos && s1 != std::string::npos && f != std::string::npos) {
-        p.video = json.substr(s0, s1 - s0);
-        p.audio = json.substr(s1, f - s1);
-        p.format = json.substr(f);
-    }
-    return p;
-}
-
-// The value of "key" in one part of ffprobe's JSON, without quotes; "" when absent.
-std::string field(const std::string &part, const std::string &key)
-{
-    size_t at = part.find("\"" + key + "\": ");
-    if (at == std::string::npos)
-        return "";
-    at += key.size() + 4;
-    size_t end = part.find_first_of(",\n}", at);
-    std::string value = part.substr(at, end - at);
-    if (value.size() >= 2 && value.front() == '"')
-        value = value.substr(1, value.size() - 2);
-    return value;
-}
-
-double number(const std::string &part, const std::string &key)
-{
-    std::string v = field(part, key);
-    return v.empty() ? -1 : std::stod(v);
-}
-
-// Frame `index` of a video decoded to RGB24.
-std::string decoded_frame(const std::string &path, int index)
-{
-    std::string rgb;
-    run_capture({"ffmpeg", "-v", "error", "-i", "file:" + path, "-vf", "select=eq(n\\," + std::to_string(index) + ")",
-                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                &rgb);
-    return rgb;
-}
-
-// The sound of a video decoded to mono signed 16-bit samples.
-std::vector<int16_t> decoded_sound(const std::string &path)
-{
-    std::string raw;
-    run_capture({"ffmpeg", "-v", "error", "-i", "file:" + path, "-f", "s16le", "-ac", "1", "-ar", "44100", "-"}, &raw);
-    std::vector<int16_t> s(raw.size() / 2);
-    memcpy(s.data(), raw.data(), s.size() * 2);
-    return s;
-}
-
-double rms(const std::vector<int16_t> &s, size_t from, size_t to)
-{
-    double sum = 0;
-    for (size_t i = from; i < to && i < s.size(); i++)
-        sum += (double)s[i] * s[i];
-    return to > from ? std::sqrt(sum / (double)(to - from)) : 0;
-}
-
 // Synthetic frame n as an encode at `scale` should show it: RGB24 at 640x480,
 // enlarged by ffmpeg.
 std::string expected_rgb(long n, int scale)
@@ -171,16 +104,6 @@ std::string expected_rgb(long n, int scale)
     std::vector<uint8_t> rgb(RGB24_FRAME_BYTES + 1);
     frame_to_rgb24(test_frame(n).data(), VIDEO_SOURCE_W, lookup, rgb.data());
     return enlarged(std::string((const char *)rgb.data(), RGB24_FRAME_BYTES), scale);
-}
-
-double mean_abs_difference(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size() || a.empty())
-        return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); i++)
-        sum += std::abs((int)(uint8_t)a[i] - (int)(uint8_t)b[i]);
-    return sum / (double)a.size();
 }
 
 const double ONE_FRAME = 1.0 / VIDEO_FPS;

@@ -1,6 +1,7 @@
 // Helpers of the video tests: a scratch directory, files read and written
-// whole, a program's output collected, and frames enlarged the way the
-// encoder's ffmpeg enlarges them.
+// whole, a program's output collected, frames enlarged the way the encoder's
+// ffmpeg enlarges them, and a video's streams, frames and sound as ffprobe
+// and ffmpeg read them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +118,83 @@ inline std::string enlarged(const std::string &rgb, int scale)
         for (size_t x = 0; x < w; x++)
             out.append(rgb, ((y / scale) * VIDEO_SOURCE_W + x / scale) * 3, 3);
     return out;
+}
+
+// ffprobe's JSON, cut into the parts for stream 0, stream 1 and the format.
+struct Probe {
+    std::string video, audio, format;
+};
+
+inline Probe probe(const std::string &path)
+{
+    std::string json;
+    run_capture({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", "file:" + path}, &json);
+    Probe p;
+    size_t s0 = json.find("\"index\": 0"), s1 = json.find("\"index\": 1"), f = json.find("\"format\":");
+    if (s0 != std::string::npos && s1 != std::string::npos && f != std::string::npos) {
+        p.video = json.substr(s0, s1 - s0);
+        p.audio = json.substr(s1, f - s1);
+        p.format = json.substr(f);
+    }
+    return p;
+}
+
+// The value of "key" in one part of ffprobe's JSON, without quotes; "" when absent.
+inline std::string field(const std::string &part, const std::string &key)
+{
+    size_t at = part.find("\"" + key + "\": ");
+    if (at == std::string::npos)
+        return "";
+    at += key.size() + 4;
+    size_t end = part.find_first_of(",\n}", at);
+    std::string value = part.substr(at, end - at);
+    if (value.size() >= 2 && value.front() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+inline double number(const std::string &part, const std::string &key)
+{
+    std::string v = field(part, key);
+    return v.empty() ? -1 : std::stod(v);
+}
+
+// Frame `index` of a video decoded to RGB24.
+inline std::string decoded_frame(const std::string &path, int index)
+{
+    std::string rgb;
+    run_capture({"ffmpeg", "-v", "error", "-i", "file:" + path, "-vf", "select=eq(n\\," + std::to_string(index) + ")",
+                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                &rgb);
+    return rgb;
+}
+
+// The sound of a video decoded to mono signed 16-bit samples.
+inline std::vector<int16_t> decoded_sound(const std::string &path)
+{
+    std::string raw;
+    run_capture({"ffmpeg", "-v", "error", "-i", "file:" + path, "-f", "s16le", "-ac", "1", "-ar", "44100", "-"}, &raw);
+    std::vector<int16_t> s(raw.size() / 2);
+    memcpy(s.data(), raw.data(), s.size() * 2);
+    return s;
+}
+
+inline double rms(const std::vector<int16_t> &s, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to && i < s.size(); i++)
+        sum += (double)s[i] * s[i];
+    return to > from ? std::sqrt(sum / (double)(to - from)) : 0;
+}
+
+inline double mean_abs_difference(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        sum += std::abs((int)(uint8_t)a[i] - (int)(uint8_t)b[i]);
+    return sum / (double)a.size();
 }
 
 }  // namespace video_test
