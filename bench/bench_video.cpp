@@ -1,6 +1,5 @@
-// Palette conversion of one 640x480 frame to RGB24 at scale 1, 2 and 3 (the
-// renderer's share of the video work per frame), against a plain per-byte
-// loop as a yardstick.
+// Palette conversion of one 640x480 frame to RGB24 (the renderer's share of
+// the video work per frame), against a plain per-byte loop as a yardstick.
 //
 // Run: build/bench/bench_video
 #include <benchmark/benchmark.h>
@@ -8,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/video_encoder.h"
+#include "video/frame_convert.h"
 
 namespace {
 
@@ -32,37 +31,33 @@ void palette(uint8_t rgb[256][3])
 
 void BM_FrameToRgb24(benchmark::State &state)
 {
-    const int scale = (int)state.range(0);
     std::vector<uint8_t> frame = random_frame();
     uint8_t rgb_palette[256][3];
     palette(rgb_palette);
     uint32_t lookup[256];
     palette_lookup(rgb_palette, lookup);
-    std::vector<uint8_t> rgb(rgb_frame_bytes(scale) + 1);
+    std::vector<uint8_t> rgb(RGB24_FRAME_BYTES + 1);
     for (auto _ : state) {
-        frame_to_rgb24(frame.data(), VIDEO_SOURCE_W, lookup, scale, rgb.data());
+        frame_to_rgb24(frame.data(), VIDEO_SOURCE_W, lookup, rgb.data());
         benchmark::DoNotOptimize(rgb.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());  // frames
-    state.SetBytesProcessed(state.iterations() * (int64_t)rgb_frame_bytes(scale));
+    state.SetBytesProcessed(state.iterations() * (int64_t)RGB24_FRAME_BYTES);
 }
 
-// The obvious loop: three byte stores per output pixel, every output row
-// converted again.
+// The obvious loop: three byte stores per pixel.
 void BM_PlainLoop(benchmark::State &state)
 {
-    const int scale = (int)state.range(0);
     std::vector<uint8_t> frame = random_frame();
     uint8_t rgb_palette[256][3];
     palette(rgb_palette);
-    std::vector<uint8_t> rgb(rgb_frame_bytes(scale));
-    const int w = VIDEO_SOURCE_W * scale, h = VIDEO_SOURCE_H * scale;
+    std::vector<uint8_t> rgb(RGB24_FRAME_BYTES);
     for (auto _ : state) {
         uint8_t *out = rgb.data();
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                const uint8_t *c = rgb_palette[frame[(size_t)(y / scale) * VIDEO_SOURCE_W + x / scale]];
+        for (int y = 0; y < VIDEO_SOURCE_H; y++)
+            for (int x = 0; x < VIDEO_SOURCE_W; x++) {
+                const uint8_t *c = rgb_palette[frame[(size_t)y * VIDEO_SOURCE_W + x]];
                 *out++ = c[0];
                 *out++ = c[1];
                 *out++ = c[2];
@@ -71,10 +66,10 @@ void BM_PlainLoop(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * (int64_t)rgb_frame_bytes(scale));
+    state.SetBytesProcessed(state.iterations() * (int64_t)RGB24_FRAME_BYTES);
 }
 
-BENCHMARK(BM_FrameToRgb24)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainLoop)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameToRgb24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

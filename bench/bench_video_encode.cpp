@@ -1,7 +1,8 @@
 // Encoding throughput of the video edge, in frames per second of wall time:
 // ten seconds (600 frames) of a scene-like picture encoded through ffmpeg,
-// per x264 preset and scale, and for the chosen preset per thread count and
-// with and without -tune animation.
+// per x264 preset and scale, and for the chosen preset per thread count,
+// constant quality and with and without -tune animation. The context line
+// "ffmpeg" shows the encoder's command line at the default options.
 //
 // The frames are the demo song's scene as the renderer draws it, so x264 sees
 // the pictures it will get. They are drawn before timing starts.
@@ -22,12 +23,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/video_encoder.h"
 #include "analysis/analysis.h"
 #include "app/render.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "video/ffmpeg_command.h"
+#include "video/video_encoder.h"
 
 namespace {
 
@@ -55,12 +57,12 @@ bool prepare_frames()
     analysis_run(current_module, SIVREL_DEMO_MODULE, NULL);
     render_screen_palette(palette_rgb);
     std::vector<int16_t> sound;
-    std::vector<FRAME_CUE> reports;
-    render_sound_pass(FIRST_FRAME + FRAMES, &sound, &reports);
+    std::vector<FRAME_CUE> cues;
+    render_sound_pass(FIRST_FRAME + FRAMES, &sound, &cues);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     clock_start();
     for (long n = 0; n < FIRST_FRAME + FRAMES; n++) {
-        render_draw_frame(page, reports[n]);
+        render_draw_frame(page, cues[n]);
         if (n < FIRST_FRAME)
             continue;
         std::vector<uint8_t> f((size_t)VIDEO_SOURCE_W * VIDEO_SOURCE_H);
@@ -88,6 +90,18 @@ double children_cpu_seconds()
            ru.ru_stime.tv_usec / 1e6;
 }
 
+// Frame `n` as an encode at `scale` should show it: each pixel a scale x
+// scale block of its palette colour.
+void expected_frame(int n, int scale, std::vector<uint8_t> *rgb)
+{
+    const int w = VIDEO_SOURCE_W * scale, h = VIDEO_SOURCE_H * scale;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8_t index = frames[n][(size_t)(y / scale) * VIDEO_SOURCE_W + x / scale];
+            memcpy(&(*rgb)[((size_t)y * w + x) * 3], palette_rgb[index], 3);
+        }
+}
+
 // PSNR in dB of the encoded video against the frames that went in (at
 // `scale`, nearest neighbour), over all frames and colour bytes; 0 when the
 // video cannot be decoded.
@@ -97,12 +111,11 @@ double psnr(const std::string &path, int scale)
     FILE *decoded = popen(command.c_str(), "r");
     if (!decoded)
         return 0;
-    uint32_t lookup[256];
-    palette_lookup(palette_rgb, lookup);
-    std::vector<uint8_t> want(rgb_frame_bytes(scale) + 1), got(rgb_frame_bytes(scale));
+    const size_t frame_bytes = (size_t)VIDEO_SOURCE_W * VIDEO_SOURCE_H * 3 * scale * scale;
+    std::vector<uint8_t> want(frame_bytes), got(frame_bytes);
     double squared = 0, count = 0;
     for (int n = 0; n < FRAMES && fread(got.data(), got.size(), 1, decoded) == 1; n++) {
-        frame_to_rgb24(frames[n].data(), VIDEO_SOURCE_W, lookup, scale, want.data());
+        expected_frame(n, scale, &want);
         for (size_t i = 0; i < got.size(); i++) {
             const double d = (double)got[i] - want[i];
             squared += d * d;
@@ -129,18 +142,20 @@ void report(benchmark::State &state, const std::string &path, double ffmpeg_cpu_
     state.counters["kbit_s"] = bytes * 8 / 1000 / (FRAMES / (double)VIDEO_FPS);
 }
 
-void encode(benchmark::State &state, const VideoOptions &options)
+void encode(benchmark::State &state, const VIDEO_OPTIONS &options)
 {
     const std::string path = output_path();
     const double cpu_before = children_cpu_seconds();
+    char reason[1200] = "";
     for (auto _ : state) {
-        VideoEncoder enc;
-        bool ok = video_create(&enc, path.c_str(), options) &&
-                  video_start(&enc, silence.data(), (long)silence.size(), FRAMES);
+        VIDEO_ENCODER *enc = video_create(path.c_str(), options, reason, sizeof reason);
+        bool ok = enc && video_start(enc, silence.data(), (long)silence.size(), FRAMES, reason, sizeof reason);
         for (int n = 0; ok && n < FRAMES; n++)
-            ok = video_write_frame(&enc, frames[n].data(), VIDEO_SOURCE_W, palette_rgb);
-        if (!ok || !video_finish(&enc)) {
-            state.SkipWithError(enc.problem);
+            ok = video_write_frame(enc, frames[n].data(), VIDEO_SOURCE_W, palette_rgb, reason, sizeof reason);
+        ok = ok && video_finish(enc, reason, sizeof reason);
+        video_close(enc);
+        if (!ok) {
+            state.SkipWithError(reason);
             return;
         }
     }
@@ -153,7 +168,7 @@ const char *const PRESETS[] = {"ultrafast", "superfast", "veryfast"};
 // Args: scale, preset (index into PRESETS).
 void BM_Encode(benchmark::State &state)
 {
-    VideoOptions options;
+    VIDEO_OPTIONS options;
     options.scale = (int)state.range(0);
     options.preset = PRESETS[state.range(1)];
     state.SetLabel(options.preset);
@@ -163,7 +178,7 @@ void BM_Encode(benchmark::State &state)
 // Args: scale, x264 threads (0: x264's choice). Default preset.
 void BM_Threads(benchmark::State &state)
 {
-    VideoOptions options;
+    VIDEO_OPTIONS options;
     options.scale = (int)state.range(0);
     options.threads = (int)state.range(1);
     encode(state, options);
@@ -172,7 +187,7 @@ void BM_Threads(benchmark::State &state)
 // Args: scale, x264 constant quality. Default preset.
 void BM_Crf(benchmark::State &state)
 {
-    VideoOptions options;
+    VIDEO_OPTIONS options;
     options.scale = (int)state.range(0);
     options.crf = (int)state.range(1);
     encode(state, options);
@@ -181,7 +196,7 @@ void BM_Crf(benchmark::State &state)
 // Args: scale, tune animation (1) or none (0). Default preset.
 void BM_Tune(benchmark::State &state)
 {
-    VideoOptions options;
+    VIDEO_OPTIONS options;
     options.scale = (int)state.range(0);
     options.tune = state.range(1) ? "animation" : "";
     state.SetLabel(options.tune.empty() ? "no tune" : "tune animation");
@@ -202,6 +217,10 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     if (!prepare_frames())
         return 1;
+    std::string command;
+    for (const std::string &arg : ffmpeg_command(VIDEO_OPTIONS(), "SOUND.wav", "OUTPUT.mp4"))
+        command += (command.empty() ? "" : " ") + arg;
+    benchmark::AddCustomContext("ffmpeg", command);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,7 +1,6 @@
 // The live program's row clock against the player, frame by frame, on songs
 // that repeat positions, jump, break into rows, delay and loop rows and change
-// speed. The player is DUMB rendering offline, 735 samples a frame (60 frames
-// a second); the timer is stood in for by clock_advance_frame at the rate the
+// speed. The player is DUMB rendering offline, one frame's samples at a time; the timer is stood in for by clock_advance_frame at the rate the
 // clock installs. From the first new pass on (before it the clock starts at 0
 // wherever the player is), nearly every frame shows the player's row or one
 // next to it.
@@ -20,13 +19,14 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "playback/sound_format.h"
 #include "scene/scene.h"
 #include "songs/sync_songs.h"
 
 namespace {
 
-const int FPS = 60;
-const long SAMPLES_PER_FRAME = OFFLINE_SAMPLE_RATE / FPS;
+const int FPS = 60;  // a frame loop as fast as a screen's refresh
+const long SAMPLES_PER_FRAME = SAMPLE_RATE / FPS;
 const long SECONDS = 25;
 
 class ClockSongs : public ::testing::TestWithParam<SYNC_SONG> {

@@ -15,7 +15,7 @@
 
 #include "analysis/analysis.h"
 #include "app/render.h"
-#include "app/video_encoder.h"
+#include "video/video_format.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -44,7 +44,7 @@ std::vector<POSITION> dumb_positions(const char *path, long frames)
     DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
     short sample;
     for (long n = 0; n < frames * SOUND_SAMPLES_PER_FRAME; n++) {
-        duh_render(sr, 16, 0, 1.0f, 65536.0f / OFFLINE_SAMPLE_RATE, 1, &sample);
+        duh_render(sr, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, 1, &sample);
         if (n % SOUND_SAMPLES_PER_FRAME == 0)
             positions.push_back({dumb_it_sr_get_current_order(it), dumb_it_sr_get_current_row(it)});
     }

@@ -6,14 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/video_encoder.h"
+#include "video/video_format.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "scene/datafile.h"
 #include "scene/scene.h"
-
-// Frames and sound are cut to the encoder's measures.
-static_assert((int)SOUND_RATE == (int)OFFLINE_SAMPLE_RATE, "the encoder takes the sound at the rate DUMB renders it");
 
 // The datafile sits beside the executable; /proc/self/exe finds it even when
 // the renderer was started through PATH.
@@ -83,7 +80,7 @@ static long expected_row_samples(const PLAYER_REPORT &player)
 {
     if (player.tempo <= 0 || player.speed <= 0)
         return SOUND_SAMPLES_PER_FRAME;
-    return (long)player.speed * OFFLINE_SAMPLE_RATE * 5 / (2L * player.tempo);
+    return (long)player.speed * SAMPLE_RATE * 5 / (2L * player.tempo);
 }
 
 // 60 x the row + the share of it played at `sample`, kept inside the row.

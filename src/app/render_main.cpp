@@ -4,21 +4,27 @@
 // sound rendered so far instead of a timer.
 #include <allegro.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "app/render.h"
-#include "app/video_encoder.h"
+#include "app/render_progress.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "scene/datafile.h"
 #include "scene/scene.h"
+#include "video/ffmpeg_check.h"
+#include "video/video_encoder.h"
 
 static const double LONGEST_SECONDS = 20 * 60;  // default length cap, and the most --seconds takes
 
@@ -95,40 +101,134 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
     return -1;
 }
 
-// Prints a message of the program's (which may end in a newline) as one line.
-static int fail(const char *message)
+// Set by SIGINT and SIGTERM: the encoder then stops, cleans up and fails
+// with "interrupted".
+static volatile sig_atomic_t stop_requested = 0;
+
+static void on_stop_signal(int) { stop_requested = 1; }
+
+// Catches SIGINT and SIGTERM without restarting interrupted calls, so a write
+// to ffmpeg that blocks returns at once, and ignores SIGPIPE so a write to a
+// dead ffmpeg fails with EPIPE instead of ending the renderer.
+static void install_signal_handlers()
 {
-    std::string line = message;
-    while (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    fprintf(stderr, "sivrel-render: %s\n", line.c_str());
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+static double monotonic_seconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Starts timing; looks whether standard error is a terminal.
+static void progress_begin(PROGRESS *p)
+{
+    *p = PROGRESS();
+    p->terminal = isatty(2) == 1;
+    p->started = monotonic_seconds();
+}
+
+// Prints a progress line on standard error when one is due.
+static void progress_update(PROGRESS *p, long frames_done, long frames_total)
+{
+    double now = monotonic_seconds();
+    if (!progress_due(p, frames_done, frames_total, now))
+        return;
+    char line[160];
+    progress_format(line, sizeof line, frames_done, frames_total, now - p->started);
+    if (p->terminal) {
+        fprintf(stderr, "\r%-60s", line);  // padded: a shorter line covers a longer one
+        p->last_shown = now;
+    } else {
+        fprintf(stderr, "%s\n", line);
+        p->tenths_shown = progress_tenths(frames_done, frames_total);
+    }
+    fflush(stderr);
+}
+
+// Ends the in-place line on a terminal with a newline.
+static void progress_end(const PROGRESS *p)
+{
+    if (p->terminal && p->last_shown > -1e9)
+        fputc('\n', stderr);
+}
+
+// The module reader and the datafile loader end their messages with a
+// newline (the program shows them in a message box as they are); the
+// renderer's messages are one line without one.
+static void trim_line_end(char *message)
+{
+    size_t n = strlen(message);
+    while (n > 0 && message[n - 1] == '\n')
+        message[--n] = 0;
+}
+
+// Prints one line of the renderer's on standard error. Returns the exit status.
+static int fail(const char *reason)
+{
+    fprintf(stderr, "sivrel-render: %s\n", reason);
     return 1;
 }
 
-static bool render_video(VideoEncoder *encoder, const std::vector<FRAME_CUE> &reports)
+// Draws and hands over every frame, then finishes the video.
+static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &cues, char *reason,
+                         size_t size)
 {
     uint8_t palette[256][3];
     render_screen_palette(palette);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     if (!page) {
-        snprintf(encoder->problem, sizeof encoder->problem, "out of memory for a frame");
-        video_discard(encoder);
+        snprintf(reason, size, "out of memory for a frame");
         return false;
     }
     clock_start();
-    Progress progress;
+    PROGRESS progress;
     progress_begin(&progress);
-    long frames = (long)reports.size();
+    long frames = (long)cues.size();
     bool ok = true;
     for (long k = 0; k < frames && ok; k++) {
-        render_draw_frame(page, reports[k]);
+        render_draw_frame(page, cues[k]);
         int pitch = (int)(page->line[1] - page->line[0]);
-        ok = video_write_frame(encoder, page->line[0], pitch, palette);
+        ok = video_write_frame(encoder, page->line[0], pitch, palette, reason, size);
         progress_update(&progress, k + 1, frames);
     }
     progress_end(&progress);
     destroy_bitmap(page);
-    return ok && video_finish(encoder);
+    return ok && video_finish(encoder, reason, size);
+}
+
+// The sound pass, then the frames into `encoder`.
+static bool render_to(VIDEO_ENCODER *encoder, long frames, char *reason, size_t size)
+{
+    std::vector<int16_t> sound;
+    std::vector<FRAME_CUE> cues;
+    render_sound_pass(frames, &sound, &cues);
+    offline_player_close();
+    if (!video_start(encoder, sound.data(), (long)sound.size(), frames, reason, size))
+        return false;
+    std::vector<int16_t>().swap(sound);
+    return render_video(encoder, cues, reason, size);
+}
+
+// Frames of the video: `seconds` long, or the song once through when 0.
+static long frame_count(double seconds)
+{
+    if (seconds <= 0) {
+        seconds = offline_player_song_seconds();
+        if (seconds <= 0 || seconds > LONGEST_SECONDS)
+            seconds = LONGEST_SECONDS;
+    }
+    long frames = (long)(seconds * VIDEO_FPS + 0.5);
+    return frames < 1 ? 1 : frames;
 }
 
 int main(int argc, char **argv)
@@ -138,45 +238,35 @@ int main(int argc, char **argv)
     if (status >= 0)
         return status;
 
-    char problem[1200], datafile[1024];
-    if (!ffmpeg_check("ffmpeg", problem, sizeof problem))
-        return fail(problem);
+    char reason[1200], datafile[1024];
+    if (!ffmpeg_check("ffmpeg", reason, sizeof reason))
+        return fail(reason);
     render_datafile_path(datafile, sizeof datafile, argv[0]);
-    if (!render_load_pictures(datafile, problem, sizeof problem))
-        return fail(problem);
+    if (!render_load_pictures(datafile, reason, sizeof reason)) {
+        trim_line_end(reason);
+        return fail(reason);
+    }
     current_module = module_read(request.module_path);
-    if (!current_module)
+    if (!current_module) {
+        trim_line_end(module_error);
         return fail(module_error);
+    }
     analysis_run(current_module, request.module_path, NULL);
     if (!offline_player_open(request.module_path))
         return fail(("DUMB cannot play module file " + std::string(request.module_path)).c_str());
 
-    double seconds = request.seconds;
-    if (seconds <= 0) {
-        seconds = offline_player_song_seconds();
-        if (seconds <= 0 || seconds > LONGEST_SECONDS)
-            seconds = LONGEST_SECONDS;
-    }
-    long frames = (long)(seconds * VIDEO_FPS + 0.5);
-    if (frames < 1)
-        frames = 1;
-
-    VideoOptions options;
+    long frames = frame_count(request.seconds);
+    VIDEO_OPTIONS options;
     options.scale = request.scale;
-    VideoEncoder encoder;
-    if (!video_create(&encoder, request.output_path, options))
-        return fail(encoder.problem);
-    video_install_signal_handlers();
-
-    std::vector<int16_t> sound;
-    std::vector<FRAME_CUE> reports;
-    render_sound_pass(frames, &sound, &reports);
-    offline_player_close();
-    if (!video_start(&encoder, sound.data(), (long)sound.size(), frames))
-        return fail(encoder.problem);
-    std::vector<int16_t>().swap(sound);
-    if (!render_video(&encoder, reports))
-        return fail(encoder.problem);
+    options.stop = &stop_requested;
+    VIDEO_ENCODER *encoder = video_create(request.output_path, options, reason, sizeof reason);
+    if (!encoder)
+        return fail(reason);
+    install_signal_handlers();
+    bool ok = render_to(encoder, frames, reason, sizeof reason);
+    video_close(encoder);
+    if (!ok)
+        return fail(reason);
     free(current_module);
     return 0;
 }

@@ -48,7 +48,7 @@ static long render_from(DUH_SIGRENDERER *sr, int16_t *out, long count)
 {
     long done = 0;
     while (sr && done < count) {
-        long got = duh_render(sr, 16, 0, 1.0f, 65536.0f / OFFLINE_SAMPLE_RATE, count - done, out + done);
+        long got = duh_render(sr, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, count - done, out + done);
         if (got <= 0)
             break;
         done += got;

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "playback/player.h"
-
-enum { OFFLINE_SAMPLE_RATE = 44100 };
+#include "playback/sound_format.h"
 
 // Loads `filename` into DUMB and starts rendering from the start of the song.
 // False when DUMB cannot load it.

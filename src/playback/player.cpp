@@ -6,6 +6,8 @@
 #include <allegro.h>
 #include <aldumb.h>
 
+#include "playback/sound_format.h"
+
 static DUH *loaded_duh;
 static AL_DUH_PLAYER *stream_player;
 static DUMB_IT_SIGRENDERER *song_renderer;  // borrowed from stream_player
@@ -13,8 +15,7 @@ static DUMB_IT_SIGRENDERER *song_renderer;  // borrowed from stream_player
 enum {
     PLAY_CHANNELS = 1,      // mono
     PLAY_START = 0,         // from the beginning of the song
-    PLAY_BUFFER = 4096,     // samples rendered per poll, about 93 ms
-    PLAY_FREQUENCY = 44100  // Hz
+    PLAY_BUFFER = 4096      // samples rendered per poll, about 93 ms
 };
 
 PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song)
@@ -34,7 +35,7 @@ void player_start(const char *filename)
     // loop runs silently. Only the file name itself must be real.
     loaded_duh = filename ? dumb_load_mod_quick(filename) : NULL;
     dumb_it_do_initial_runthrough(loaded_duh);
-    stream_player = al_start_duh(loaded_duh, PLAY_CHANNELS, PLAY_START, 1.0f, PLAY_BUFFER, PLAY_FREQUENCY);
+    stream_player = al_start_duh(loaded_duh, PLAY_CHANNELS, PLAY_START, 1.0f, PLAY_BUFFER, SAMPLE_RATE);
     song_renderer = duh_get_it_sigrenderer(al_duh_get_sigrenderer(stream_player));
 }
 
