@@ -57,9 +57,10 @@ public:
             state.SkipWithError("cannot write the module to a temporary file");
             return NULL;
         }
-        MODULE *mod = module_read(path.c_str());
+        char reason[512];
+        MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
         if (!mod)
-            state.SkipWithError(module_error);
+            state.SkipWithError(reason);
         return mod;
     }
 
@@ -80,7 +81,7 @@ void BM_ReadAndDump128Patterns(benchmark::State &state)
     int null_fd = open("/dev/null", O_WRONLY);
     dup2(null_fd, 1);
     for (auto _ : state) {
-        MODULE *mod = module_read(file.path.c_str());
+        MODULE *mod = module_read(file.path.c_str(), NULL, 0);
         module_print_dump(mod);
         fflush(stdout);
         free(mod);
@@ -99,7 +100,7 @@ void BM_Read128Patterns(benchmark::State &state)
         return;
     free(first);
     for (auto _ : state) {
-        MODULE *mod = module_read(file.path.c_str());
+        MODULE *mod = module_read(file.path.c_str(), NULL, 0);
         benchmark::DoNotOptimize(mod);
         free(mod);
     }

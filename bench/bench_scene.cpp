@@ -82,9 +82,10 @@ void fill_lengths_and_totals(MODULE *mod)
 void load_module(const MW_MODULE &m)
 {
     free(current_module);
-    current_module = read_written(m, "bench");
+    std::string why;
+    current_module = read_written(m, "bench", &why);
     if (!current_module) {
-        fprintf(stderr, "%s", module_error);
+        fprintf(stderr, "%s\n", why.c_str());
         exit(1);
     }
     fill_lengths_and_totals(current_module);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/render.h"
+#include "render/render.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -49,7 +49,7 @@ bool prepare_frames()
         fprintf(stderr, "%s", problem);
         return false;
     }
-    current_module = module_read(SIVREL_DEMO_MODULE);
+    current_module = module_read(SIVREL_DEMO_MODULE, NULL, 0);
     if (!current_module || !offline_player_open(SIVREL_DEMO_MODULE)) {
         fprintf(stderr, "cannot use %s\n", SIVREL_DEMO_MODULE);
         return false;

@@ -25,8 +25,9 @@ ModulePtr write_and_read(const MW_MODULE &m)
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
     std::string path = testing::TempDir() + "analysis_" + info->name() + ".mod";
     EXPECT_TRUE(mw_write(path.c_str(), m)) << path;
-    MODULE *mod = module_read(path.c_str());
-    EXPECT_NE(mod, nullptr) << module_error;
+    char reason[512];
+    MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+    EXPECT_NE(mod, nullptr) << reason;
     std::remove(path.c_str());
     return ModulePtr(mod);
 }

@@ -39,8 +39,9 @@ protected:
     void use(const MW_MODULE &m)
     {
         free(current_module);  // a test may switch modules
-        current_module = read_written(m);
-        ASSERT_NE(current_module, nullptr) << module_error;
+        std::string why;
+        current_module = read_written(m, "written", &why);
+        ASSERT_NE(current_module, nullptr) << why;
         clock_start();
     }
     void SetUp() override

@@ -53,8 +53,9 @@ TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
     const SYNC_SONG &song = GetParam();
     std::string path = song.name + std::string(".mod");
     ASSERT_TRUE(mw_write(path.c_str(), song.module)) << strerror(errno);
-    current_module = module_read(path.c_str());
-    ASSERT_NE(current_module, nullptr) << module_error;
+    char reason[512];
+    current_module = module_read(path.c_str(), reason, sizeof reason);
+    ASSERT_NE(current_module, nullptr) << reason;
     analysis_run(current_module, path.c_str(), NULL);
     ASSERT_TRUE(offline_player_open(path.c_str()));
     clock_start();

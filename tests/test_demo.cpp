@@ -14,8 +14,9 @@ namespace {
 
 std::string demo_report()
 {
-    MODULE *mod = module_read(SIVREL_DEMO_MODULE);
-    EXPECT_NE(mod, nullptr) << module_error;
+    char reason[512];
+    MODULE *mod = module_read(SIVREL_DEMO_MODULE, reason, sizeof reason);
+    EXPECT_NE(mod, nullptr) << reason;
     if (!mod)
         return "";
     testing::internal::CaptureStdout();

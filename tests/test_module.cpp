@@ -24,8 +24,9 @@ READ_RESULT read_bytes(const std::vector<unsigned char> &bytes, const char *name
 {
     std::string path = temp_path(name);
     EXPECT_TRUE(mw_write_bytes(path.c_str(), bytes));
-    MODULE *mod = module_read(path.c_str());
-    READ_RESULT r{mod, module_error};
+    char reason[512];
+    MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+    READ_RESULT r{mod, reason};
     std::remove(path.c_str());
     return r;
 }
@@ -145,7 +146,7 @@ TEST(Reader, RefusesTagsOfOtherChannelCounts)
         } else {
             EXPECT_EQ(r.mod, nullptr);
             std::string expected = "fixture.mod has " + std::to_string(c.channels) +
-                                   " channels; only four-channel modules can be shown\n";
+                                   " channels; only four-channel modules can be shown";
             EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
         }
         free(r.mod);
@@ -180,12 +181,13 @@ TEST(Reader, RefusesFilesThatDoNotFit)
         EXPECT_NE(r.error.find(c.message_part), std::string::npos) << c.what << ": " << r.error;
     }
 
-    EXPECT_EQ(module_read("/nonexistent/quorvela2.mod"), nullptr);
-    EXPECT_NE(std::string(module_error).find("Cannot open module file /nonexistent/quorvela2.mod"), std::string::npos);
+    char reason[512];
+    EXPECT_EQ(module_read("/nonexistent/quorvela2.mod", reason, sizeof reason), nullptr);
+    EXPECT_NE(std::string(reason).find("Cannot open module file /nonexistent/quorvela2.mod"), std::string::npos);
 
     // fopen succeeds on a directory; the read is what fails.
-    EXPECT_EQ(module_read(testing::TempDir().c_str()), nullptr);
-    EXPECT_NE(std::string(module_error).find("Is a directory"), std::string::npos) << module_error;
+    EXPECT_EQ(module_read(testing::TempDir().c_str(), reason, sizeof reason), nullptr);
+    EXPECT_NE(std::string(reason).find("Is a directory"), std::string::npos) << reason;
 }
 
 TEST(Reader, AcceptsTheLargestSongThatFits)

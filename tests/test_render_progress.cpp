@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render_progress.h"
+#include "render/progress.h"
 
 TEST(Progress, LineShowsPercentVideoTimeSpeedAndTimeLeft)
 {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/render.h"
+#include "render/render.h"
 #include "video/video_format.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -67,9 +67,10 @@ void reset_clock()
 std::vector<POSITION> rendered_positions(const char *path, long frames)
 {
     std::vector<POSITION> shown;
-    current_module = module_read(path);
+    char reason[512];
+    current_module = module_read(path, reason, sizeof reason);
     if (!current_module) {
-        ADD_FAILURE() << module_error;
+        ADD_FAILURE() << reason;
         return shown;
     }
     analysis_run(current_module, path, NULL);

@@ -94,9 +94,9 @@ int main(int argc, char **argv)
     set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
     set_display_switch_mode(SWITCH_BACKGROUND);
 
-    current_module = module_read(module_name);
+    current_module = module_read(module_name, message, sizeof message);
     if (!current_module)
-        return fail(module_error);
+        return fail(message);
     module_print_dump(current_module);
     analysis_run(current_module, module_name);
     fflush(stdout);

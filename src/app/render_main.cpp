@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/render.h"
-#include "app/render_progress.h"
+#include "render/render.h"
+#include "render/progress.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -246,11 +246,9 @@ int main(int argc, char **argv)
         trim_line_end(reason);
         return fail(reason);
     }
-    current_module = module_read(request.module_path);
-    if (!current_module) {
-        trim_line_end(module_error);
-        return fail(module_error);
-    }
+    current_module = module_read(request.module_path, reason, sizeof reason);
+    if (!current_module)
+        return fail(reason);
     analysis_run(current_module, request.module_path, NULL);
     if (!offline_player_open(request.module_path))
         return fail(("DUMB cannot play module file " + std::string(request.module_path)).c_str());

@@ -58,18 +58,16 @@ void module_format_cell(char out[CELL_TEXT_BYTES], const CELL *c);
 // The module of this run: set once by start-up, read by the clock and the scene.
 extern MODULE *current_module;
 
-// Why the last module_read failed, naming the file; empty after a success.
-extern char module_error[512];
-
 // Reads a 31-sample, 4-channel MOD. Returns a new zero-filled record (caller
 // owns it, free()) or NULL when the file cannot be opened, its format tag
 // announces another channel count ("8CHN", "FLT8", "10CH", ...), it ends before
 // the last pattern the song needs, has a song length above 128 or plays a
-// pattern above 127; module_error then says what is wrong.
-MODULE *module_read(const char *filename);
+// pattern above 127; `reason` (`size` bytes) then says what is wrong, naming
+// the file, in one line without a line end.
+MODULE *module_read(const char *filename, char *reason, size_t size);
 
-// Same, from an open stream; `name` only appears in module_error.
-MODULE *module_read_stream(FILE *f, const char *name);
+// Same, from an open stream; `name` only appears in the reason.
+MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size);
 
 // Decodes one 4-byte note entry into a cell (length untouched).
 void module_decode_entry(const unsigned char b[4], CELL *cell);

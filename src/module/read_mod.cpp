@@ -7,13 +7,18 @@
 
 #include "module/module.h"
 
-char module_error[512];
+// Where a refusal's reason goes: the caller's buffer.
+struct REASON_BUFFER {
+    char *text;
+    size_t size;
+};
 
-static MODULE *refuse(MODULE *mod, const char *format, ...)
+static MODULE *refuse(MODULE *mod, REASON_BUFFER out, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(module_error, sizeof module_error, format, args);
+    if (out.text && out.size)
+        vsnprintf(out.text, out.size, format, args);
     va_end(args);
     free(mod);
     return NULL;
@@ -92,19 +97,21 @@ static unsigned char highest_pattern_played(const MODULE *mod)
     return highest;
 }
 
-MODULE *module_read_stream(FILE *f, const char *name)
+MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
 {
-    module_error[0] = 0;
+    REASON_BUFFER out = {reason, size};
+    if (reason && size)
+        reason[0] = 0;
     MODULE *mod = (MODULE *)calloc(1, sizeof(MODULE));
     if (!mod)
-        return refuse(mod, "Not enough memory to read module file %s\n", name);
+        return refuse(mod, out, "Not enough memory to read module file %s", name);
 
     unsigned char header[MOD_HEADER_BYTES];
     size_t got = fread(header, 1, sizeof header, f);
     if (ferror(f))
-        return refuse(mod, "Cannot read module file %s: %s\n", name, strerror(errno));
+        return refuse(mod, out, "Cannot read module file %s: %s", name, strerror(errno));
     if (got < sizeof header)
-        return refuse(mod, "Module file %s is too short: %u bytes, a module header needs %u\n",
+        return refuse(mod, out, "Module file %s is too short: %u bytes, a module header needs %u",
                       name, (unsigned)got, (unsigned)MOD_HEADER_BYTES);
 
     memcpy(mod->title, header, MOD_TITLE_BYTES);
@@ -118,16 +125,16 @@ MODULE *module_read_stream(FILE *f, const char *name)
     // four-channel ones they would give a plausible but wrong song.
     int channels = channels_announced(mod->format_tag);
     if (channels != MOD_CHANNELS)
-        return refuse(mod, "Module file %s has %i channels; only four-channel modules can be shown\n",
+        return refuse(mod, out, "Module file %s has %i channels; only four-channel modules can be shown",
                       name, channels);
 
     if (mod->song_length > MOD_POSITIONS)
-        return refuse(mod, "Module file %s has a song length of %u; at most %u positions fit\n",
+        return refuse(mod, out, "Module file %s has a song length of %u; at most %u positions fit",
                       name, mod->song_length, (unsigned)MOD_POSITIONS);
     for (int c = 0; c < mod->song_length; c++)
         if (mod->order[c] >= MOD_PATTERNS)
-            return refuse(mod, "Module file %s plays pattern %u at song position %i; "
-                          "patterns above %u are not supported\n",
+            return refuse(mod, out, "Module file %s plays pattern %u at song position %i; "
+                          "patterns above %u are not supported",
                           name, mod->order[c], c, (unsigned)(MOD_PATTERNS - 1));
     mod->last_pattern = highest_pattern_played(mod);
 
@@ -135,10 +142,10 @@ MODULE *module_read_stream(FILE *f, const char *name)
         unsigned char block[MOD_PATTERN_BYTES];
         got = fread(block, 1, sizeof block, f);
         if (ferror(f))
-            return refuse(mod, "Cannot read module file %s: %s\n", name, strerror(errno));
+            return refuse(mod, out, "Cannot read module file %s: %s", name, strerror(errno));
         if (got < sizeof block)
-            return refuse(mod, "Module file %s is cut short inside pattern %i: "
-                          "it needs %u bytes for patterns 0 to %u\n",
+            return refuse(mod, out, "Module file %s is cut short inside pattern %i: "
+                          "it needs %u bytes for patterns 0 to %u",
                           name, p, (unsigned)(MOD_HEADER_BYTES + MOD_PATTERN_BYTES * (mod->last_pattern + 1)),
                           mod->last_pattern);
         for (int k = 0; k < MOD_ROWS * MOD_CHANNELS; k++)
@@ -147,14 +154,12 @@ MODULE *module_read_stream(FILE *f, const char *name)
     return mod;
 }
 
-MODULE *module_read(const char *filename)
+MODULE *module_read(const char *filename, char *reason, size_t size)
 {
     FILE *f = fopen(filename, "rb");
-    if (!f) {
-        snprintf(module_error, sizeof module_error, "Cannot open module file %s: %s\n", filename, strerror(errno));
-        return NULL;
-    }
-    MODULE *mod = module_read_stream(f, filename);
+    if (!f)
+        return refuse(NULL, {reason, size}, "Cannot open module file %s: %s", filename, strerror(errno));
+    MODULE *mod = module_read_stream(f, filename, reason, size);
     fclose(f);
     return mod;
 }

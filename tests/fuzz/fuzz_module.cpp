@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FILE *f = fmemopen((void *)bytes, size, "rb");
     if (!f)
         return 0;
-    MODULE *mod = module_read_stream(f, "quorvela2.mod");
+    MODULE *mod = module_read_stream(f, "quorvela2.mod", NULL, 0);
     fclose(f);
     if (!mod)
         return 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/render.h"
+#include "render/render.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -25,7 +25,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "render_still: %s", problem);
         return 1;
     }
-    current_module = module_read(argv[2]);
+    current_module = module_read(argv[2], NULL, 0);
     if (!current_module || !offline_player_open(argv[2])) {
         fprintf(stderr, "render_still: cannot use %s\n", argv[2]);
         return 1;

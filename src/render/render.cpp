@@ -1,5 +1,5 @@
 // The offline renderer's steps: the pictures, the sound pass and one frame.
-#include "app/render.h"
+#include "render/render.h"
 
 #include <unistd.h>
 

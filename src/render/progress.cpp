@@ -1,4 +1,4 @@
-#include "app/render_progress.h"
+#include "render/progress.h"
 
 #include <cstdio>
 
