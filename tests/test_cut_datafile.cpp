@@ -1,7 +1,9 @@
 // Regression: a datafile cut short crashed the program at start-up. Allegro's
 // load_datafile reads the object type at the end of the file as DAT_END and
 // calls the (null) loader of that type, so start-up now walks the file first
-// with datafile_is_whole and refuses it with the usual load failure.
+// with datafile_is_whole and refuses it with the usual load failure. The walk
+// also unpacks packed datafiles once, and Allegro loads the walked bytes, so
+// fonts, samples and packed files load, and what is checked is what is loaded.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -9,6 +11,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,10 +135,11 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         {"nested datafile cut short inside", {DAT_MAGIC, 1, DAT_FILE, 7, 7, 5, DAT_DATA}},
         {"bitmap of depth 1", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00010010, 0x00100000}},
         {"bitmap of width 0", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00080000, 0x00100000}},
-        {"bitmap packed on its own", {DAT_MAGIC, 1, DAT_BITMAP, 7, -6, 0x00080010, 0x00100000}},
+        {"packed bitmap that unpacks to depth 0", {DAT_MAGIC, 1, DAT_BITMAP, 7, -6, 0x00080010, 0x00100000}},
+        {"object packed on its own, unpacking short", {DAT_MAGIC, 1, DAT_DATA, 4, -100, (int)0xFF414243}},
         {"unpacked size beyond the stored size", {DAT_MAGIC, 1, DAT_DATA, 3, 0x70726f70}},
         {"unpacked size below the stored size", {DAT_MAGIC, 2, DAT_DATA, 3, 0, DAT_DATA, 3, 3}},
-        {"font", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
+        {"font in the older fixed-height format", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,5 +152,220 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         char message[600] = "";
         EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
         EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+    }
+}
+
+namespace {
+
+// Bytes of a datafile object, written big-endian as Allegro reads them.
+struct Bytes {
+    std::vector<unsigned char> b;
+    Bytes &u8(int v)
+    {
+        b.push_back((unsigned char)v);
+        return *this;
+    }
+    Bytes &u16(int v) { return u8(v >> 8).u8(v); }
+    Bytes &u32(int v) { return u16(v >> 16).u16(v); }
+    Bytes &fill(size_t n, int v)
+    {
+        b.insert(b.end(), n, (unsigned char)v);
+        return *this;
+    }
+};
+
+struct Object {
+    int type;
+    std::vector<unsigned char> data;
+};
+
+Object tiny_bitmap() { return {DAT_BITMAP, Bytes().u16(8).u16(1).u16(1).u8(7).b}; }
+
+// `glyphs` characters from 'A', each `width` x `height`, of one bit per pixel
+// (depth 1) or of a colour depth.
+Bytes &font_range(Bytes &font, int depth, int glyphs, int width, int height)
+{
+    font.u8(depth).u32('A').u32('A' + glyphs - 1);
+    size_t pixel_bytes = depth == 1 ? (width + 7) / 8 * height : width * height * (depth == 8 ? 1 : 2);
+    for (int i = 0; i < glyphs; i++)
+        font.u16(width).u16(height).fill(pixel_bytes, 0x5A);
+    return font;
+}
+
+Object font_object(int depth) { return {DAT_FONT, font_range(Bytes().u16(0).u16(1), depth, 3, 8, 8).b}; }
+
+// `length` samples of `bits` (negative: stereo), as `dat -t SAMP` stores a WAV.
+Object sample_object(int bits, int length)
+{
+    size_t bytes = (size_t)length * (bits < 0 ? 2 : 1) * (abs(bits) / 8);
+    return {DAT_SAMPLE, Bytes().u16(bits).u16(11025).u32(length).fill(bytes, 0x40).b};
+}
+
+Object midi_object()
+{
+    Bytes m;
+    m.u16(96).u32(3).u8(0x90).u8(60).u8(100);
+    for (int track = 1; track < MIDI_TRACKS; track++)
+        m.u32(0);
+    return {DAT_MIDI, m.b};
+}
+
+// The objects of the picture datafile in its layout, tiny, with `replaced`
+// ones in their slots.
+std::vector<Object> layout_objects(const std::map<int, Object> &replaced)
+{
+    std::vector<Object> objects;
+    for (int i = 0; i < OBJ_COUNT; i++) {
+        auto r = replaced.find(i);
+        if (r != replaced.end())
+            objects.push_back(r->second);
+        else
+            objects.push_back(i == OBJ_PALETTE ? Object{DAT_PALETTE, std::vector<unsigned char>(1024, 9)}
+                                               : tiny_bitmap());
+    }
+    return objects;
+}
+
+// How `dat` stores a datafile: plain (-c0), each object packed on its own
+// (-c1), or the whole file packed (-c2).
+enum Storage { PLAIN, PACKED_BY_OBJECT, PACKED_AS_A_WHOLE };
+
+void write_datafile(const std::vector<Object> &objects, Storage storage)
+{
+    PACKFILE *f = pack_fopen(file_name().c_str(), storage == PACKED_AS_A_WHOLE ? F_WRITE_PACKED : F_WRITE_NOPACK);
+    ASSERT_NE(f, nullptr);
+    put_field(f, DAT_MAGIC);
+    put_field(f, (int)objects.size());
+    for (const Object &o : objects) {
+        put_field(f, o.type);
+        PACKFILE *chunk = pack_fopen_chunk(f, storage == PACKED_BY_OBJECT);
+        ASSERT_NE(chunk, nullptr);
+        pack_fwrite(o.data.data(), (long)o.data.size(), chunk);
+        f = pack_fclose_chunk(chunk);
+        ASSERT_NE(f, nullptr);
+    }
+    pack_fclose(f);
+}
+
+const char *storage_name(Storage s)
+{
+    return s == PLAIN ? "plain" : s == PACKED_BY_OBJECT ? "packed object by object" : "packed as a whole";
+}
+
+}  // namespace
+
+// The scene never draws objects 11 and 12, so they may be of any kind; the
+// walk once refused fonts, samples and MIDI anywhere. Each loads there, in
+// every storage `dat` writes.
+TEST_F(CutDatafile, KindsOnceRefusedLoadInTheUnusedSlots)
+{
+    struct Case {
+        const char *what;
+        int slot;
+        Object object;
+    };
+    const Case cases[] = {
+        {"font at 11", OBJ_UNUSED_FIRST, font_object(1)},
+        {"colour font at 11", OBJ_UNUSED_FIRST, font_object(8)},
+        {"hicolour font at 12", OBJ_UNUSED_LAST, font_object(16)},
+        {"sample at 12", OBJ_UNUSED_LAST, sample_object(8, 100)},
+        {"16-bit stereo sample at 11", OBJ_UNUSED_FIRST, sample_object(-16, 50)},
+        {"MIDI at 12", OBJ_UNUSED_LAST, midi_object()},
+    };
+    for (const Case &c : cases) {
+        for (Storage storage : {PLAIN, PACKED_BY_OBJECT, PACKED_AS_A_WHOLE}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + storage_name(storage));
+            write_datafile(layout_objects({{c.slot, c.object}}), storage);
+            char message[600] = "";
+            DATAFILE *d = datafile_load_checked(file_name().c_str(), message, sizeof message);
+            ASSERT_NE(d, nullptr) << message;
+            EXPECT_EQ(d[c.slot].type, c.object.type);
+            EXPECT_EQ(d[OBJ_DRUM].type, DAT_BITMAP);
+            unload_datafile(d);
+        }
+    }
+}
+
+// Objects whose Allegro loaders allocate by their counts and sizes, or leave
+// a font half made, are refused wherever they sit, packed or not.
+TEST_F(CutDatafile, HostileFontsSamplesAndMidiGiveTheLoadMessage)
+{
+    Bytes two_kinds = Bytes().u16(0).u16(2);
+    font_range(font_range(two_kinds, 1, 1, 8, 8), 8, 1, 8, 8);
+    struct Case {
+        const char *what;
+        Object object;
+    };
+    const Case cases[] = {
+        {"font of no range, destroyed through garbage", {DAT_FONT, Bytes().u16(0).u16(0).b}},
+        {"font range of more glyphs than bytes", {DAT_FONT, Bytes().u16(0).u16(1).u8(1).u32(0).u32(0x7FFFFFFE).b}},
+        {"font range ending before it starts", {DAT_FONT, Bytes().u16(0).u16(1).u8(1).u32(66).u32(65).b}},
+        {"font glyph beyond its object", {DAT_FONT, Bytes().u16(0).u16(1).u8(1).u32(65).u32(65).u16(64).u16(64).b}},
+        {"colour glyph of width 0", {DAT_FONT, Bytes().u16(0).u16(1).u8(8).u32(65).u32(65).u16(0).u16(8).b}},
+        {"font of colour depth 7", {DAT_FONT, Bytes().u16(0).u16(1).u8(7).u32(65).u32(65).u16(1).u16(1).u8(0).b}},
+        {"font mixing mono and colour ranges", {DAT_FONT, two_kinds.b}},
+        {"sample longer than its object", {DAT_SAMPLE, Bytes().u16(8).u16(11025).u32(-1).fill(16, 0).b}},
+        {"sample of 12 bits", {DAT_SAMPLE, Bytes().u16(12).u16(11025).u32(4).fill(8, 0).b}},
+        {"sample of no sound", {DAT_SAMPLE, Bytes().u16(8).u16(11025).u32(0).b}},
+        {"MIDI track longer than its object", {DAT_MIDI, Bytes().u16(96).u32(1 << 30).fill(200, 0).b}},
+        {"MIDI of too few tracks", {DAT_MIDI, Bytes().u16(96).u32(0).b}},
+    };
+    for (const Case &c : cases) {
+        for (Storage storage : {PLAIN, PACKED_BY_OBJECT}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + storage_name(storage));
+            write_datafile(layout_objects({{OBJ_UNUSED_FIRST, c.object}}), storage);
+            char message[600] = "";
+            EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
+            EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+        }
+    }
+}
+
+// The real datafile as `dat -c1` and `dat -c2` pack it (made by the build):
+// both load, and unpack to the plain file's objects byte for byte, followed
+// by the information object `dat` adds when it rewrites a file.
+TEST_F(CutDatafile, RealDatafilePackedByDatLoadsAsThePlainOne)
+{
+    std::vector<unsigned char> plain;
+    ASSERT_TRUE(datafile_unpack(SIVREL_DATAFILE, plain));
+    for (const char *packed : {SIVREL_DATAFILE_C1, SIVREL_DATAFILE_C2}) {
+        SCOPED_TRACE(packed);
+        std::vector<unsigned char> unpacked;
+        ASSERT_TRUE(datafile_unpack(packed, unpacked));
+        ASSERT_GT(unpacked.size(), plain.size());
+        EXPECT_TRUE(std::equal(plain.begin() + 8, plain.end(), unpacked.begin() + 8));
+        char message[600] = "";
+        DATAFILE *d = datafile_load_checked(packed, message, sizeof message);
+        ASSERT_NE(d, nullptr) << message;
+        EXPECT_EQ(((BITMAP *)d[OBJ_GROUND].dat)->w, 256);
+        unload_datafile(d);
+    }
+}
+
+// Allegro's unpacker leaves the last 18 bytes of its ring as malloc hands
+// them over, so a stream that copies from there before writing it unpacked to
+// different bytes on each opening: the fuzzer's walk and load saw different
+// object counts and types. Here the count comes from that part of the ring,
+// after blocks of 0xFF were freed where the unpacker's ring would go; it must
+// read as 0 every time.
+TEST_F(CutDatafile, PackedStreamReadingTheUnwrittenRingUnpacksTheSameEveryTime)
+{
+    const unsigned char stream[] = {'s', 'l', 'h', '!', 0x0F, 'A', 'L', 'L', '.', 0xF2, 0xF1};
+    write_file(std::vector<char>(stream, stream + sizeof stream), sizeof stream);
+    const std::vector<unsigned char> expected = {'A', 'L', 'L', '.', 0, 0, 0, 0};
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::vector<void *> blocks;
+        for (int i = 0; i < 16; i++)
+            blocks.push_back(memset(malloc(4200), 0xFF, 4200));
+        for (void *b : blocks)
+            free(b);
+        std::vector<unsigned char> plain;
+        ASSERT_TRUE(datafile_unpack(file_name().c_str(), plain));
+        EXPECT_EQ(plain, expected);
+        char message[600] = "";
+        EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
+        EXPECT_EQ(std::string(message),
+                  "Datafile " + file_name() + " holds 0 objects; it needs at least " + std::to_string(OBJ_COUNT) + "\n");
     }
 }
