@@ -23,43 +23,39 @@ void datafile_path_beside(char *out, int size, const char *argv0)
 // is well under a megabyte, and a hostile file must not take all memory.
 static const size_t MOST_BYTES = 64u << 20;
 
+// A packfile starts with "slh." before plain data or "slh!" before data packed
+// as a whole.
+static const unsigned char PLAIN_MAGIC[4] = {'s', 'l', 'h', '.'}, PACKED_MAGIC[4] = {'s', 'l', 'h', '!'};
+
 // The whole file at `path`; false when it cannot be read or is too large.
 static bool read_file(const char *path, std::vector<unsigned char> &bytes)
 {
     FILE *f = fopen(path, "rb");
     if (!f)
         return false;
-    unsigned char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, f)) > 0 && bytes.size() <= MOST_BYTES)
-        bytes.insert(bytes.end(), block, block + got);
-    bool read = !ferror(f) && bytes.size() <= MOST_BYTES;
+    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    bool read = size >= 0 && (size_t)size <= MOST_BYTES && fseek(f, 0, SEEK_SET) == 0;
+    if (read) {
+        bytes.resize(size);
+        read = fread(bytes.data(), 1, size, f) == (size_t)size;
+    }
     fclose(f);
     return read;
 }
 
-// A packfile starts with "slh." before plain data or "slh!" before data packed
-// as a whole. `datafile` gets what follows, unpacked.
-static bool unpack_file(const std::vector<unsigned char> &file, std::vector<unsigned char> &datafile)
-{
-    static const unsigned char plain_magic[] = {'s', 'l', 'h', '.'}, packed_magic[] = {'s', 'l', 'h', '!'};
-    if (file.size() < 4)
-        return false;
-    const unsigned char *body = file.data() + 4;
-    size_t size = file.size() - 4;
-    if (std::equal(plain_magic, plain_magic + 4, file.begin())) {
-        datafile.assign(body, body + size);
-        return true;
-    }
-    if (std::equal(packed_magic, packed_magic + 4, file.begin()))
-        return lzss_unpack(body, size, MOST_BYTES + 1, datafile) <= MOST_BYTES;
-    return false;
-}
-
 bool datafile_unpack(const char *path, std::vector<unsigned char> &plain)
 {
-    std::vector<unsigned char> file, datafile;
-    return read_file(path, file) && unpack_file(file, datafile) && datafile_walk(datafile, plain);
+    std::vector<unsigned char> file, unpacked;
+    if (!read_file(path, file) || file.size() < sizeof PLAIN_MAGIC)
+        return false;
+    const unsigned char *body = file.data() + sizeof PLAIN_MAGIC;
+    size_t size = file.size() - sizeof PLAIN_MAGIC;
+    if (std::equal(PLAIN_MAGIC, PLAIN_MAGIC + 4, file.begin()))
+        return datafile_walk(body, size, plain);
+    if (!std::equal(PACKED_MAGIC, PACKED_MAGIC + 4, file.begin()))
+        return false;
+    return lzss_unpack(body, size, MOST_BYTES + 1, unpacked) <= MOST_BYTES &&
+           datafile_walk(unpacked.data(), unpacked.size(), plain);
 }
 
 bool datafile_is_whole(const char *path)
@@ -88,7 +84,6 @@ static bool write_all(int fd, const unsigned char *bytes, size_t size)
 // written, NULL alone when Allegro fails.
 static DATAFILE *load_plain(const std::vector<unsigned char> &plain, const char **problem)
 {
-    static const unsigned char plain_magic[] = {'s', 'l', 'h', '.'};
     const char *dir = getenv("TMPDIR");
     std::string name = std::string(dir && *dir ? dir : "/tmp") + "/sivrel2-XXXXXX";
     int fd = mkstemp(&name[0]);
@@ -96,7 +91,7 @@ static DATAFILE *load_plain(const std::vector<unsigned char> &plain, const char 
         *problem = "no scratch file could be made";
         return NULL;
     }
-    bool written = write_all(fd, plain_magic, sizeof plain_magic) && write_all(fd, plain.data(), plain.size());
+    bool written = write_all(fd, PLAIN_MAGIC, sizeof PLAIN_MAGIC) && write_all(fd, plain.data(), plain.size());
     written = close(fd) == 0 && written;
     DATAFILE *d = written ? load_datafile(name.c_str()) : NULL;
     if (!written)

@@ -205,56 +205,62 @@ bool check_object(int type, Reader data)
 // An object's data: `stored` bytes in the file, `unpacked` its size once
 // unpacked, negative for an object packed on its own. Allegro reads a plain
 // object by its unpacked size and ignores the stored size, so the two must
-// agree; a packed object must unpack from its stored bytes to exactly its size.
-bool object_data(Reader &r, int stored, int unpacked, std::vector<unsigned char> &data)
+// agree; a packed object must unpack from its stored bytes to exactly its
+// size. The object goes to `plain` stored unpacked.
+bool walk_object(Reader &r, int type, int stored, int unpacked, std::vector<unsigned char> &plain)
 {
     const unsigned char *bytes;
     if (stored < 0 || !r.bytes(stored, &bytes))
         return false;
-    if (unpacked >= 0) {
-        data.assign(bytes, bytes + stored);
-        return unpacked == stored;
+    size_t size = stored;
+    std::vector<unsigned char> unpacked_bytes;
+    if (unpacked < 0) {
+        size = (size_t)(-(int64_t)unpacked);
+        if (lzss_unpack(bytes, stored, size, unpacked_bytes) != size)
+            return false;
+        bytes = unpacked_bytes.data();
+    } else if (unpacked != stored) {
+        return false;
     }
-    size_t size = (size_t)(-(int64_t)unpacked);
-    return lzss_unpack(bytes, stored, size, data) == size;
+    if (!check_object(type, Reader{bytes, size}))
+        return false;
+    put_field(plain, type);
+    put_field(plain, (int)size);
+    put_field(plain, (int)size);
+    plain.insert(plain.end(), bytes, bytes + size);
+    return true;
 }
 
-// One property ("prop", its type, its length, its text) or one object (type,
-// stored size, unpacked size, data), written to `plain` with the object's data
-// unpacked.
+// One property ("prop", its type, its length, its text), copied to `plain`,
+// or one object (type, stored size, unpacked size, data).
 bool walk_entry(Reader &r, std::vector<unsigned char> &plain, bool *was_object)
 {
     int type, a, b;
     if (!r.s32(&type) || !r.s32(&a) || !r.s32(&b))
         return false;
     *was_object = type != DAT_PROPERTY;
-    std::vector<unsigned char> data;
-    if (!*was_object) {  // a = the property's type, b = its length
-        const unsigned char *text;
-        if (b < 0 || !r.bytes(b, &text))
-            return false;
-        data.assign(text, text + b);
-    } else if (!object_data(r, a, b, data) || !check_object(type, Reader{data.data(), data.size()})) {
+    if (*was_object)
+        return walk_object(r, type, a, b, plain);
+    const unsigned char *text;  // a = the property's type, b = its length
+    if (b < 0 || !r.bytes(b, &text))
         return false;
-    } else {
-        a = b = (int)data.size();
-    }
     put_field(plain, type);
     put_field(plain, a);
     put_field(plain, b);
-    plain.insert(plain.end(), data.begin(), data.end());
+    plain.insert(plain.end(), text, text + b);
     return true;
 }
 
 }  // namespace
 
-bool datafile_walk(const std::vector<unsigned char> &datafile, std::vector<unsigned char> &plain)
+bool datafile_walk(const unsigned char *datafile, size_t size, std::vector<unsigned char> &plain)
 {
-    Reader r{datafile.data(), datafile.size()};
+    Reader r{datafile, size};
     int magic, count;
     if (!r.s32(&magic) || magic != DAT_MAGIC || !r.s32(&count) || count < 0)
         return false;
     plain.clear();
+    plain.reserve(size);
     put_field(plain, magic);
     put_field(plain, count);
     for (int objects = 0; objects < count;) {

@@ -2,11 +2,12 @@
 // them: Allegro's load_datafile trusts every count and size in the file and
 // crashes on a damaged one, so only what its loaders take without harm passes.
 #pragma once
+#include <cstddef>
 #include <vector>
 
-// `datafile`: the bytes after the packfile header, from the "ALL." magic on,
-// with a file packed as a whole already unpacked. True when every announced
+// `datafile`: the `size` bytes after the packfile header, from the "ALL."
+// magic on, with a file packed as a whole already unpacked. True when every announced
 // property and object is there in full and of a kind that loads safely; then
 // `plain` holds the same datafile with every object stored unpacked, the bytes
 // to hand to Allegro.
-bool datafile_walk(const std::vector<unsigned char> &datafile, std::vector<unsigned char> &plain);
+bool datafile_walk(const unsigned char *datafile, size_t size, std::vector<unsigned char> &plain);

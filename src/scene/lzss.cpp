@@ -8,35 +8,30 @@
 // different bytes from one opening of a file to the next.)
 #include "scene/lzss.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr unsigned RING = 4096;
+constexpr unsigned RING = 4096;  // a power of two: positions wrap by masking
 constexpr unsigned LONGEST = 18;  // the longest reference, and the ring's starting gap
 constexpr unsigned SHORTEST = 3;
 
-struct Unpacker {
-    unsigned char ring[RING] = {};
-    unsigned at = RING - LONGEST;
-    std::vector<unsigned char> &out;
-    size_t end;  // out.size() to stop at
-
-    void emit(unsigned char c)
-    {
-        ring[at] = c;
-        at = (at + 1) % RING;
-        out.push_back(c);
-    }
-    bool full() const { return out.size() >= end; }
-};
+// The most bytes `size` packed bytes can give: a flag byte and eight
+// two-byte references, 17 bytes, give 8 * 18.
+size_t most_unpacked(size_t size) { return (size / 17 + 1) * 8 * LONGEST; }
 
 }  // namespace
 
 size_t lzss_unpack(const unsigned char *in, size_t size, size_t limit, std::vector<unsigned char> &out)
 {
-    Unpacker u{{}, RING - LONGEST, out, out.size() + limit};
-    size_t start = out.size(), i = 0;
+    size_t start = out.size(), room = std::min(limit, most_unpacked(size));
+    out.resize(start + room);
+    unsigned char *o = out.data() + start;
+    unsigned char ring[RING] = {};
+    unsigned at = RING - LONGEST;
+    size_t i = 0, n = 0;
     unsigned flags = 0;  // the flag byte, with a bit above it per item still to come
-    while (!u.full()) {
+    while (n < room) {
         flags >>= 1;
         if (!(flags & 0x100)) {
             if (i == size)
@@ -46,7 +41,8 @@ size_t lzss_unpack(const unsigned char *in, size_t size, size_t limit, std::vect
         if (flags & 1) {
             if (i == size)
                 break;
-            u.emit(in[i++]);
+            o[n++] = ring[at] = in[i++];
+            at = (at + 1) & (RING - 1);
             continue;
         }
         if (size - i < 2)
@@ -54,8 +50,11 @@ size_t lzss_unpack(const unsigned char *in, size_t size, size_t limit, std::vect
         unsigned position = in[i] | (in[i + 1] & 0xF0) << 4;
         unsigned length = (in[i + 1] & 0x0F) + SHORTEST;
         i += 2;
-        for (unsigned k = 0; k < length && !u.full(); k++)
-            u.emit(u.ring[(position + k) % RING]);
+        for (unsigned k = 0; k < length && n < room; k++) {
+            o[n++] = ring[at] = ring[(position + k) & (RING - 1)];
+            at = (at + 1) & (RING - 1);
+        }
     }
-    return out.size() - start;
+    out.resize(start + n);
+    return n;
 }
