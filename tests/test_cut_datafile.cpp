@@ -117,6 +117,16 @@ TEST_F(CutDatafile, MissingFileIsRefused)
     EXPECT_FALSE(datafile_is_whole("/nonexistent/sivrel2.dat"));
 }
 
+// A datafile of one object after `count` empty name properties.
+static std::vector<int> many_properties(int count)
+{
+    std::vector<int> fields = {DAT_MAGIC, 1};
+    for (int i = 0; i < count; i++)
+        fields.insert(fields.end(), {DAT_PROPERTY, DAT_NAME, 0});
+    fields.insert(fields.end(), {DAT_DATA, 3, 3});
+    return fields;
+}
+
 // Header fields that Allegro takes as counts and sizes, set to values no real
 // file holds. Each must end in the usual load failure, not in a loop over a
 // negative count or a read of a huge size.
@@ -140,6 +150,7 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         {"unpacked size beyond the stored size", {DAT_MAGIC, 1, DAT_DATA, 3, 0x70726f70}},
         {"unpacked size below the stored size", {DAT_MAGIC, 2, DAT_DATA, 3, 0, DAT_DATA, 3, 3}},
         {"font in the older fixed-height format", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
+        {"65 properties before one object, each appended by a walk of the list", many_properties(65)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

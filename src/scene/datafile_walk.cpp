@@ -63,6 +63,11 @@ struct Reader {
     }
 };
 
+// Properties allowed before one object. Allegro's loader appends each one by
+// walking the list so far, so a long run of them costs time quadratic in its
+// length; `dat` writes two or three (name, origin, date).
+constexpr int MOST_PROPERTIES = 64;
+
 void put_field(std::vector<unsigned char> &out, int value)
 {
     uint32_t v = (uint32_t)value;
@@ -263,11 +268,12 @@ bool datafile_walk(const unsigned char *datafile, size_t size, std::vector<unsig
     plain.reserve(size);
     put_field(plain, magic);
     put_field(plain, count);
-    for (int objects = 0; objects < count;) {
+    for (int objects = 0, properties = 0; objects < count;) {
         bool was_object = false;
-        if (!walk_entry(r, plain, &was_object))
+        if (!walk_entry(r, plain, &was_object) || (!was_object && ++properties > MOST_PROPERTIES))
             return false;
         objects += was_object;
+        properties = was_object ? 0 : properties;
     }
     return true;
 }
