@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "scene/datafile.h"
+#include "written_datafile.h"
 
 namespace {
 
@@ -168,94 +169,9 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
 
 namespace {
 
-// Bytes of a datafile object, written big-endian as Allegro reads them.
-struct Bytes {
-    std::vector<unsigned char> b;
-    Bytes &u8(int v)
-    {
-        b.push_back((unsigned char)v);
-        return *this;
-    }
-    Bytes &u16(int v) { return u8(v >> 8).u8(v); }
-    Bytes &u32(int v) { return u16(v >> 16).u16(v); }
-    Bytes &fill(size_t n, int v)
-    {
-        b.insert(b.end(), n, (unsigned char)v);
-        return *this;
-    }
-};
-
-struct Object {
-    int type;
-    std::vector<unsigned char> data;
-};
-
-Object tiny_bitmap() { return {DAT_BITMAP, Bytes().u16(8).u16(1).u16(1).u8(7).b}; }
-
-// `glyphs` characters from 'A', each `width` x `height`, of one bit per pixel
-// (depth 1) or of a colour depth.
-Bytes &font_range(Bytes &font, int depth, int glyphs, int width, int height)
-{
-    font.u8(depth).u32('A').u32('A' + glyphs - 1);
-    size_t pixel_bytes = depth == 1 ? (width + 7) / 8 * height : width * height * (depth == 8 ? 1 : 2);
-    for (int i = 0; i < glyphs; i++)
-        font.u16(width).u16(height).fill(pixel_bytes, 0x5A);
-    return font;
-}
-
-Object font_object(int depth) { return {DAT_FONT, font_range(Bytes().u16(0).u16(1), depth, 3, 8, 8).b}; }
-
-// `length` samples of `bits` (negative: stereo), as `dat -t SAMP` stores a WAV.
-Object sample_object(int bits, int length)
-{
-    size_t bytes = (size_t)length * (bits < 0 ? 2 : 1) * (abs(bits) / 8);
-    return {DAT_SAMPLE, Bytes().u16(bits).u16(11025).u32(length).fill(bytes, 0x40).b};
-}
-
-Object midi_object()
-{
-    Bytes m;
-    m.u16(96).u32(3).u8(0x90).u8(60).u8(100);
-    for (int track = 1; track < MIDI_TRACKS; track++)
-        m.u32(0);
-    return {DAT_MIDI, m.b};
-}
-
-// The objects of the picture datafile in its layout, tiny, with `replaced`
-// ones in their slots.
-std::vector<Object> layout_objects(const std::map<int, Object> &replaced)
-{
-    std::vector<Object> objects;
-    for (int i = 0; i < OBJ_COUNT; i++) {
-        auto r = replaced.find(i);
-        if (r != replaced.end())
-            objects.push_back(r->second);
-        else
-            objects.push_back(i == OBJ_PALETTE ? Object{DAT_PALETTE, std::vector<unsigned char>(1024, 9)}
-                                               : tiny_bitmap());
-    }
-    return objects;
-}
-
-// How `dat` stores a datafile: plain (-c0), each object packed on its own
-// (-c1), or the whole file packed (-c2).
-enum Storage { PLAIN, PACKED_BY_OBJECT, PACKED_AS_A_WHOLE };
-
 void write_datafile(const std::vector<Object> &objects, Storage storage)
 {
-    PACKFILE *f = pack_fopen(file_name().c_str(), storage == PACKED_AS_A_WHOLE ? F_WRITE_PACKED : F_WRITE_NOPACK);
-    ASSERT_NE(f, nullptr);
-    put_field(f, DAT_MAGIC);
-    put_field(f, (int)objects.size());
-    for (const Object &o : objects) {
-        put_field(f, o.type);
-        PACKFILE *chunk = pack_fopen_chunk(f, storage == PACKED_BY_OBJECT);
-        ASSERT_NE(chunk, nullptr);
-        pack_fwrite(o.data.data(), (long)o.data.size(), chunk);
-        f = pack_fclose_chunk(chunk);
-        ASSERT_NE(f, nullptr);
-    }
-    pack_fclose(f);
+    ASSERT_TRUE(write_datafile(file_name().c_str(), objects, storage));
 }
 
 const char *storage_name(Storage s)
@@ -265,9 +181,9 @@ const char *storage_name(Storage s)
 
 }  // namespace
 
-// The scene never draws objects 11 and 12, so they may be of any kind; the
-// walk once refused fonts, samples and MIDI anywhere. Each loads there, in
-// every storage `dat` writes.
+// The scene never draws objects 11 and 12, so they may be of any kind: a
+// font, a sample or MIDI there loads (a walk refusing these kinds anywhere
+// failed start-up with them), in every storage `dat` writes.
 TEST_F(CutDatafile, KindsOnceRefusedLoadInTheUnusedSlots)
 {
     struct Case {
