@@ -1,7 +1,9 @@
 // Regression: a datafile cut short crashed the program at start-up. Allegro's
 // load_datafile reads the object type at the end of the file as DAT_END and
 // calls the (null) loader of that type, so start-up now walks the file first
-// with datafile_is_whole and refuses it with the usual load failure.
+// with datafile_is_whole and refuses it with the usual load failure. The walk
+// also unpacks packed datafiles once, and Allegro loads the walked bytes, so
+// fonts, samples and packed files load, and what is checked is what is loaded.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -9,10 +11,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "scene/datafile.h"
+#include "written_datafile.h"
 
 namespace {
 
@@ -112,6 +118,16 @@ TEST_F(CutDatafile, MissingFileIsRefused)
     EXPECT_FALSE(datafile_is_whole("/nonexistent/sivrel2.dat"));
 }
 
+// A datafile of one object after `count` empty name properties.
+static std::vector<int> many_properties(int count)
+{
+    std::vector<int> fields = {DAT_MAGIC, 1};
+    for (int i = 0; i < count; i++)
+        fields.insert(fields.end(), {DAT_PROPERTY, DAT_NAME, 0});
+    fields.insert(fields.end(), {DAT_DATA, 3, 3});
+    return fields;
+}
+
 // Header fields that Allegro takes as counts and sizes, set to values no real
 // file holds. Each must end in the usual load failure, not in a loop over a
 // negative count or a read of a huge size.
@@ -130,10 +146,12 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         {"nested datafile cut short inside", {DAT_MAGIC, 1, DAT_FILE, 7, 7, 5, DAT_DATA}},
         {"bitmap of depth 1", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00010010, 0x00100000}},
         {"bitmap of width 0", {DAT_MAGIC, 1, DAT_BITMAP, 6, 6, 0x00080000, 0x00100000}},
-        {"bitmap packed on its own", {DAT_MAGIC, 1, DAT_BITMAP, 7, -6, 0x00080010, 0x00100000}},
+        {"packed bitmap that unpacks to depth 0", {DAT_MAGIC, 1, DAT_BITMAP, 7, -6, 0x00080010, 0x00100000}},
+        {"object packed on its own, unpacking short", {DAT_MAGIC, 1, DAT_DATA, 4, -100, (int)0xFF414243}},
         {"unpacked size beyond the stored size", {DAT_MAGIC, 1, DAT_DATA, 3, 0x70726f70}},
         {"unpacked size below the stored size", {DAT_MAGIC, 2, DAT_DATA, 3, 0, DAT_DATA, 3, 3}},
-        {"font", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
+        {"font in the older fixed-height format", {DAT_MAGIC, 1, DAT_FONT, 3, 3}},
+        {"65 properties before one object, each appended by a walk of the list", many_properties(65)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,5 +164,135 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         char message[600] = "";
         EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
         EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+    }
+}
+
+namespace {
+
+void write_datafile(const std::vector<Object> &objects, Storage storage)
+{
+    ASSERT_TRUE(write_datafile(file_name().c_str(), objects, storage));
+}
+
+const char *storage_name(Storage s)
+{
+    return s == PLAIN ? "plain" : s == PACKED_BY_OBJECT ? "packed object by object" : "packed as a whole";
+}
+
+}  // namespace
+
+// The scene never draws objects 11 and 12, so they may be of any kind: a
+// font, a sample or MIDI there loads (a walk refusing these kinds anywhere
+// failed start-up with them), in every storage `dat` writes.
+TEST_F(CutDatafile, KindsOnceRefusedLoadInTheUnusedSlots)
+{
+    struct Case {
+        const char *what;
+        int slot;
+        Object object;
+    };
+    const Case cases[] = {
+        {"font at 11", OBJ_UNUSED_FIRST, font_object(1)},
+        {"colour font at 11", OBJ_UNUSED_FIRST, font_object(8)},
+        {"hicolour font at 12", OBJ_UNUSED_LAST, font_object(16)},
+        {"sample at 12", OBJ_UNUSED_LAST, sample_object(8, 100)},
+        {"16-bit stereo sample at 11", OBJ_UNUSED_FIRST, sample_object(-16, 50)},
+        {"MIDI at 12", OBJ_UNUSED_LAST, midi_object()},
+    };
+    for (const Case &c : cases) {
+        for (Storage storage : {PLAIN, PACKED_BY_OBJECT, PACKED_AS_A_WHOLE}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + storage_name(storage));
+            write_datafile(layout_objects({{c.slot, c.object}}), storage);
+            char message[600] = "";
+            DATAFILE *d = datafile_load_checked(file_name().c_str(), message, sizeof message);
+            ASSERT_NE(d, nullptr) << message;
+            EXPECT_EQ(d[c.slot].type, c.object.type);
+            EXPECT_EQ(d[OBJ_DRUM].type, DAT_BITMAP);
+            unload_datafile(d);
+        }
+    }
+}
+
+// Objects whose Allegro loaders allocate by their counts and sizes, or leave
+// a font half made, are refused wherever they sit, packed or not.
+TEST_F(CutDatafile, HostileFontsSamplesAndMidiGiveTheLoadMessage)
+{
+    Bytes two_kinds = Bytes().u16(0).u16(2);
+    font_range(font_range(two_kinds, 1, 1, 8, 8), 8, 1, 8, 8);
+    struct Case {
+        const char *what;
+        Object object;
+    };
+    const Case cases[] = {
+        {"font of no range, destroyed through garbage", {DAT_FONT, Bytes().u16(0).u16(0).b}},
+        {"font range of more glyphs than bytes", {DAT_FONT, Bytes().u16(0).u16(1).u8(1).u32(0).u32(0x7FFFFFFE).b}},
+        {"font range ending before it starts", {DAT_FONT, Bytes().u16(0).u16(1).u8(1).u32(66).u32(65).b}},
+        {"font glyph beyond its object", {DAT_FONT, Bytes().u16(0).u16(1).u8(1).u32(65).u32(65).u16(64).u16(64).b}},
+        {"colour glyph of width 0", {DAT_FONT, Bytes().u16(0).u16(1).u8(8).u32(65).u32(65).u16(0).u16(8).b}},
+        {"font of colour depth 7", {DAT_FONT, Bytes().u16(0).u16(1).u8(7).u32(65).u32(65).u16(1).u16(1).u8(0).b}},
+        {"font mixing mono and colour ranges", {DAT_FONT, two_kinds.b}},
+        {"sample longer than its object", {DAT_SAMPLE, Bytes().u16(8).u16(11025).u32(-1).fill(16, 0).b}},
+        {"sample of 12 bits", {DAT_SAMPLE, Bytes().u16(12).u16(11025).u32(4).fill(8, 0).b}},
+        {"sample of no sound", {DAT_SAMPLE, Bytes().u16(8).u16(11025).u32(0).b}},
+        {"MIDI track longer than its object", {DAT_MIDI, Bytes().u16(96).u32(1 << 30).fill(200, 0).b}},
+        {"MIDI of too few tracks", {DAT_MIDI, Bytes().u16(96).u32(0).b}},
+    };
+    for (const Case &c : cases) {
+        for (Storage storage : {PLAIN, PACKED_BY_OBJECT}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + storage_name(storage));
+            write_datafile(layout_objects({{OBJ_UNUSED_FIRST, c.object}}), storage);
+            char message[600] = "";
+            EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
+            EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+        }
+    }
+}
+
+// The real datafile as `dat -c1` and `dat -c2` pack it (made by the build):
+// both load, and unpack to the plain file's objects byte for byte, followed
+// by the information object `dat` adds when it rewrites a file.
+TEST_F(CutDatafile, RealDatafilePackedByDatLoadsAsThePlainOne)
+{
+    std::vector<unsigned char> plain;
+    ASSERT_TRUE(datafile_unpack(SIVREL_DATAFILE, plain));
+    for (const char *packed : {SIVREL_DATAFILE_C1, SIVREL_DATAFILE_C2}) {
+        SCOPED_TRACE(packed);
+        std::vector<unsigned char> unpacked;
+        ASSERT_TRUE(datafile_unpack(packed, unpacked));
+        ASSERT_GT(unpacked.size(), plain.size());
+        EXPECT_TRUE(std::equal(plain.begin() + 8, plain.end(), unpacked.begin() + 8));
+        char message[600] = "";
+        DATAFILE *d = datafile_load_checked(packed, message, sizeof message);
+        ASSERT_NE(d, nullptr) << message;
+        EXPECT_EQ(((BITMAP *)d[OBJ_GROUND].dat)->w, 256);
+        unload_datafile(d);
+    }
+}
+
+// Allegro's unpacker leaves the last 18 bytes of its ring as malloc hands
+// them over, so a stream that copies from there before writing it unpacked to
+// different bytes on each opening: the fuzzer's walk and load saw different
+// object counts and types. Here the count comes from that part of the ring,
+// after blocks of 0xFF were freed where the unpacker's ring would go; it must
+// read as 0 every time.
+TEST_F(CutDatafile, PackedStreamReadingTheUnwrittenRingUnpacksTheSameEveryTime)
+{
+    const unsigned char stream[] = {'s', 'l', 'h', '!', 0x0F, 'A', 'L', 'L', '.', 0xF2, 0xF1};
+    write_file(std::vector<char>(stream, stream + sizeof stream), sizeof stream);
+    const std::vector<unsigned char> expected = {'A', 'L', 'L', '.', 0, 0, 0, 0};
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::vector<void *> blocks;
+        for (int i = 0; i < 16; i++)
+            blocks.push_back(memset(malloc(4200), 0xFF, 4200));
+        for (void *b : blocks)
+            free(b);
+        std::vector<unsigned char> plain;
+        ASSERT_TRUE(datafile_unpack(file_name().c_str(), plain));
+        EXPECT_EQ(plain, expected);
+        char message[600] = "";
+        EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
+        EXPECT_EQ(std::string(message),
+                  "Datafile " + file_name() + " holds 0 objects; it needs at least " + std::to_string(OBJ_COUNT) + "\n");
     }
 }

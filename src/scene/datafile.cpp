@@ -1,8 +1,16 @@
-// The picture datafile: its path, a walk over the file before Allegro loads it,
-// and the check of the loaded object list against the layout.
+// The picture datafile: its path, its unpacking and the walk over it before
+// Allegro loads it, and the check of the loaded object list against the layout.
 #include "scene/datafile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "scene/datafile_walk.h"
+#include "scene/lzss.h"
 
 DATAFILE *scene_datafile;
 
@@ -11,102 +19,85 @@ void datafile_path_beside(char *out, int size, const char *argv0)
     replace_filename(out, argv0, "sivrel2.dat", size);
 }
 
-// Reads one signed big-endian field of `bytes` bytes (2 or 4), as Allegro
-// reads them; false when the file ends first.
-static bool read_big_endian(PACKFILE *f, int bytes, int *value)
+// Files past this size, packed or unpacked, are refused: the picture datafile
+// is well under a megabyte, and a hostile file must not take all memory.
+static const size_t MOST_BYTES = 64u << 20;
+
+// A packfile starts with "slh." before plain data or "slh!" before data packed
+// as a whole.
+static const unsigned char PLAIN_MAGIC[4] = {'s', 'l', 'h', '.'}, PACKED_MAGIC[4] = {'s', 'l', 'h', '!'};
+
+// The whole file at `path`; false when it cannot be read or is too large.
+static bool read_file(const char *path, std::vector<unsigned char> &bytes)
 {
-    unsigned char b[4];
-    if (pack_fread(b, bytes, f) != bytes)
+    FILE *f = fopen(path, "rb");
+    if (!f)
         return false;
-    unsigned u = 0;
-    for (int i = 0; i < bytes; i++)
-        u = u << 8 | b[i];
-    *value = bytes == 2 ? (int)(short)u : (int)u;
-    return true;
-}
-
-static bool read_field(PACKFILE *f, int *value) { return read_big_endian(f, 4, value); }
-
-// Reads and drops `count` bytes; false when the file ends first.
-static bool skip_bytes(PACKFILE *f, long count)
-{
-    char scratch[4096];
-    while (count > 0) {
-        long step = count < (long)sizeof scratch ? count : (long)sizeof scratch;
-        if (pack_fread(scratch, step, f) != step)
-            return false;
-        count -= step;
+    long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    bool read = size >= 0 && (size_t)size <= MOST_BYTES && fseek(f, 0, SEEK_SET) == 0;
+    if (read) {
+        bytes.resize(size);
+        read = fread(bytes.data(), 1, size, f) == (size_t)size;
     }
-    return true;
+    fclose(f);
+    return read;
 }
 
-// Object types whose Allegro loaders trust their contents in ways a damaged
-// file turns into a crash: DAT_END (what the loader reads past the end of a
-// file), 0 (its table's empty slots, a null loader), nested datafiles (walked
-// by the same loader without these checks) and the kinds with loaders of
-// their own that the picture datafile never holds. Bitmaps, palettes and plain
-// data, and types Allegro does not know (loaded as plain data), are let through.
-static bool is_refused_type(int type)
+bool datafile_unpack(const char *path, std::vector<unsigned char> &plain)
 {
-    static const int refused[] = {DAT_END,        0,           DAT_FILE,     DAT_FONT,       DAT_SAMPLE,
-                                  DAT_MIDI,       DAT_PATCH,   DAT_FLI,      DAT_RLE_SPRITE, DAT_C_SPRITE,
-                                  DAT_XC_SPRITE};
-    for (int t : refused)
-        if (type == t)
-            return true;
-    return false;
-}
-
-static bool read_short(PACKFILE *f, int *value) { return read_big_endian(f, 2, value); }
-
-// A bitmap object starts with its colour depth, width and height. Allegro's
-// loader frees memory twice when it cannot make a bitmap of that depth or
-// size, so only depths it makes and a positive size pass.
-static bool skip_bitmap(PACKFILE *f, int size)
-{
-    int depth, width, height;
-    if (size < 6 || !read_short(f, &depth) || !read_short(f, &width) || !read_short(f, &height))
+    std::vector<unsigned char> file, unpacked;
+    if (!read_file(path, file) || file.size() < sizeof PLAIN_MAGIC)
         return false;
-    bool depth_known = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32 || depth == -32;
-    return depth_known && width > 0 && height > 0 && skip_bytes(f, size - 6);
-}
-
-// One property ("prop", its type, its length, its text) or one object (type,
-// stored size, unpacked size, data). Allegro reads an object's data by its
-// unpacked size and ignores the stored size, so the two must agree. An object
-// packed on its own (a negative unpacked size) is unpacked by reading on until
-// enough bytes came out, however many that takes, so nothing short of
-// unpacking it could tell whether the file holds it: such objects are refused.
-// A file packed as a whole is unpacked by the reader and walked like any other.
-static bool skip_entry(PACKFILE *f, bool *was_object)
-{
-    int type, a, b;
-    if (!read_field(f, &type) || !read_field(f, &a) || !read_field(f, &b) || is_refused_type(type))
+    const unsigned char *body = file.data() + sizeof PLAIN_MAGIC;
+    size_t size = file.size() - sizeof PLAIN_MAGIC;
+    if (std::equal(PLAIN_MAGIC, PLAIN_MAGIC + 4, file.begin()))
+        return datafile_walk(body, size, plain);
+    if (!std::equal(PACKED_MAGIC, PACKED_MAGIC + 4, file.begin()))
         return false;
-    *was_object = type != DAT_PROPERTY;
-    if (!*was_object)  // a = the property's type, b = its length
-        return b >= 0 && skip_bytes(f, b);
-    if (b < 0 || a != b)
-        return false;
-    if (type == DAT_BITMAP)
-        return skip_bitmap(f, b);
-    return skip_bytes(f, b);
+    return lzss_unpack(body, size, MOST_BYTES + 1, unpacked) <= MOST_BYTES &&
+           datafile_walk(unpacked.data(), unpacked.size(), plain);
 }
 
 bool datafile_is_whole(const char *path)
 {
-    PACKFILE *f = pack_fopen(path, F_READ_PACKED);
-    if (!f)
-        return false;
-    int magic, count;
-    bool whole = read_field(f, &magic) && magic == DAT_MAGIC && read_field(f, &count) && count >= 0;
-    for (int objects = 0; whole && objects < count;) {
-        bool was_object = false;
-        whole = skip_entry(f, &was_object);
-        objects += was_object;
+    std::vector<unsigned char> plain;
+    return datafile_unpack(path, plain);
+}
+
+static bool write_all(int fd, const unsigned char *bytes, size_t size)
+{
+    while (size > 0) {
+        ssize_t done = write(fd, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        size -= done;
     }
-    pack_fclose(f);
-    return whole;
+    return true;
+}
+
+// Allegro loads datafiles by path only: the checked bytes go to a scratch file
+// of their own in $TMPDIR (or /tmp), are loaded from there, and the file is
+// removed. Returns NULL with `problem` set when the scratch file cannot be
+// written, NULL alone when Allegro fails.
+static DATAFILE *load_plain(const std::vector<unsigned char> &plain, const char **problem)
+{
+    const char *dir = getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/sivrel2-XXXXXX";
+    int fd = mkstemp(&name[0]);
+    if (fd < 0) {
+        *problem = "no scratch file could be made";
+        return NULL;
+    }
+    bool written = write_all(fd, PLAIN_MAGIC, sizeof PLAIN_MAGIC) && write_all(fd, plain.data(), plain.size());
+    written = close(fd) == 0 && written;
+    DATAFILE *d = written ? load_datafile(name.c_str()) : NULL;
+    if (!written)
+        *problem = "its scratch copy could not be written";
+    unlink(name.c_str());
+    return d;
 }
 
 static int object_count(const DATAFILE *d)
@@ -150,14 +141,20 @@ const char *datafile_check_layout(const DATAFILE *d, const char *path)
 
 DATAFILE *datafile_load_checked(const char *path, char *message, int size)
 {
-    // Allegro's loader jumps to a null reader on a datafile cut short: look first.
-    DATAFILE *d = datafile_is_whole(path) ? load_datafile(path) : NULL;
+    // The walk and the load see the same bytes: the file is read and unpacked
+    // once, and Allegro loads the walked copy, never the file itself.
+    std::vector<unsigned char> plain;
+    const char *problem = NULL;
+    DATAFILE *d = datafile_unpack(path, plain) ? load_plain(plain, &problem) : NULL;
     if (!d) {
-        snprintf(message, size, "Error loading %s!\n", path);
+        if (problem)
+            snprintf(message, size, "Error loading %s: %s!\n", path, problem);
+        else
+            snprintf(message, size, "Error loading %s!\n", path);
         return NULL;
     }
-    if (const char *problem = datafile_check_layout(d, path)) {
-        snprintf(message, size, "%s", problem);
+    if (const char *layout_problem = datafile_check_layout(d, path)) {
+        snprintf(message, size, "%s", layout_problem);
         unload_datafile(d);
         return NULL;
     }

@@ -3,6 +3,8 @@
 #pragma once
 #include <allegro.h>
 
+#include <vector>
+
 #include "scene/datafile_layout.h"
 
 extern DATAFILE *scene_datafile;  // loaded at start-up by the front end, held until exit
@@ -10,17 +12,23 @@ extern DATAFILE *scene_datafile;  // loaded at start-up by the front end, held u
 // `out` = argv0 with its file name replaced by "sivrel2.dat", cut to size - 1 characters.
 void datafile_path_beside(char *out, int size, const char *argv0);
 
-// True when the file at `path` is an Allegro datafile whose every announced
-// property and object is there in full. Allegro's load_datafile does not check
-// this and crashes on a file cut short; false for such a file, a missing one,
-// or anything else.
+// True when the file at `path` is an Allegro datafile, plain or packed (as a
+// whole or object by object), whose every announced property and object is
+// there in full and of a kind Allegro's loaders take without harm. Allegro's
+// load_datafile checks none of this and crashes on a file cut short; false
+// for such a file, a missing one, or anything else.
 bool datafile_is_whole(const char *path);
+
+// The same walk; when it passes, `plain` holds the datafile with every object
+// stored unpacked, from the "ALL." magic on: what start-up hands to Allegro.
+bool datafile_unpack(const char *path, std::vector<unsigned char> &plain);
 
 // Checks the object list against the layout: at least OBJ_COUNT objects, each
 // of its kind. Returns NULL when it fits, else a message naming `path` and the
 // object (in a static buffer).
 const char *datafile_check_layout(const DATAFILE *d, const char *path);
 
-// Loads and checks the datafile at `path`. Returns it, or NULL with `message`
+// Loads and checks the datafile at `path`: unpacks and walks it once, and has
+// Allegro load exactly the walked bytes. Returns it, or NULL with `message`
 // set to the reason, naming the file.
 DATAFILE *datafile_load_checked(const char *path, char *message, int size);
