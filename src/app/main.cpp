@@ -18,10 +18,10 @@ static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[256];
 
 // Ends start-up the one way it fails: back to text mode, a message box, status 1.
-static int fail(const char *message)
+static int fail(const char *reason)
 {
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("%s", message);
+    allegro_message("%s\n", reason);
     return 1;
 }
 
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     install_sound(DIGI_AUTODETECT, MIDI_NONE, argv[0]);
 
     if (!open_window_with_two_pages())
-        return fail("Unable to create two video memory pages\n");
+        return fail("Unable to create two video memory pages");
     hidden_page = page2;
 
     datafile_path_beside(datafile_path, sizeof datafile_path, argv[0]);

@@ -22,7 +22,6 @@
 #include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "scene/datafile.h"
-#include "scene/scene.h"
 #include "video/ffmpeg_check.h"
 #include "video/video_encoder.h"
 
@@ -162,16 +161,6 @@ static void progress_end(const PROGRESS *p)
         fputc('\n', stderr);
 }
 
-// The module reader and the datafile loader end their messages with a
-// newline (the program shows them in a message box as they are); the
-// renderer's messages are one line without one.
-static void trim_line_end(char *message)
-{
-    size_t n = strlen(message);
-    while (n > 0 && message[n - 1] == '\n')
-        message[--n] = 0;
-}
-
 // Prints one line of the renderer's on standard error. Returns the exit status.
 static int fail(const char *reason)
 {
@@ -241,11 +230,9 @@ int main(int argc, char **argv)
     char reason[1200], datafile[1024];
     if (!ffmpeg_check("ffmpeg", reason, sizeof reason))
         return fail(reason);
-    render_datafile_path(datafile, sizeof datafile, argv[0]);
-    if (!render_load_pictures(datafile, reason, sizeof reason)) {
-        trim_line_end(reason);
+    datafile_path_beside_running_program(datafile, sizeof datafile, argv[0]);
+    if (!render_load_pictures(datafile, reason, sizeof reason))
         return fail(reason);
-    }
     current_module = module_read(request.module_path, reason, sizeof reason);
     if (!current_module)
         return fail(reason);

@@ -1,7 +1,6 @@
 // The offline renderer's steps: the pictures, the sound pass and one frame.
 #include "render/render.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,28 +11,14 @@
 #include "scene/datafile.h"
 #include "scene/scene.h"
 
-// The datafile sits beside the executable; /proc/self/exe finds it even when
-// the renderer was started through PATH.
-void render_datafile_path(char *path, int size, const char *argv0)
-{
-    char executable[4096];
-    ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (n > 0) {
-        executable[n] = 0;
-        datafile_path_beside(path, size, executable);
-    } else {
-        datafile_path_beside(path, size, argv0);
-    }
-}
-
-bool render_load_pictures(const char *path, char *problem, int size)
+bool render_load_pictures(const char *path, char *reason, size_t size)
 {
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
-        snprintf(problem, size, "cannot start Allegro");
+        snprintf(reason, size, "cannot start Allegro");
         return false;
     }
     set_color_depth(8);
-    scene_datafile = datafile_load_checked(path, problem, size);
+    scene_datafile = datafile_load_checked(path, reason, size);
     if (!scene_datafile)
         return false;
     // Without a screen this only makes the palette current, for makecol.

@@ -9,13 +9,9 @@
 
 #include "playback/player.h"
 
-// The picture datafile beside the running executable (found through
-// /proc/self/exe, or `argv0` when that cannot be read).
-void render_datafile_path(char *path, int size, const char *argv0);
-
 // Starts Allegro without a display and loads the picture datafile at `path`
 // with the program's checks. False with one line in `problem` when it fails.
-bool render_load_pictures(const char *path, char *problem, int size);
+bool render_load_pictures(const char *path, char *reason, size_t size);
 
 // What one frame shows: the player's report for the row that the frame's
 // first sample falls in, and the pattern ticks at that sample: 60 x the row

@@ -14,9 +14,21 @@
 
 DATAFILE *scene_datafile;
 
-void datafile_path_beside(char *out, int size, const char *argv0)
+void datafile_path_beside(char *out, size_t size, const char *argv0)
 {
-    replace_filename(out, argv0, "sivrel2.dat", size);
+    replace_filename(out, argv0, "sivrel2.dat", (int)size);
+}
+
+void datafile_path_beside_running_program(char *out, size_t size, const char *argv0)
+{
+    char executable[4096];
+    ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (n > 0) {
+        executable[n] = 0;
+        datafile_path_beside(out, size, executable);
+    } else {
+        datafile_path_beside(out, size, argv0);
+    }
 }
 
 // Files past this size, packed or unpacked, are refused: the picture datafile
@@ -119,27 +131,31 @@ static int expected_type(int index)
     return 0;
 }
 
-const char *datafile_check_layout(const DATAFILE *d, const char *path)
+bool datafile_check_layout(const DATAFILE *d, const char *path, char *reason, size_t size)
 {
-    static char message[512];
     int count = object_count(d);
     if (count < OBJ_COUNT) {
-        snprintf(message, sizeof message, "Datafile %s holds %i objects; it needs at least %i\n",
-                 path, count, (int)OBJ_COUNT);
-        return message;
+        snprintf(reason, size, "Datafile %s holds %i objects; it needs at least %i", path, count, (int)OBJ_COUNT);
+        return false;
     }
     for (int i = 0; i < OBJ_COUNT; i++) {
         int type = expected_type(i);
         if (type && d[i].type != type) {
-            snprintf(message, sizeof message, "Datafile %s: object %i is not a %s\n", path, i,
+            snprintf(reason, size, "Datafile %s: object %i is not a %s", path, i,
                      type == DAT_PALETTE ? "palette" : "bitmap");
-            return message;
+            return false;
         }
     }
-    return NULL;
+    // Allegro loads a palette object of any length; the program reads all 256 entries.
+    if (d[OBJ_PALETTE].size < (long)sizeof(PALETTE)) {
+        snprintf(reason, size, "Datafile %s: palette object %i holds %li bytes; 256 colours need %i", path,
+                 (int)OBJ_PALETTE, d[OBJ_PALETTE].size, (int)sizeof(PALETTE));
+        return false;
+    }
+    return true;
 }
 
-DATAFILE *datafile_load_checked(const char *path, char *message, int size)
+DATAFILE *datafile_load_checked(const char *path, char *reason, size_t size)
 {
     // The walk and the load see the same bytes: the file is read and unpacked
     // once, and Allegro loads the walked copy, never the file itself.
@@ -148,13 +164,12 @@ DATAFILE *datafile_load_checked(const char *path, char *message, int size)
     DATAFILE *d = datafile_unpack(path, plain) ? load_plain(plain, &problem) : NULL;
     if (!d) {
         if (problem)
-            snprintf(message, size, "Error loading %s: %s!\n", path, problem);
+            snprintf(reason, size, "Error loading %s: %s!", path, problem);
         else
-            snprintf(message, size, "Error loading %s!\n", path);
+            snprintf(reason, size, "Error loading %s!", path);
         return NULL;
     }
-    if (const char *layout_problem = datafile_check_layout(d, path)) {
-        snprintf(message, size, "%s", layout_problem);
+    if (!datafile_check_layout(d, path, reason, size)) {
         unload_datafile(d);
         return NULL;
     }

@@ -9,8 +9,15 @@
 
 extern DATAFILE *scene_datafile;  // loaded at start-up by the front end, held until exit
 
-// `out` = argv0 with its file name replaced by "sivrel2.dat", cut to size - 1 characters.
-void datafile_path_beside(char *out, int size, const char *argv0);
+// The datafile lies beside the executable. `out` = argv0 with its file name
+// replaced by "sivrel2.dat", cut to size - 1 characters: the live program's
+// rule, by the path it was started with.
+void datafile_path_beside(char *out, size_t size, const char *argv0);
+
+// The same rule applied to the running executable as the system knows it
+// (/proc/self/exe), so that a program started through PATH still finds it;
+// by argv0 when that cannot be read. The renderer's rule.
+void datafile_path_beside_running_program(char *out, size_t size, const char *argv0);
 
 // True when the file at `path` is an Allegro datafile, plain or packed (as a
 // whole or object by object), whose every announced property and object is
@@ -24,11 +31,11 @@ bool datafile_is_whole(const char *path);
 bool datafile_unpack(const char *path, std::vector<unsigned char> &plain);
 
 // Checks the object list against the layout: at least OBJ_COUNT objects, each
-// of its kind. Returns NULL when it fits, else a message naming `path` and the
-// object (in a static buffer).
-const char *datafile_check_layout(const DATAFILE *d, const char *path);
+// of its kind, the palette whole. False when it does not fit, with `reason`
+// naming `path` and the object.
+bool datafile_check_layout(const DATAFILE *d, const char *path, char *reason, size_t size);
 
 // Loads and checks the datafile at `path`: unpacks and walks it once, and has
-// Allegro load exactly the walked bytes. Returns it, or NULL with `message`
-// set to the reason, naming the file.
-DATAFILE *datafile_load_checked(const char *path, char *message, int size);
+// Allegro load exactly the walked bytes. Returns it, or NULL with `reason`
+// saying why, naming the file.
+DATAFILE *datafile_load_checked(const char *path, char *reason, size_t size);

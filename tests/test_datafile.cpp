@@ -1,4 +1,7 @@
-// Regression: a datafile cut short crashed the program at start-up. Allegro's
+// The picture datafile: where it is looked for, what its object list must
+// hold, and how a damaged file is refused before Allegro loads it.
+//
+// A datafile cut short crashed the program at start-up. Allegro's
 // load_datafile reads the object type at the end of the file as DAT_END and
 // calls the (null) loader of that type, so start-up now walks the file first
 // with datafile_is_whole and refuses it with the usual load failure. The walk
@@ -25,7 +28,7 @@ namespace {
 // One file per test: ctest runs the tests of this file in parallel processes.
 std::string file_name()
 {
-    return std::string("cut_datafile_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+    return std::string("datafile_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
            ".dat";
 }
 
@@ -73,7 +76,7 @@ void write_file(const std::vector<char> &bytes, size_t size)
     fclose(out);
 }
 
-class CutDatafile : public ::testing::Test {
+class DatafileLoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { install_allegro(SYSTEM_NONE, &errno, atexit); }
     void TearDown() override { remove(file_name().c_str()); }
@@ -81,7 +84,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CutDatafile, WholeFilesPassAndLoad)
+TEST_F(DatafileLoad, WholeFilesPassAndLoad)
 {
     for (const char *mode : {F_WRITE_NOPACK, F_WRITE_PACKED}) {
         datafile_bytes(mode);
@@ -95,7 +98,7 @@ TEST_F(CutDatafile, WholeFilesPassAndLoad)
     }
 }
 
-TEST_F(CutDatafile, EveryCutIsRefused)
+TEST_F(DatafileLoad, EveryCutIsRefused)
 {
     for (const char *mode : {F_WRITE_NOPACK, F_WRITE_PACKED}) {
         std::vector<char> bytes = datafile_bytes(mode);
@@ -106,14 +109,14 @@ TEST_F(CutDatafile, EveryCutIsRefused)
     }
 }
 
-TEST_F(CutDatafile, ObjectOfTypeEndIsRefused)
+TEST_F(DatafileLoad, ObjectOfTypeEndIsRefused)
 {
     // The same null loader as at the end of a cut file, in a file of full length.
     datafile_bytes(F_WRITE_NOPACK, DAT_END);
     EXPECT_FALSE(datafile_is_whole(file_name().c_str()));
 }
 
-TEST_F(CutDatafile, MissingFileIsRefused)
+TEST_F(DatafileLoad, MissingFileIsRefused)
 {
     EXPECT_FALSE(datafile_is_whole("/nonexistent/sivrel2.dat"));
 }
@@ -131,7 +134,7 @@ static std::vector<int> many_properties(int count)
 // Header fields that Allegro takes as counts and sizes, set to values no real
 // file holds. Each must end in the usual load failure, not in a loop over a
 // negative count or a read of a huge size.
-TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
+TEST_F(DatafileLoad, HostileHeaderFieldsGiveTheLoadMessage)
 {
     struct Case {
         const char *what;
@@ -163,7 +166,7 @@ TEST_F(CutDatafile, HostileHeaderFieldsGiveTheLoadMessage)
         pack_fclose(f);
         char message[600] = "";
         EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
-        EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+        EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!");
     }
 }
 
@@ -184,7 +187,7 @@ const char *storage_name(Storage s)
 // The scene never draws objects 11 and 12, so they may be of any kind: a
 // font, a sample or MIDI there loads (a walk refusing these kinds anywhere
 // failed start-up with them), in every storage `dat` writes.
-TEST_F(CutDatafile, KindsOnceRefusedLoadInTheUnusedSlots)
+TEST_F(DatafileLoad, KindsOnceRefusedLoadInTheUnusedSlots)
 {
     struct Case {
         const char *what;
@@ -215,7 +218,7 @@ TEST_F(CutDatafile, KindsOnceRefusedLoadInTheUnusedSlots)
 
 // Objects whose Allegro loaders allocate by their counts and sizes, or leave
 // a font half made, are refused wherever they sit, packed or not.
-TEST_F(CutDatafile, HostileFontsSamplesAndMidiGiveTheLoadMessage)
+TEST_F(DatafileLoad, HostileFontsSamplesAndMidiGiveTheLoadMessage)
 {
     Bytes two_kinds = Bytes().u16(0).u16(2);
     font_range(font_range(two_kinds, 1, 1, 8, 8), 8, 1, 8, 8);
@@ -243,7 +246,7 @@ TEST_F(CutDatafile, HostileFontsSamplesAndMidiGiveTheLoadMessage)
             write_datafile(layout_objects({{OBJ_UNUSED_FIRST, c.object}}), storage);
             char message[600] = "";
             EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
-            EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!\n");
+            EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!");
         }
     }
 }
@@ -251,7 +254,7 @@ TEST_F(CutDatafile, HostileFontsSamplesAndMidiGiveTheLoadMessage)
 // The real datafile as `dat -c1` and `dat -c2` pack it (made by the build):
 // both load, and unpack to the plain file's objects byte for byte, followed
 // by the information object `dat` adds when it rewrites a file.
-TEST_F(CutDatafile, RealDatafilePackedByDatLoadsAsThePlainOne)
+TEST_F(DatafileLoad, RealDatafilePackedByDatLoadsAsThePlainOne)
 {
     std::vector<unsigned char> plain;
     ASSERT_TRUE(datafile_unpack(SIVREL_DATAFILE, plain));
@@ -275,7 +278,7 @@ TEST_F(CutDatafile, RealDatafilePackedByDatLoadsAsThePlainOne)
 // object counts and types. Here the count comes from that part of the ring,
 // after blocks of 0xFF were freed where the unpacker's ring would go; it must
 // read as 0 every time.
-TEST_F(CutDatafile, PackedStreamReadingTheUnwrittenRingUnpacksTheSameEveryTime)
+TEST_F(DatafileLoad, PackedStreamReadingTheUnwrittenRingUnpacksTheSameEveryTime)
 {
     const unsigned char stream[] = {'s', 'l', 'h', '!', 0x0F, 'A', 'L', 'L', '.', 0xF2, 0xF1};
     write_file(std::vector<char>(stream, stream + sizeof stream), sizeof stream);
@@ -293,6 +296,78 @@ TEST_F(CutDatafile, PackedStreamReadingTheUnwrittenRingUnpacksTheSameEveryTime)
         char message[600] = "";
         EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
         EXPECT_EQ(std::string(message),
-                  "Datafile " + file_name() + " holds 0 objects; it needs at least " + std::to_string(OBJ_COUNT) + "\n");
+                  "Datafile " + file_name() + " holds 0 objects; it needs at least " + std::to_string(OBJ_COUNT));
     }
+}
+
+TEST(DatafilePath, LiesBesideTheExecutable)
+{
+    struct {
+        std::string argv0;
+        std::string expected;
+    } cases[] = {
+        {"/opt/sivrel/bin/sivrel", "/opt/sivrel/bin/sivrel2.dat"},
+        {"./build/sivrel", "./build/sivrel2.dat"},
+        {"sivrel", "sivrel2.dat"},
+        {std::string(300, 'a') + "/sivrel", std::string(255, 'a')},
+    };
+    for (const auto &c : cases) {
+        char datafile_path[256];
+        datafile_path_beside(datafile_path, sizeof datafile_path, c.argv0.c_str());
+        EXPECT_EQ(std::string(datafile_path), c.expected) << c.argv0;
+    }
+}
+
+namespace {
+
+// A datafile object list of `count` entries of the kinds the scene expects,
+// the palette of its full size.
+std::vector<DATAFILE> object_list(int count)
+{
+    std::vector<DATAFILE> d(count + 1);
+    for (int i = 0; i < count; i++) {
+        bool palette = i == OBJ_PALETTE;
+        d[i] = DATAFILE{nullptr, palette ? DAT_PALETTE : DAT_BITMAP, palette ? (long)sizeof(PALETTE) : 0, nullptr};
+    }
+    d[count] = DATAFILE{nullptr, DAT_END, 0, nullptr};
+    return d;
+}
+
+std::string layout_problem(const std::vector<DATAFILE> &d, const char *path)
+{
+    char reason[512] = "";
+    return datafile_check_layout(d.data(), path, reason, sizeof reason) ? "" : reason;
+}
+
+}  // namespace
+
+TEST(DatafileCheck, NamesThePathAndTheObject)
+{
+    EXPECT_EQ(layout_problem(object_list(14), "x.dat"), "");
+
+    std::vector<DATAFILE> unused_slots_differ = object_list(14);
+    unused_slots_differ[11].type = DAT_PALETTE;
+    unused_slots_differ[12].type = DAT_FILE;
+    EXPECT_EQ(layout_problem(unused_slots_differ, "x.dat"), "");
+
+    EXPECT_EQ(layout_problem(object_list(13), "/d/sivrel2.dat"),
+              "Datafile /d/sivrel2.dat holds 13 objects; it needs at least 14");
+
+    std::vector<DATAFILE> palette_for_bitmap = object_list(14);
+    palette_for_bitmap[13].type = DAT_PALETTE;
+    EXPECT_EQ(layout_problem(palette_for_bitmap, "s.dat"), "Datafile s.dat: object 13 is not a bitmap");
+
+    std::vector<DATAFILE> bitmap_for_palette = object_list(14);
+    bitmap_for_palette[10].type = DAT_BITMAP;
+    EXPECT_EQ(layout_problem(bitmap_for_palette, "s.dat"), "Datafile s.dat: object 10 is not a palette");
+}
+
+// Allegro loads a palette object of any length, and start-up hands all 256
+// entries to set_palette: a short one would be read past its end.
+TEST(DatafileCheck, RefusesAPaletteShortOfTwoHundredFiftySixColours)
+{
+    std::vector<DATAFILE> short_palette = object_list(14);
+    short_palette[OBJ_PALETTE].size = sizeof(PALETTE) - 1;
+    EXPECT_EQ(layout_problem(short_palette, "s.dat"),
+              "Datafile s.dat: palette object 10 holds 1023 bytes; 256 colours need 1024");
 }
