@@ -197,7 +197,7 @@ int main(int argc, char **argv)
         return 1;
     }
     set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
-    page = create_bitmap(640, 480);
+    page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

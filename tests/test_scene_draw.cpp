@@ -70,7 +70,7 @@ protected:
         set_color_depth(8);
         build_datafile();
         set_palette(palette);
-        page = create_bitmap(640, 480);
+        page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
     }
 
     static void TearDownTestSuite()

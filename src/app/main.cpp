@@ -10,6 +10,7 @@
 #include "playback/clock.h"
 #include "playback/player.h"
 #include "scene/datafile.h"
+#include "scene/picture_size.h"
 #include "scene/scene.h"
 
 static const char module_name[] = "quorvela2.mod";  // read from the working directory
@@ -39,9 +40,9 @@ static void release_pages()
 // virtual screen get a second try without one.
 static bool open_window_with_two_pages()
 {
-    static const int virtual_heights[] = {960, 0};
+    static const int virtual_heights[] = {2 * PICTURE_HEIGHT, 0};
     for (int h : virtual_heights) {
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, h) != 0)
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, PICTURE_WIDTH, PICTURE_HEIGHT, 0, h) != 0)
             continue;
         page1 = create_video_bitmap(SCREEN_W, SCREEN_H);
         page2 = create_video_bitmap(SCREEN_W, SCREEN_H);

@@ -16,7 +16,7 @@ static DUH_SIGRENDERER *probe;
 static long probe_lead;  // samples `probe` has rendered beyond `renderer`
 
 // At most one row change fits this many samples: the shortest row, one tick
-// at tempo 255, lasts 432 samples at 44,100 Hz.
+// at tempo 255, lasts 2.5 / 255 s: 432 samples at SAMPLE_RATE.
 static const long PROBE_STEP = 256;
 
 bool offline_player_open(const char *filename)

@@ -1,5 +1,5 @@
 // The module rendered offline through DUMB, with the live player's settings
-// (mono, volume 1.0, 44,100 Hz, from the start of the song), as fast as the
+// (mono, volume 1.0, SAMPLE_RATE, from the start of the song), as fast as the
 // processor allows: for rendering a video of the scene.
 #pragma once
 #include <cstdint>

@@ -3,6 +3,8 @@
 #pragma once
 #include <allegro.h>
 
+#include "scene/picture_size.h"
+
 enum {
     GROUND_QUADS = 36,
     CREATURE_ROWS_DRAWN = 60,  // rows 60-63 still move but are never shown

@@ -76,7 +76,7 @@ void draw_melody_sprites(BITMAP *page)
 
 void draw_ground_band(BITMAP *page)
 {
-    rectfill(page, 0, 360, 640, 480, COLOR_GROUND_BAND);
+    rectfill(page, 0, 360, PICTURE_WIDTH, PICTURE_HEIGHT, COLOR_GROUND_BAND);
 }
 
 void draw_ground_strip(BITMAP *page)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "scene/datafile_layout.h"
+#include "scene/picture_size.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
         return 1;
     }
     RGB *pal = (RGB *)d[palette_object].dat;
-    BITMAP *page = create_bitmap(640, 480);
+    BITMAP *page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
     if (!page) {
         fprintf(stderr, "sizes: out of memory\n");
         return 1;

@@ -10,6 +10,7 @@
 
 #include "analysis/analysis.h"
 #include "render/render.h"
+#include "scene/picture_size.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     std::vector<FRAME_CUE> reports;
     render_sound_pass(frame + 1, &sound, &reports);
 
-    BITMAP *page = create_bitmap(640, 480);
+    BITMAP *page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
     clock_start();
     for (long k = 0; k <= frame; k++)
         render_draw_frame(page, reports[k]);
