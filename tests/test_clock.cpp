@@ -13,54 +13,9 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "scene/scene.h"
-#include "written_module.h"
+#include "clock_fixture.h"
 
 namespace {
-
-// Three positions playing patterns 2, 0, 1, so position and pattern differ.
-MW_MODULE three_positions()
-{
-    MW_MODULE m;
-    m.patterns.resize(3);
-    m.order = {2, 0, 1};
-    return m;
-}
-
-MW_MODULE one_position()
-{
-    MW_MODULE m;
-    m.patterns.resize(1);
-    m.order = {0};
-    return m;
-}
-
-class Clock : public ::testing::Test {
-protected:
-    void use(const MW_MODULE &m)
-    {
-        free(current_module);  // a test may switch modules
-        std::string why;
-        current_module = read_written(m, "written", &why);
-        ASSERT_NE(current_module, nullptr) << why;
-        clock_start();
-    }
-    void SetUp() override
-    {
-        row_clock.ticks = 0;
-        row_clock.pattern_ticks = 0;
-        row_clock.rate = 0;
-        song_position.order = song_position.pattern = song_position.row = song_position.player_row = 0;
-        song_position.repeats = 0;
-        song_position.repeating = false;
-        song_position.song_fraction = -1;
-        current_module = nullptr;
-    }
-    void TearDown() override
-    {
-        free(current_module);
-        current_module = nullptr;
-    }
-};
 
 TEST_F(Clock, RateFollowsTempoAndSpeedAndReinstallsOnlyOnChange)
 {
@@ -275,37 +230,6 @@ TEST_F(Clock, PositionFraction)
     use(three_positions());
     clock_track(125, 6, 2, 63);  // last row of the last position stays below 1
     EXPECT_FLOAT_EQ(song_position.song_fraction, (64.0f * 3 - 1) / (64.0f * 3 + 64));
-}
-
-TEST_F(Clock, CellLineShowsTheFourCellsOfTheCurrentRow)
-{
-    MW_MODULE m = one_position();
-    m.patterns[0].cell[5][0] = mw_cell("C-2", 1);
-    m.patterns[0].cell[5][2] = mw_cell("D#1", 12, 12, 64);
-    m.patterns[0].cell[5][3] = mw_cell("A-3", 5, 15, 6);
-    use(m);
-
-    row_clock.pattern_ticks = 5 * 60 + 59;
-    clock_track(125, 6, 0, 5);
-    update_status_lines();
-    EXPECT_EQ(std::string(scene.cells_line), " C-2  1 0 0 ---0  0 0 0 D#-1 12 C40  A-3  5 F 6");
-    EXPECT_EQ(strlen(scene.cells_line), 47u);
-
-    row_clock.pattern_ticks = 6 * 60;
-    clock_track(125, 6, 0, 6);
-    update_status_lines();
-    EXPECT_EQ(std::string(scene.cells_line), "---0  0 0 0 ---0  0 0 0 ---0  0 0 0 ---0  0 0 0");
-}
-
-TEST_F(Clock, PositionLineShowsClockRateAndTicks)
-{
-    use(three_positions());
-    song_position.order = 1;
-    row_clock.pattern_ticks = 3 * 60;
-    row_clock.ticks = 12345;
-    clock_track(125, 3, 2, 0);  // order 1 -> 2: row falls to 0
-    update_status_lines();
-    EXPECT_EQ(std::string(scene.position_line), "pos:0 order:2 pattern:1 speed:1000 timer:12345");
 }
 
 TEST_F(Clock, NoPlayerLeavesTimerAndPositionAlone)
