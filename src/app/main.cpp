@@ -70,6 +70,49 @@ static void run_frame()
     hidden_page = (hidden_page == page1) ? page2 : page1;
 }
 
+// Allegro's keyboard, timer, mouse and sound, and DUMB's file reading.
+static void install_devices(const char *argv0)
+{
+    install_keyboard();
+    install_timer();
+    install_mouse();
+    dumb_register_packfiles();
+    install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
+}
+
+// The pictures and their palette, from the datafile beside the program.
+static bool load_pictures(const char *argv0, char *reason, size_t size)
+{
+    datafile_path_beside(datafile_path, sizeof datafile_path, argv0);
+    scene_datafile = datafile_load_checked(datafile_path, reason, size);
+    if (!scene_datafile)
+        return false;
+    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
+    set_display_switch_mode(SWITCH_BACKGROUND);
+    return true;
+}
+
+// The module, its dump and its analysis on standard output.
+static bool load_module(char *reason, size_t size)
+{
+    current_module = module_read(module_name, reason, size);
+    if (!current_module)
+        return false;
+    module_print_dump(current_module);
+    analysis_run(current_module, module_name);
+    fflush(stdout);
+    return true;
+}
+
+static void shut_down()
+{
+    player_stop();
+    remove_timer();
+    remove_sound();
+    dumb_exit();
+    allegro_exit();
+}
+
 int main(int argc, char **argv)
 {
     (void)argc;
@@ -77,40 +120,20 @@ int main(int argc, char **argv)
         fprintf(stderr, "sivrel: cannot start Allegro (is there a display?): %s\n", allegro_error);
         return 1;
     }
-    install_keyboard();
-    install_timer();
-    install_mouse();
-    dumb_register_packfiles();
-    install_sound(DIGI_AUTODETECT, MIDI_NONE, argv[0]);
-
+    install_devices(argv[0]);
     if (!open_window_with_two_pages())
         return fail("Unable to create two video memory pages");
     hidden_page = page2;
 
-    datafile_path_beside(datafile_path, sizeof datafile_path, argv[0]);
-    char message[600];
-    scene_datafile = datafile_load_checked(datafile_path, message, sizeof message);
-    if (!scene_datafile)
-        return fail(message);
-    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
-    set_display_switch_mode(SWITCH_BACKGROUND);
-
-    current_module = module_read(module_name, message, sizeof message);
-    if (!current_module)
-        return fail(message);
-    module_print_dump(current_module);
-    analysis_run(current_module, module_name);
-    fflush(stdout);
+    char reason[600];
+    if (!load_pictures(argv[0], reason, sizeof reason) || !load_module(reason, sizeof reason))
+        return fail(reason);
     clock_start();
     player_start(module_name);
 
     while (!key[KEY_ESC])
         run_frame();
 
-    player_stop();
-    remove_timer();
-    remove_sound();
-    dumb_exit();
-    allegro_exit();
+    shut_down();
     return 0;
 }

@@ -13,15 +13,15 @@ struct REASON_BUFFER {
     size_t size;
 };
 
-static MODULE *refuse(MODULE *mod, REASON_BUFFER out, const char *format, ...)
+// Writes why the module is refused; returns false for the caller to pass on.
+static bool refuse(REASON_BUFFER out, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
     if (out.text && out.size)
         vsnprintf(out.text, out.size, format, args);
     va_end(args);
-    free(mod);
-    return NULL;
+    return false;
 }
 
 static int note_index(int period)
@@ -97,68 +97,88 @@ static unsigned char highest_pattern_played(const MODULE *mod)
     return highest;
 }
 
-MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
+// The header's fields into `mod`; false when the file ends first.
+static bool read_header(FILE *f, const char *name, MODULE *mod, REASON_BUFFER out)
 {
-    REASON_BUFFER out = {reason, size};
-    if (reason && size)
-        reason[0] = 0;
-    MODULE *mod = (MODULE *)calloc(1, sizeof(MODULE));
-    if (!mod)
-        return refuse(mod, out, "Not enough memory to read module file %s", name);
-
     unsigned char header[MOD_HEADER_BYTES];
     size_t got = fread(header, 1, sizeof header, f);
     if (ferror(f))
-        return refuse(mod, out, "Cannot read module file %s: %s", name, strerror(errno));
+        return refuse(out, "Cannot read module file %s: %s", name, strerror(errno));
     if (got < sizeof header)
-        return refuse(mod, out, "Module file %s is too short: %u bytes, a module header needs %u",
+        return refuse(out, "Module file %s is too short: %u bytes, a module header needs %u",
                       name, (unsigned)got, (unsigned)MOD_HEADER_BYTES);
-
     memcpy(mod->title, header, MOD_TITLE_BYTES);
     memcpy(mod->sample_headers, header + MOD_SAMPLE_HEADERS_AT, sizeof mod->sample_headers);
     mod->song_length = header[MOD_SONG_LENGTH_AT];
     mod->restart_byte = header[MOD_RESTART_AT];
     memcpy(mod->order, header + MOD_ORDER_AT, MOD_POSITIONS);
     memcpy(mod->format_tag, header + MOD_TAG_AT, 4);
+    return true;
+}
 
+// True when the record can hold the song the header describes.
+static bool song_fits(const char *name, const MODULE *mod, REASON_BUFFER out)
+{
     // Patterns of more (or fewer) channels are laid out differently: read as
     // four-channel ones they would give a plausible but wrong song.
     int channels = channels_announced(mod->format_tag);
     if (channels != MOD_CHANNELS)
-        return refuse(mod, out, "Module file %s has %i channels; only four-channel modules can be shown",
-                      name, channels);
-
+        return refuse(out, "Module file %s has %i channels; only four-channel modules can be shown", name,
+                      channels);
     if (mod->song_length > MOD_POSITIONS)
-        return refuse(mod, out, "Module file %s has a song length of %u; at most %u positions fit",
-                      name, mod->song_length, (unsigned)MOD_POSITIONS);
+        return refuse(out, "Module file %s has a song length of %u; at most %u positions fit", name,
+                      mod->song_length, (unsigned)MOD_POSITIONS);
     for (int c = 0; c < mod->song_length; c++)
         if (mod->order[c] >= MOD_PATTERNS)
-            return refuse(mod, out, "Module file %s plays pattern %u at song position %i; "
+            return refuse(out, "Module file %s plays pattern %u at song position %i; "
                           "patterns above %u are not supported",
                           name, mod->order[c], c, (unsigned)(MOD_PATTERNS - 1));
-    mod->last_pattern = highest_pattern_played(mod);
+    return true;
+}
 
+// Patterns 0 to the highest the song plays, decoded into `mod`.
+static bool read_patterns(FILE *f, const char *name, MODULE *mod, REASON_BUFFER out)
+{
+    mod->last_pattern = highest_pattern_played(mod);
     for (int p = 0; p <= mod->last_pattern; p++) {
         unsigned char block[MOD_PATTERN_BYTES];
-        got = fread(block, 1, sizeof block, f);
+        size_t got = fread(block, 1, sizeof block, f);
         if (ferror(f))
-            return refuse(mod, out, "Cannot read module file %s: %s", name, strerror(errno));
+            return refuse(out, "Cannot read module file %s: %s", name, strerror(errno));
         if (got < sizeof block)
-            return refuse(mod, out, "Module file %s is cut short inside pattern %i: "
+            return refuse(out, "Module file %s is cut short inside pattern %i: "
                           "it needs %u bytes for patterns 0 to %u",
                           name, p, (unsigned)(MOD_HEADER_BYTES + MOD_PATTERN_BYTES * (mod->last_pattern + 1)),
                           mod->last_pattern);
         for (int k = 0; k < MOD_ROWS * MOD_CHANNELS; k++)
             module_decode_entry(block + 4 * k, &mod->pattern[p][k / 4][k % 4]);
     }
-    return mod;
+    return true;
+}
+
+MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
+{
+    REASON_BUFFER out = {reason, size};
+    if (reason && size)
+        reason[0] = 0;
+    MODULE *mod = (MODULE *)calloc(1, sizeof(MODULE));
+    if (!mod) {
+        refuse(out, "Not enough memory to read module file %s", name);
+        return NULL;
+    }
+    if (read_header(f, name, mod, out) && song_fits(name, mod, out) && read_patterns(f, name, mod, out))
+        return mod;
+    free(mod);
+    return NULL;
 }
 
 MODULE *module_read(const char *filename, char *reason, size_t size)
 {
     FILE *f = fopen(filename, "rb");
-    if (!f)
-        return refuse(NULL, {reason, size}, "Cannot open module file %s: %s", filename, strerror(errno));
+    if (!f) {
+        refuse({reason, size}, "Cannot open module file %s: %s", filename, strerror(errno));
+        return NULL;
+    }
     MODULE *mod = module_read_stream(f, filename, reason, size);
     fclose(f);
     return mod;
