@@ -153,7 +153,7 @@ TEST(Reader, RefusesTagsOfOtherChannelCounts)
     }
 }
 
-// Each of these used to be read past its end or into patterns the record cannot hold.
+// Each of these would be read past its end, or into patterns the record cannot hold.
 TEST(Reader, RefusesFilesThatDoNotFit)
 {
     MW_MODULE two = song({0, 1}, 2);

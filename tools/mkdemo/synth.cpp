@@ -186,7 +186,7 @@ void make_samples(MW_MODULE &m)
     m.samples[SMP_OPEN_HAT - 1] = make_hat("open hat", 5000, 0.11);
     m.samples[SMP_LEAD - 1] = make_chorus_voice("lead", 1024, 24, false, 0.5);
     m.samples[SMP_CHORD - 1] = make_chorus_voice("chord", 3072, 80, true, 0.45);
-    // Levels set from the measured loudness of each part: bass and drums
+    // Levels balance the parts by their loudness: bass and drums
     // carry the groove, the lead sits on top, the chords stay behind it, and
     // the full mix peaks near -1.7 dB at the player's volume of 1.
     m.samples[SMP_BASS - 1].volume = 36;
