@@ -1,11 +1,10 @@
 // The picture datafile: where it is looked for, what its object list must
 // hold, and how a damaged file is refused before Allegro loads it.
 //
-// A datafile cut short crashed the program at start-up. Allegro's
-// load_datafile reads the object type at the end of the file as DAT_END and
-// calls the (null) loader of that type, so start-up now walks the file first
-// with datafile_is_whole and refuses it with the usual load failure. The walk
-// also unpacks packed datafiles once, and Allegro loads the walked bytes, so
+// Allegro's load_datafile trusts the file: cut short, it reads the object
+// type past the end as DAT_END and calls that type's (null) loader. Start-up
+// walks the file first and refuses it with the usual load failure. The walk
+// unpacks a packed datafile once, and Allegro loads the walked bytes, so
 // fonts, samples and packed files load, and what is checked is what is loaded.
 #include <gtest/gtest.h>
 
