@@ -1,9 +1,10 @@
 // sivrel-render: draws the scene of a module frame by frame, without a window,
-// and encodes it with the module's sound into an MP4 through ffmpeg. Every
-// frame is exact and in step with the sound: the row clock is driven by the
-// sound rendered so far instead of a timer.
+// and encodes it with the module's sound into an MP4 through ffmpeg; or does
+// so for every module of a folder. Every frame is exact and in step with the
+// sound: the row clock is set from where each row starts in the sound.
 #include <allegro.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +17,12 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "render/render.h"
-#include "render/progress.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "render/folder.h"
+#include "render/progress.h"
+#include "render/render.h"
 #include "scene/datafile.h"
 #include "video/ffmpeg_check.h"
 #include "video/video_encoder.h"
@@ -28,21 +30,29 @@
 static const double LONGEST_SECONDS = 20 * 60;  // default length cap, and the most --seconds takes
 
 struct RENDER_REQUEST {
-    const char *module_path;
-    const char *output_path;
-    double seconds;  // 0: the song once through
+    const char *input_path;   // a module, or a folder of them
+    const char *output_path;  // the video, or the folder for the videos
+    double seconds;           // 0: the song once through
     int scale;
+    bool force;  // a folder's run renders modules whose video exists too
 };
+
+// What this run was asked for, and how it was started; read by each module's render.
+static RENDER_REQUEST request;
+static const char *program_path;
 
 static void print_usage(FILE *to)
 {
     fprintf(to,
-            "usage: sivrel-render [--seconds N] [--scale K] MODULE OUTPUT.mp4\n"
+            "usage: sivrel-render [options] MODULE OUTPUT.mp4\n"
+            "       sivrel-render [options] DIR OUTDIR\n"
             "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
-            "(H.264 and AAC, 60 frames per second, 640 x 480 times K).\n"
+            "(H.264 and AAC, 60 frames per second, 640 x 480 times K); given a folder,\n"
+            "renders every module file in it, in name order, to OUTDIR/NAME.mp4.\n"
             "  --seconds N  length of the video (default: the song once through, at\n"
             "               most 20 minutes; N at most 1200)\n"
             "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default 1)\n"
+            "  --force      in a folder, render modules whose video exists too\n"
             "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n");
 }
 
@@ -62,7 +72,7 @@ static bool parse_number(const char *text, double low, double high, double *valu
 // status (0 after --help, 2 after printing the usage for wrong arguments).
 static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
 {
-    *request = RENDER_REQUEST{NULL, NULL, 0, 1};
+    *request = RENDER_REQUEST{NULL, NULL, 0, 1, false};
     std::vector<const char *> paths;
     bool options_done = false;
     for (int i = 1; i < argc; i++) {
@@ -85,6 +95,8 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
                    value == (int)value) {
             request->scale = (int)value;
             i++;
+        } else if (!strcmp(arg, "--force")) {
+            request->force = true;
         } else {
             fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
             print_usage(stderr);
@@ -95,7 +107,7 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
         print_usage(stderr);
         return 2;
     }
-    request->module_path = paths[0];
+    request->input_path = paths[0];
     request->output_path = paths[1];
     return -1;
 }
@@ -145,10 +157,10 @@ static void progress_update(PROGRESS *p, long frames_done, long frames_total)
     char line[160];
     progress_format(line, sizeof line, frames_done, frames_total, now - p->started);
     if (p->terminal) {
-        fprintf(stderr, "\r%-60s", line);  // padded: a shorter line covers a longer one
+        fprintf(stderr, "\r%s%-60s", p->label, line);  // padded: a shorter line covers a longer one
         p->last_shown = now;
     } else {
-        fprintf(stderr, "%s\n", line);
+        fprintf(stderr, "%s%s\n", p->label, line);
         p->tenths_shown = progress_tenths(frames_done, frames_total);
     }
     fflush(stderr);
@@ -169,8 +181,8 @@ static int fail(const char *reason)
 }
 
 // Draws and hands over every frame, then finishes the video.
-static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &cues, char *reason,
-                         size_t size)
+static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &cues, const char *label,
+                         char *reason, size_t size)
 {
     uint8_t palette[256][3];
     render_screen_palette(palette);
@@ -182,6 +194,7 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
     clock_start();
     PROGRESS progress;
     progress_begin(&progress);
+    progress.label = label;
     long frames = (long)cues.size();
     bool ok = true;
     for (long k = 0; k < frames && ok; k++) {
@@ -196,7 +209,7 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
 }
 
 // The sound pass, then the frames into `encoder`.
-static bool render_to(VIDEO_ENCODER *encoder, long frames, char *reason, size_t size)
+static bool render_to(VIDEO_ENCODER *encoder, long frames, const char *label, char *reason, size_t size)
 {
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
@@ -205,7 +218,7 @@ static bool render_to(VIDEO_ENCODER *encoder, long frames, char *reason, size_t 
     if (!video_start(encoder, sound.data(), (long)sound.size(), frames, reason, size))
         return false;
     std::vector<int16_t>().swap(sound);
-    return render_video(encoder, cues, reason, size);
+    return render_video(encoder, cues, label, reason, size);
 }
 
 // Frames of the video: `seconds` long, or the song once through when 0.
@@ -220,38 +233,82 @@ static long frame_count(double seconds)
     return frames < 1 ? 1 : frames;
 }
 
-int main(int argc, char **argv)
+// Renders `module` to `output` as the request says; `label` goes before each
+// progress line. False with `reason` set when the module is refused or the
+// render fails.
+static bool render_module(const char *module, const char *output, const char *label, char *reason,
+                          size_t size)
 {
-    RENDER_REQUEST request;
-    int status = parse_arguments(argc, argv, &request);
-    if (status >= 0)
-        return status;
-
-    char reason[1200], datafile[1024];
-    if (!ffmpeg_check("ffmpeg", reason, sizeof reason))
-        return fail(reason);
-    datafile_path_beside_running_program(datafile, sizeof datafile, argv[0]);
-    if (!render_load_pictures(datafile, reason, sizeof reason))
-        return fail(reason);
-    current_module = module_read(request.module_path, reason, sizeof reason);
+    char datafile[1024];
+    datafile_path_beside_running_program(datafile, sizeof datafile, program_path);
+    if (!render_load_pictures(datafile, reason, size))
+        return false;
+    current_module = module_read(module, reason, size);
     if (!current_module)
-        return fail(reason);
-    analysis_run(current_module, request.module_path, NULL);
-    if (!offline_player_open(request.module_path))
-        return fail(("DUMB cannot play module file " + std::string(request.module_path)).c_str());
-
+        return false;
+    analysis_run(current_module, module, NULL);
+    if (!offline_player_open(module)) {
+        snprintf(reason, size, "DUMB cannot play module file %s", module);
+        return false;
+    }
     long frames = frame_count(request.seconds);
     VIDEO_OPTIONS options;
     options.scale = request.scale;
     options.stop = &stop_requested;
-    VIDEO_ENCODER *encoder = video_create(request.output_path, options, reason, sizeof reason);
+    VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
     if (!encoder)
+        return false;
+    bool ok = render_to(encoder, frames, label, reason, size);
+    video_close(encoder);
+    free(current_module);
+    current_module = NULL;
+    return ok;
+}
+
+// One module of a folder, in a process of its own.
+static bool render_job(const FOLDER_JOB &job, int number, int total, char *reason, size_t size)
+{
+    char label[32];
+    snprintf(label, sizeof label, "[%d/%d] ", number, total);
+    return render_module(job.module_path.c_str(), job.output_path.c_str(), label, reason, size);
+}
+
+static bool is_folder(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every module of the folder `request.input_path` into `request.output_path`
+// (made when missing). Returns the exit status: 0 when each was rendered or
+// skipped, 1 when any was refused or failed.
+static int render_folder()
+{
+    char reason[1200];
+    if (!is_folder(request.output_path) && mkdir(request.output_path, 0777) != 0) {
+        snprintf(reason, sizeof reason, "cannot make folder %s: %s", request.output_path, strerror(errno));
+        return fail(reason);
+    }
+    std::vector<FOLDER_JOB> jobs;
+    if (!folder_jobs(request.input_path, request.output_path, ".mp4", &jobs, reason, sizeof reason))
+        return fail(reason);
+    FOLDER_SUMMARY summary = folder_render(jobs, request.force, render_job, stdout, &stop_requested);
+    return summary.failed == 0 && !stop_requested ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    program_path = argv[0];
+    int status = parse_arguments(argc, argv, &request);
+    if (status >= 0)
+        return status;
+    char reason[1200];
+    if (!ffmpeg_check("ffmpeg", reason, sizeof reason))
         return fail(reason);
     install_signal_handlers();
-    bool ok = render_to(encoder, frames, reason, sizeof reason);
-    video_close(encoder);
-    if (!ok)
+    if (is_folder(request.input_path))
+        return render_folder();
+    if (!render_module(request.input_path, request.output_path, "", reason, sizeof reason))
         return fail(reason);
-    free(current_module);
     return 0;
 }

@@ -8,6 +8,7 @@ struct PROGRESS {
     int tenths_shown = 0;      // not a terminal: the last 10% step printed
     double started = 0;        // monotonic seconds when the frames began
     double last_shown = -1e9;  // monotonic seconds of the last redraw
+    const char *label = "";    // put before each line: "[2/5] " in a folder's run
 };
 
 // Formats one progress line: percent done, video time done of total (m:ss),

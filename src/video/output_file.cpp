@@ -1,5 +1,6 @@
 #include "video/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,4 +117,18 @@ void output_file_discard(OUTPUT_FILE *file)
         unlink(file->wav_path.c_str());
     file->part_path.clear();
     file->wav_path.clear();
+}
+
+void output_file_remove_leftovers(const char *output)
+{
+    std::string dir, name;
+    split_path(output, &dir, &name);
+    std::string prefix = "." + name + ".part-";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d))
+        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+            unlink((dir + "/" + e->d_name).c_str());
+    closedir(d);
 }

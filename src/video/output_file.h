@@ -26,3 +26,7 @@ bool output_file_commit(OUTPUT_FILE *file, char *reason, size_t size);
 
 // Removes the temporary files that are left. Safe to call more than once.
 void output_file_discard(OUTPUT_FILE *file);
+
+// Removes every temporary file that an encode of `output` may have left
+// beside it: for a process that ended before it could clean up.
+void output_file_remove_leftovers(const char *output);

@@ -204,5 +204,56 @@ class RenderFailureTest(RenderTestCase):
         self.assert_only(self.folder, ["tune.mod", "-odd name.mp4"])
 
 
+class FolderRenderTest(RenderTestCase):
+    """sivrel-render DIR OUTDIR: every module file of a folder, one line each."""
+
+    def test_folder_of_good_refused_foreign_and_done_modules(self):
+        modules = os.path.join(self.folder, "modules")
+        out_dir = os.path.join(self.folder, "videos")
+        os.mkdir(modules)
+        os.mkdir(out_dir)
+        for name, data in (("a_tune.mod", tune()), ("b_eight.mod", modbytes.eight_channel_module()),
+                           ("c_notes.txt", b"not a module"), ("d_done.mod", tune())):
+            with open(os.path.join(modules, name), "wb") as f:
+                f.write(data)
+        done_video = os.path.join(out_dir, "d_done.mp4")
+        with open(done_video, "wb") as f:
+            f.write(b"rendered before")
+
+        first = self.render("--seconds", "0.5", modules, out_dir)
+        self.assertEqual(first.returncode, 1, first.stderr)
+        lines = first.stdout.strip().splitlines()
+        self.assertEqual(len(lines), 5, first.stdout)
+        self.assertRegex(lines[0], r"^a_tune\.mod: rendered in \d+\.\d s to .*/videos/a_tune\.mp4$")
+        self.assertRegex(lines[1], r"^b_eight\.mod: refused: .*has 8 channels")
+        self.assertRegex(lines[2], r"^c_notes\.txt: refused: .*c_notes\.txt is too short")
+        self.assertRegex(lines[3], r"^d_done\.mod: skipped, .*/videos/d_done\.mp4 exists$")
+        self.assertEqual(lines[4], "4 modules: 1 rendered, 1 skipped, 2 refused or failed")
+        self.assertIn("[1/4] 100%", first.stderr, "progress names the module's number of the total")
+        self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
+        with open(done_video, "rb") as f:
+            self.assertEqual(f.read(), b"rendered before")
+
+        again = self.render("--seconds", "0.5", modules, out_dir)
+        self.assertEqual(again.returncode, 1, again.stderr)
+        self.assertIn("a_tune.mod: skipped", again.stdout)
+        self.assertIn("4 modules: 0 rendered, 2 skipped, 2 refused or failed", again.stdout)
+
+        forced = self.render("--force", "--seconds", "0.5", modules, out_dir)
+        self.assertIn("4 modules: 2 rendered, 0 skipped, 2 refused or failed", forced.stdout)
+        self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
+
+    def test_folder_of_good_modules_exits_zero_and_makes_outdir(self):
+        modules = os.path.join(self.folder, "modules")
+        os.mkdir(modules)
+        with open(os.path.join(modules, "tune.mod"), "wb") as f:
+            f.write(tune())
+        out_dir = os.path.join(self.folder, "new")
+        done = self.render("--seconds", "0.5", modules, out_dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
+        self.assert_only(out_dir, ["tune.mp4"])
+
+
 if __name__ == "__main__":
     unittest.main()
