@@ -23,6 +23,9 @@
 #include "scene/scene.h"
 #include "songs/sync_songs.h"
 
+// A song shows as its name in the test list, not as the bytes of its record.
+void PrintTo(const SYNC_SONG &song, std::ostream *out) { *out << song.name; }
+
 namespace {
 
 const int FPS = 60;  // a frame loop as fast as a screen's refresh
