@@ -22,6 +22,12 @@ static std::string video_filter(int scale)
     return std::string("scale=") + size + "out_color_matrix=bt709:out_range=tv";
 }
 
+// The sound track's codec and its settings.
+static std::vector<std::string> audio_arguments()
+{
+    return {"-c:a", "aac", "-b:a", "128k", "-ar", std::to_string(SAMPLE_RATE)};
+}
+
 std::vector<std::string> ffmpeg_command(const VIDEO_OPTIONS &o, const std::string &wav_path,
                                         const std::string &mp4_path)
 {
@@ -39,7 +45,8 @@ std::vector<std::string> ffmpeg_command(const VIDEO_OPTIONS &o, const std::strin
         args.insert(args.end(), {"-tune", o.tune});
     if (o.threads > 0)
         args.insert(args.end(), {"-threads", std::to_string(o.threads)});
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", std::to_string(SAMPLE_RATE),
-                             "-movflags", "+faststart", "-f", "mp4", file_url(mp4_path)});
+    const std::vector<std::string> audio = audio_arguments();
+    args.insert(args.end(), audio.begin(), audio.end());
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", file_url(mp4_path)});
     return args;
 }
