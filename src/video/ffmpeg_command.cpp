@@ -22,10 +22,15 @@ static std::string video_filter(int scale)
     return std::string("scale=") + size + "out_color_matrix=bt709:out_range=tv";
 }
 
-// The sound track's codec and its settings.
+// The sound track: AAC-LC, the profile every player decodes, at the video's
+// rate and channels. 384 kbit/s is what video platforms recommend for stereo
+// AAC-LC uploads: a platform encodes every upload again, so what it is given
+// should lose as little as possible, and at this rate the sound is still a
+// small part of the file beside the pictures.
 static std::vector<std::string> audio_arguments()
 {
-    return {"-c:a", "aac", "-b:a", "128k", "-ar", std::to_string(SAMPLE_RATE)};
+    return {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", "384k", "-ar", std::to_string(VIDEO_SAMPLE_RATE),
+            "-ac", std::to_string(VIDEO_SOUND_CHANNELS)};
 }
 
 std::vector<std::string> ffmpeg_command(const VIDEO_OPTIONS &o, const std::string &wav_path,
