@@ -5,7 +5,9 @@
 // "ffmpeg" shows the encoder's command line at the default options.
 //
 // The frames are the demo song's scene as the renderer draws it, so x264 sees
-// the pictures it will get. They are drawn before timing starts.
+// the pictures it will get, and the sound is the song's own under them, so
+// ffmpeg's CPU time counts the sound track's encoding as a render's does.
+// Both are made before timing starts.
 //
 // Run: build/bench/bench_video_encode   (counters: fps, x_realtime, ffmpeg_cpu_ms,
 //                                        kbit_s, psnr_db)
