@@ -5,7 +5,9 @@
 // "ffmpeg" shows the encoder's command line at the default options.
 //
 // The frames are the demo song's scene as the renderer draws it, so x264 sees
-// the pictures it will get. They are drawn before timing starts.
+// the pictures it will get, and the sound is the song's own under them, so
+// ffmpeg's CPU time counts the sound track's encoding as a render's does.
+// Both are made before timing starts.
 //
 // Run: build/bench/bench_video_encode   (counters: fps, x_realtime, ffmpeg_cpu_ms,
 //                                        kbit_s, psnr_db)
@@ -36,12 +38,12 @@ namespace {
 const int FRAMES = 600;
 std::vector<std::vector<uint8_t>> frames;
 uint8_t palette_rgb[256][3];
-std::vector<int16_t> silence;
+std::vector<int16_t> sound_track;  // the song's sound under those frames
 
 const long FIRST_FRAME = 20 * VIDEO_FPS;  // 20 s into the song: every part of the scene is busy
 
 // The frames sivrel-render would draw of the demo song from FIRST_FRAME on,
-// made with the renderer's own steps before timing starts.
+// and their sound, made with the renderer's own steps before timing starts.
 bool prepare_frames()
 {
     char problem[1200];
@@ -71,7 +73,7 @@ bool prepare_frames()
         frames.push_back(std::move(f));
     }
     destroy_bitmap(page);
-    silence.assign((size_t)FRAMES * SOUND_SAMPLES_PER_FRAME, 0);
+    sound_track.assign(sound.begin() + FIRST_FRAME * SOUND_SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS, sound.end());
     return true;
 }
 
@@ -149,7 +151,8 @@ void encode(benchmark::State &state, const VIDEO_OPTIONS &options)
     char reason[1200] = "";
     for (auto _ : state) {
         VIDEO_ENCODER *enc = video_create(path.c_str(), options, reason, sizeof reason);
-        bool ok = enc && video_start(enc, silence.data(), (long)silence.size(), FRAMES, reason, sizeof reason);
+        bool ok = enc && video_start(enc, sound_track.data(), (long)sound_track.size() / VIDEO_SOUND_CHANNELS, FRAMES,
+                                     reason, sizeof reason);
         for (int n = 0; ok && n < FRAMES; n++)
             ok = video_write_frame(enc, frames[n].data(), VIDEO_SOURCE_W, palette_rgb, reason, sizeof reason);
         ok = ok && video_finish(enc, reason, sizeof reason);

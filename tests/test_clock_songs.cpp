@@ -29,7 +29,7 @@ void PrintTo(const SYNC_SONG &song, std::ostream *out) { *out << song.name; }
 namespace {
 
 const int FPS = 60;  // a frame loop as fast as a screen's refresh
-const long SAMPLES_PER_FRAME = SAMPLE_RATE / FPS;
+const long SAMPLES_PER_FRAME = VIDEO_SAMPLE_RATE / FPS;  // sample frames, at the offline player's rate
 const long SECONDS = 25;
 
 class ClockSongs : public ::testing::TestWithParam<SYNC_SONG> {
@@ -63,7 +63,7 @@ TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
     ASSERT_TRUE(offline_player_open(path.c_str()));
     clock_start();
 
-    std::vector<int16_t> sound(SAMPLES_PER_FRAME);
+    std::vector<int16_t> sound(SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS);
     long counted = 0, within = 0, passes = 0;
     unsigned repeats_before = 0;
     int order_before = 0;

@@ -2,7 +2,8 @@
 // render steps must show the row that DUMB plays at the frame's first sample,
 // whatever the song does (positions that repeat, jumps, breaks into a row,
 // delayed and looped rows, speed changes, rates of a fraction of a tick). The
-// reference is a second DUMB renderer stepped one sample at a time.
+// reference is a second DUMB renderer of the same sound (the video's channels
+// and rate) stepped one sample frame at a time.
 #include <gtest/gtest.h>
 
 #include <dumb.h>
@@ -30,8 +31,8 @@ struct POSITION {
     bool operator==(const POSITION &o) const { return order == o.order && row == o.row; }
 };
 
-// The position DUMB plays at the first sample of each frame: the report once
-// that sample has been rendered, one sample at a time.
+// The position DUMB plays at the first sample frame of each frame: the report
+// once that sample frame has been rendered, one sample frame at a time.
 std::vector<POSITION> dumb_positions(const char *path, long frames)
 {
     std::vector<POSITION> positions;
@@ -40,11 +41,11 @@ std::vector<POSITION> dumb_positions(const char *path, long frames)
         ADD_FAILURE() << "DUMB cannot load " << path;
         return positions;
     }
-    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 1, 0);
+    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, VIDEO_SOUND_CHANNELS, 0);
     DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
-    short sample;
+    short sample_frame[VIDEO_SOUND_CHANNELS];
     for (long n = 0; n < frames * SOUND_SAMPLES_PER_FRAME; n++) {
-        duh_render(sr, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, 1, &sample);
+        duh_render(sr, 16, 0, 1.0f, 65536.0f / VIDEO_SAMPLE_RATE, 1, sample_frame);
         if (n % SOUND_SAMPLES_PER_FRAME == 0)
             positions.push_back({dumb_it_sr_get_current_order(it), dumb_it_sr_get_current_row(it)});
     }
@@ -137,8 +138,8 @@ TEST_P(RenderSync, EachFrameShowsTheRowPlayedAtItsFirstSample)
 TEST(FrameCues, TicksAreTheRowPlusTheShareOfItPlayed)
 {
     const PLAYER_REPORT row0 = {125, 6, 0, 0}, row1 = {125, 6, 0, 1}, row2 = {125, 6, 0, 2};
-    // 5,292 samples a row at tempo 125, speed 6.
-    std::vector<ROW_START> starts = {{0, row0}, {5292, row1}, {10584, row2}};
+    // 5,760 sample frames a row at tempo 125, speed 6.
+    std::vector<ROW_START> starts = {{0, row0}, {5760, row1}, {11520, row2}};
     std::vector<FRAME_CUE> cues = render_frame_cues(starts, 31);
     struct Case {
         long frame;
@@ -146,8 +147,8 @@ TEST(FrameCues, TicksAreTheRowPlusTheShareOfItPlayed)
         int row;
     };
     const Case cases[] = {
-        {0, 0, 0},     {1, 8, 0},     // 735 of 5,292 samples: 8.3 ticks
-        {7, 58, 0},    {8, 66, 1},    // sample 5,880: 588 samples into row 1
+        {0, 0, 0},     {1, 8, 0},     // 800 of 5,760 sample frames: 8.3 ticks
+        {7, 58, 0},    {8, 66, 1},    // sample frame 6,400: 640 into row 1
         {15, 125, 2},                 // the last row, its length from tempo and speed
         {30, 179, 2},                 // held at the end of the last row
     };

@@ -71,22 +71,34 @@ std::vector<uint8_t> test_frame(long n)
     return f;
 }
 
-std::vector<int16_t> sine(double seconds, double hz = 440)
+// Peaks of the two tones of `sine`: left and right differ, so a swap, a
+// mix or a misread interleaving shows in each channel's level.
+const double LEFT_PEAK = 8000, RIGHT_PEAK = 3000;
+
+// `seconds` of interleaved stereo: 440 Hz on the left, 660 Hz on the right.
+std::vector<int16_t> sine(double seconds)
 {
-    std::vector<int16_t> s((size_t)std::lround(seconds * SAMPLE_RATE));
-    for (size_t i = 0; i < s.size(); i++)
-        s[i] = (int16_t)std::lround(8000 * std::sin(2 * M_PI * hz * (double)i / SAMPLE_RATE));
+    static_assert(VIDEO_SOUND_CHANNELS == 2, "left and right");
+    const size_t frames = (size_t)std::lround(seconds * VIDEO_SAMPLE_RATE);
+    std::vector<int16_t> s(2 * frames);
+    for (size_t i = 0; i < frames; i++) {
+        const double t = (double)i / VIDEO_SAMPLE_RATE;
+        s[2 * i] = (int16_t)std::lround(LEFT_PEAK * std::sin(2 * M_PI * 440 * t));
+        s[2 * i + 1] = (int16_t)std::lround(RIGHT_PEAK * std::sin(2 * M_PI * 660 * t));
+    }
     return s;
 }
 
-// Encodes `frames` synthetic frames with `sound`. Returns "" or the reason.
+// Encodes `frames` synthetic frames with `sound` (interleaved stereo).
+// Returns "" or the reason.
 std::string encode(const std::string &output, long frames, const std::vector<int16_t> &sound,
                    const VIDEO_OPTIONS &options = VIDEO_OPTIONS())
 {
     static const Palette palette = test_palette();
     char reason[512] = "";
     VIDEO_ENCODER *enc = video_create(output.c_str(), options, reason, sizeof reason);
-    bool ok = enc && video_start(enc, sound.data(), (long)sound.size(), frames, reason, sizeof reason);
+    bool ok = enc && video_start(enc, sound.data(), (long)sound.size() / VIDEO_SOUND_CHANNELS, frames, reason,
+                                 sizeof reason);
     for (long n = 0; ok && n < frames; n++)
         ok = video_write_frame(enc, test_frame(n).data(), VIDEO_SOURCE_W, palette.rgb, reason, sizeof reason);
     ok = ok && video_finish(enc, reason, sizeof reason);
@@ -132,7 +144,9 @@ TEST(VideoEncode, OneSecondHasBothStreamsOfTheSameLengthAndTheInputPictures)
     EXPECT_EQ(field(p.video, "r_frame_rate"), "60/1");
     EXPECT_EQ(field(p.video, "nb_frames"), "60");
     EXPECT_EQ(field(p.audio, "codec_name"), "aac");
-    EXPECT_EQ(field(p.audio, "sample_rate"), "44100");
+    EXPECT_EQ(field(p.audio, "profile"), "LC");
+    EXPECT_EQ(field(p.audio, "sample_rate"), "48000");
+    EXPECT_EQ(field(p.audio, "channels"), "2");
     // Labelled with the colours it was converted with, or players guess.
     EXPECT_EQ(field(p.video, "color_space"), "bt709");
     EXPECT_EQ(field(p.video, "color_range"), "tv");
@@ -149,9 +163,12 @@ TEST(VideoEncode, OneSecondHasBothStreamsOfTheSameLengthAndTheInputPictures)
     std::string frame30 = decoded_frame(out, 30);
     EXPECT_LT(mean_abs_difference(frame30, expected_rgb(30, 1)), 3.0);
     EXPECT_GT(mean_abs_difference(frame30, expected_rgb(27, 1)), 6.0);
-    // The tone is there, at about the level it went in with (8000 peak).
-    std::vector<int16_t> sound = decoded_sound(out);
-    EXPECT_NEAR(rms(sound, 4410, 39690), 8000 / std::sqrt(2.0), 400);
+    // Each channel's tone is there, on its own side, at about the level it
+    // went in with.
+    STEREO_SOUND sound = decoded_sound(out);
+    const size_t from = VIDEO_SAMPLE_RATE / 10, to = VIDEO_SAMPLE_RATE * 9 / 10;
+    EXPECT_NEAR(rms(sound.left, from, to), LEFT_PEAK / std::sqrt(2.0), 400);
+    EXPECT_NEAR(rms(sound.right, from, to), RIGHT_PEAK / std::sqrt(2.0), 200);
 }
 
 TEST(VideoEncode, ScaledOutputIsNearestNeighbourAtTheScaledSize)
@@ -191,17 +208,21 @@ TEST(VideoEncode, SoundIsCutOrPaddedToThePicturesLength)
         Probe p = probe(out);
         EXPECT_NEAR(number(p.audio, "duration"), 1.0, ONE_FRAME) << c.sound_seconds << " s of sound";
         EXPECT_NEAR(number(p.format, "duration"), 1.0, ONE_FRAME) << c.sound_seconds << " s of sound";
-        std::vector<int16_t> sound = decoded_sound(out);
-        // Decoding yields whole AAC frames of 1024 samples; the container's
-        // duration above is what players go by.
-        EXPECT_GE(sound.size(), (size_t)SAMPLE_RATE - SOUND_SAMPLES_PER_FRAME);
-        EXPECT_LT(sound.size(), (size_t)SAMPLE_RATE + 1024);
-        const size_t edge = (size_t)(c.loud_until * SAMPLE_RATE);
-        if (c.loud_until > 0) {
-            EXPECT_GT(rms(sound, 2000, edge - 2000), 4000) << c.sound_seconds << " s of sound";
-        }
-        if (c.loud_until < 1.0) {
-            EXPECT_LT(rms(sound, edge + 2000, SAMPLE_RATE - 1000), 100) << c.sound_seconds << " s of sound";
+        STEREO_SOUND sound = decoded_sound(out);
+        // Decoding yields whole AAC frames of 1024 sample frames; the
+        // container's duration above is what players go by.
+        EXPECT_GE(sound.left.size(), (size_t)VIDEO_SAMPLE_RATE - SOUND_SAMPLES_PER_FRAME);
+        EXPECT_LT(sound.left.size(), (size_t)VIDEO_SAMPLE_RATE + 1024);
+        EXPECT_EQ(sound.right.size(), sound.left.size());
+        const size_t edge = (size_t)(c.loud_until * VIDEO_SAMPLE_RATE);
+        for (const std::vector<int16_t> *channel : {&sound.left, &sound.right}) {
+            if (c.loud_until > 0) {
+                EXPECT_GT(rms(*channel, 2000, edge - 2000), 1500) << c.sound_seconds << " s of sound";
+            }
+            if (c.loud_until < 1.0) {
+                EXPECT_LT(rms(*channel, edge + 2000, VIDEO_SAMPLE_RATE - 1000), 100)
+                    << c.sound_seconds << " s of sound";
+            }
         }
     }
 }
@@ -327,7 +348,8 @@ TEST(VideoEncode, AFailedEncodeLeavesTheOldOutputAndNoTemporaryFiles)
         VIDEO_ENCODER *enc = video_create(out.c_str(), options, reason, sizeof reason);
         ASSERT_NE(enc, nullptr) << reason;
         const long announced = c.step == MORE_FRAMES ? 5 : 20;
-        bool ok = video_start(enc, sound.data(), (long)sound.size(), announced, reason, sizeof reason);
+        bool ok = video_start(enc, sound.data(), (long)sound.size() / VIDEO_SOUND_CHANNELS, announced, reason,
+                              sizeof reason);
         for (long n = 0; ok && n < 20; n++) {
             if (n == 5 && c.step == KILL_FFMPEG)
                 kill((pid_t)std::atol(read_text(pid_file).c_str()), SIGKILL);

@@ -169,13 +169,25 @@ inline std::string decoded_frame(const std::string &path, int index)
     return rgb;
 }
 
-// The sound of a video decoded to mono signed 16-bit samples.
-inline std::vector<int16_t> decoded_sound(const std::string &path)
+// A stereo sound, one vector of signed 16-bit samples for each channel.
+struct STEREO_SOUND {
+    std::vector<int16_t> left, right;
+};
+
+// The sound of a video decoded to two channels at VIDEO_SAMPLE_RATE.
+inline STEREO_SOUND decoded_sound(const std::string &path)
 {
     std::string raw;
-    run_capture({"ffmpeg", "-v", "error", "-i", "file:" + path, "-f", "s16le", "-ac", "1", "-ar", "44100", "-"}, &raw);
-    std::vector<int16_t> s(raw.size() / 2);
-    memcpy(s.data(), raw.data(), s.size() * 2);
+    run_capture({"ffmpeg", "-v", "error", "-i", "file:" + path, "-f", "s16le", "-ac", "2", "-ar",
+                 std::to_string(VIDEO_SAMPLE_RATE), "-"},
+                &raw);
+    STEREO_SOUND s;
+    for (size_t at = 0; at + 4 <= raw.size(); at += 4) {
+        int16_t pair[2];
+        memcpy(pair, raw.data() + at, 4);
+        s.left.push_back(pair[0]);
+        s.right.push_back(pair[1]);
+    }
     return s;
 }
 

@@ -47,8 +47,8 @@ static void print_usage(FILE *to)
             "usage: sivrel-render [options] MODULE OUTPUT.mp4\n"
             "       sivrel-render [options] DIR OUTDIR\n"
             "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
-            "(H.264 and AAC, 60 frames per second, 640 x 480 times K); given a folder,\n"
-            "renders every module file in it, in name order, to OUTDIR/NAME.mp4.\n"
+            "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K); given a\n"
+            "folder, renders every module file in it, in name order, to OUTDIR/NAME.mp4.\n"
             "  --seconds N  length of the video (default: the song once through, at\n"
             "               most 20 minutes; N at most 1200)\n"
             "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default 1)\n"
@@ -215,7 +215,7 @@ static bool render_to(VIDEO_ENCODER *encoder, long frames, const char *label, ch
     std::vector<FRAME_CUE> cues;
     render_sound_pass(frames, &sound, &cues);
     offline_player_close();
-    if (!video_start(encoder, sound.data(), (long)sound.size(), frames, reason, size))
+    if (!video_start(encoder, sound.data(), (long)sound.size() / VIDEO_SOUND_CHANNELS, frames, reason, size))
         return false;
     std::vector<int16_t>().swap(sound);
     return render_video(encoder, cues, label, reason, size);

@@ -7,17 +7,18 @@
 
 static DUH *loaded_duh;
 static DUH_SIGRENDERER *renderer;
-// A second renderer of the same song, run ahead of `renderer` to find the
-// stretches in which the position changes; `renderer` then steps through
-// those one sample at a time. DUMB moves to the next row only when the sample
-// after the row's last is asked for, so both see a change at the same sample
-// however their calls are cut.
+// A second renderer of the same song, in the same format, run ahead of
+// `renderer` to find the stretches in which the position changes; `renderer`
+// then steps through those one sample frame at a time. DUMB moves to the next
+// row only when the sample frame after the row's last is asked for, so both
+// see a change at the same sample frame however their calls are cut.
 static DUH_SIGRENDERER *probe;
-static long probe_lead;  // samples `probe` has rendered beyond `renderer`
+static long probe_lead;  // sample frames `probe` has rendered beyond `renderer`
 
-// At most one row change fits this many samples: the shortest row, one tick
-// at tempo 255, lasts 2.5 / 255 s: 432 samples at SAMPLE_RATE.
+// At most one row change fits this many sample frames: the shortest row, one
+// tick at tempo 255, lasts 2.5 / 255 s: 470 sample frames at VIDEO_SAMPLE_RATE.
 static const long PROBE_STEP = 256;
+static_assert(PROBE_STEP * 255 * 2 < VIDEO_SAMPLE_RATE * 5, "one row change at most in a probe step");
 
 bool offline_player_open(const char *filename)
 {
@@ -27,8 +28,9 @@ bool offline_player_open(const char *filename)
     if (!loaded_duh)
         return false;
     dumb_it_do_initial_runthrough(loaded_duh);
-    renderer = duh_start_sigrenderer(loaded_duh, 0, 1, 0);  // signal 0, mono, from the start
-    probe = duh_start_sigrenderer(loaded_duh, 0, 1, 0);
+    // Signal 0, from the start.
+    renderer = duh_start_sigrenderer(loaded_duh, 0, VIDEO_SOUND_CHANNELS, 0);
+    probe = duh_start_sigrenderer(loaded_duh, 0, VIDEO_SOUND_CHANNELS, 0);
     probe_lead = 0;
     if (!renderer || !probe) {
         offline_player_close();
@@ -43,12 +45,13 @@ double offline_player_song_seconds()
     return length > 0 ? length / 65536.0 : 0;
 }
 
-// Renders up to `count` samples of `sr` into `out`; returns how many came.
-static long render_from(DUH_SIGRENDERER *sr, int16_t *out, long count)
+// Renders up to `frames` sample frames of `sr` into `out`; returns how many came.
+static long render_from(DUH_SIGRENDERER *sr, int16_t *out, long frames)
 {
     long done = 0;
-    while (sr && done < count) {
-        long got = duh_render(sr, 16, 0, 1.0f, 65536.0f / SAMPLE_RATE, count - done, out + done);
+    while (sr && done < frames) {
+        long got = duh_render(sr, 16, 0, 1.0f, 65536.0f / VIDEO_SAMPLE_RATE, frames - done,
+                              out + done * VIDEO_SOUND_CHANNELS);
         if (got <= 0)
             break;
         done += got;
@@ -58,27 +61,27 @@ static long render_from(DUH_SIGRENDERER *sr, int16_t *out, long count)
 
 // The other renderer, ahead of the one that makes the sound, when it has to
 // keep its lead; the probe's output is never heard.
-static void advance_probe(long count)
+static void advance_probe(long frames)
 {
-    int16_t scratch[PROBE_STEP];
-    while (count > 0) {
-        long step = count < PROBE_STEP ? count : PROBE_STEP;
+    int16_t scratch[PROBE_STEP * VIDEO_SOUND_CHANNELS];
+    while (frames > 0) {
+        long step = frames < PROBE_STEP ? frames : PROBE_STEP;
         render_from(probe, scratch, step);
-        count -= step;
+        frames -= step;
     }
 }
 
-void offline_player_render(int16_t *out, long count)
+void offline_player_render(int16_t *out, long frames)
 {
-    long done = render_from(renderer, out, count);
-    if (done < count)
-        memset(out + done, 0, (count - done) * sizeof *out);
+    long done = render_from(renderer, out, frames);
+    if (done < frames)
+        memset(out + done * VIDEO_SOUND_CHANNELS, 0, (frames - done) * VIDEO_SOUND_CHANNELS * sizeof *out);
     // Keep the probe where the sound is, or ahead of it.
-    if (count > probe_lead) {
-        advance_probe(count - probe_lead);
+    if (frames > probe_lead) {
+        advance_probe(frames - probe_lead);
         probe_lead = 0;
     } else {
-        probe_lead -= count;
+        probe_lead -= frames;
     }
 }
 
@@ -88,29 +91,29 @@ static long position_of(DUH_SIGRENDERER *sr)
     return dumb_it_sr_get_current_order(it) * 64L + dumb_it_sr_get_current_row(it);
 }
 
-long offline_player_render_to_row_change(int16_t *out, long count)
+long offline_player_render_to_row_change(int16_t *out, long frames)
 {
-    if (!renderer || count <= 0) {
-        offline_player_render(out, count);
-        return count;
+    if (!renderer || frames <= 0) {
+        offline_player_render(out, frames);
+        return frames;
     }
     long start = position_of(renderer);
     long done = 0;
-    while (done < count) {
+    while (done < frames) {
         if (probe_lead == 0) {
-            long step = count - done < PROBE_STEP ? count - done : PROBE_STEP;
+            long step = frames - done < PROBE_STEP ? frames - done : PROBE_STEP;
             advance_probe(step);
             probe_lead = step;
         }
-        long span = probe_lead < count - done ? probe_lead : count - done;
+        long span = probe_lead < frames - done ? probe_lead : frames - done;
         if (position_of(probe) == start) {
-            offline_player_render(out + done, span);  // no change within the probe's lead
+            offline_player_render(out + done * VIDEO_SOUND_CHANNELS, span);  // no change within the probe's lead
             done += span;
             continue;
         }
-        // The change, if any, is within the probe's lead: one sample at a time.
+        // The change, if any, is within the probe's lead: one sample frame at a time.
         for (long i = 0; i < span; i++) {
-            offline_player_render(out + done, 1);
+            offline_player_render(out + done * VIDEO_SOUND_CHANNELS, 1);
             done++;
             if (position_of(renderer) != start)
                 return done;

@@ -13,7 +13,6 @@ static AL_DUH_PLAYER *stream_player;
 static DUMB_IT_SIGRENDERER *song_renderer;  // borrowed from stream_player
 
 enum {
-    PLAY_CHANNELS = 1,      // mono
     PLAY_START = 0,         // from the beginning of the song
     PLAY_BUFFER = 4096      // samples rendered per poll, about 93 ms
 };
@@ -35,7 +34,8 @@ void player_start(const char *filename)
     // loop runs silently. Only the file name itself must be real.
     loaded_duh = filename ? dumb_load_mod_quick(filename) : NULL;
     dumb_it_do_initial_runthrough(loaded_duh);
-    stream_player = al_start_duh(loaded_duh, PLAY_CHANNELS, PLAY_START, 1.0f, PLAY_BUFFER, SAMPLE_RATE);
+    stream_player = al_start_duh(loaded_duh, LIVE_SOUND_CHANNELS, PLAY_START, 1.0f, PLAY_BUFFER,
+                                 LIVE_SAMPLE_RATE);
     song_renderer = duh_get_it_sigrenderer(al_duh_get_sigrenderer(stream_player));
 }
 

@@ -32,13 +32,14 @@ static bool same_position(const PLAYER_REPORT &a, const PLAYER_REPORT &b)
 }
 
 // Renders one frame's sound into `out`, adding a row start wherever the
-// player's position changes. A change seen after the n-th sample of the call
-// makes that sample the first of the new row.
+// player's position changes. A change seen after the n-th sample frame of the
+// call makes that sample frame the first of the new row.
 static void render_frame_sound(int16_t *out, long first_sample, std::vector<ROW_START> *starts)
 {
     long done = 0;
     while (done < SOUND_SAMPLES_PER_FRAME) {
-        done += offline_player_render_to_row_change(out + done, SOUND_SAMPLES_PER_FRAME - done);
+        done += offline_player_render_to_row_change(out + done * VIDEO_SOUND_CHANNELS,
+                                                    SOUND_SAMPLES_PER_FRAME - done);
         PLAYER_REPORT now = offline_player_report();
         if (same_position(now, starts->back().player))
             continue;
@@ -52,20 +53,22 @@ static void render_frame_sound(int16_t *out, long first_sample, std::vector<ROW_
 
 void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues)
 {
-    sound->assign((size_t)frames * SOUND_SAMPLES_PER_FRAME, 0);
+    const long frame_samples = SOUND_SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS;
+    sound->assign((size_t)frames * frame_samples, 0);
     std::vector<ROW_START> starts = {{0, offline_player_report()}};
     for (long k = 0; k < frames; k++)
-        render_frame_sound(sound->data() + k * SOUND_SAMPLES_PER_FRAME, k * SOUND_SAMPLES_PER_FRAME, &starts);
+        render_frame_sound(sound->data() + k * frame_samples, k * SOUND_SAMPLES_PER_FRAME, &starts);
     *cues = render_frame_cues(starts, frames);
 }
 
-// Samples a row lasts at the player's tempo and speed (a tick is 2.5 / tempo
-// seconds): for the last row, whose end the sound pass has not reached.
+// Sample frames a row lasts at the player's tempo and speed (a tick is
+// 2.5 / tempo seconds): for the last row, whose end the sound pass has not
+// reached.
 static long expected_row_samples(const PLAYER_REPORT &player)
 {
     if (player.tempo <= 0 || player.speed <= 0)
         return SOUND_SAMPLES_PER_FRAME;
-    return (long)player.speed * SAMPLE_RATE * 5 / (2L * player.tempo);
+    return (long)player.speed * VIDEO_SAMPLE_RATE * 5 / (2L * player.tempo);
 }
 
 // 60 x the row + the share of it played at `sample`, kept inside the row.

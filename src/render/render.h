@@ -14,27 +14,28 @@
 bool render_load_pictures(const char *path, char *reason, size_t size);
 
 // What one frame shows: the player's report for the row that the frame's
-// first sample falls in, and the pattern ticks at that sample: 60 x the row
-// plus the share of the row already played x 60.
+// first sample frame falls in, and the pattern ticks at that sample frame:
+// 60 x the row plus the share of the row already played x 60.
 struct FRAME_CUE {
     PLAYER_REPORT player;
     long long pattern_ticks;
 };
 
-// Where a row starts: the index of its first sample and what the player
-// reports while it plays.
+// Where a row starts: the index of its first sample frame and what the
+// player reports while it plays.
 struct ROW_START {
-    long sample;
+    long sample;  // sample frame
     PLAYER_REPORT player;
 };
 
-// Renders `frames` frames' worth of the open offline player's sound (735
-// samples a frame) into `sound`, noting where every row starts, to the sample,
-// and from that each frame's cue in `cues`.
+// Renders `frames` frames' worth of the open offline player's sound into
+// `sound`: SOUND_SAMPLES_PER_FRAME sample frames a frame, interleaved left and
+// right as the offline player renders them. Notes where every row starts, to
+// the sample frame, and from that each frame's cue in `cues`.
 void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues);
 
 // The cue of each frame of `frames` from the row starts of its sound (in
-// order, the first at sample 0), each row lasting until the next starts.
+// order, the first at sample frame 0), each row lasting until the next starts.
 std::vector<FRAME_CUE> render_frame_cues(const std::vector<ROW_START> &starts, long frames);
 
 // Draws the next frame onto `page` as the program draws it, with the clock set

@@ -22,6 +22,17 @@ static std::string video_filter(int scale)
     return std::string("scale=") + size + "out_color_matrix=bt709:out_range=tv";
 }
 
+// The sound track: AAC-LC, the profile every player decodes, at the video's
+// rate and channels. 384 kbit/s is what video platforms recommend for stereo
+// AAC-LC uploads: a platform encodes every upload again, so what it is given
+// should lose as little as possible, and at this rate the sound is still a
+// small part of the file beside the pictures.
+static std::vector<std::string> audio_arguments()
+{
+    return {"-c:a", "aac", "-profile:a", "aac_low", "-b:a", "384k", "-ar", std::to_string(VIDEO_SAMPLE_RATE),
+            "-ac", std::to_string(VIDEO_SOUND_CHANNELS)};
+}
+
 std::vector<std::string> ffmpeg_command(const VIDEO_OPTIONS &o, const std::string &wav_path,
                                         const std::string &mp4_path)
 {
@@ -39,7 +50,8 @@ std::vector<std::string> ffmpeg_command(const VIDEO_OPTIONS &o, const std::strin
         args.insert(args.end(), {"-tune", o.tune});
     if (o.threads > 0)
         args.insert(args.end(), {"-threads", std::to_string(o.threads)});
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", std::to_string(SAMPLE_RATE),
-                             "-movflags", "+faststart", "-f", "mp4", file_url(mp4_path)});
+    const std::vector<std::string> audio = audio_arguments();
+    args.insert(args.end(), audio.begin(), audio.end());
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", file_url(mp4_path)});
     return args;
 }

@@ -1,6 +1,6 @@
 // The command line of the ffmpeg that encodes: raw RGB24 frames on its
 // standard input and a WAV file in, an MP4 (H.264 yuv420p, BT.709 labelled,
-// and AAC) out, index first.
+// and stereo AAC-LC) out, index first.
 #pragma once
 #include <string>
 #include <vector>

@@ -69,7 +69,8 @@ VIDEO_ENCODER *video_create(const char *output, const VIDEO_OPTIONS &options, ch
     return enc;
 }
 
-// Writes the sound file ffmpeg reads: frames_total * SOUND_SAMPLES_PER_FRAME samples.
+// Writes the sound file ffmpeg reads: frames_total * SOUND_SAMPLES_PER_FRAME
+// sample frames.
 static bool write_sound_file(VIDEO_ENCODER *enc, const int16_t *samples, long count, char *reason, size_t size)
 {
     const char *path = enc->file.wav_path.c_str();

@@ -1,8 +1,8 @@
-// The video edge of the offline renderer: 8-bit indexed frames and a mono sound
-// track go in, an MP4 file (H.264 yuv420p at VIDEO_FPS frames per second, AAC
-// at SAMPLE_RATE) comes out, encoded by an ffmpeg child process that reads the
-// frames through a pipe and the sound from a WAV file written beside the
-// output first. The output appears only when it is complete (output_file.h).
+// The video edge of the offline renderer: 8-bit indexed frames and a stereo
+// sound track go in, an MP4 file (H.264 yuv420p at VIDEO_FPS frames per second,
+// AAC-LC stereo at VIDEO_SAMPLE_RATE) comes out, encoded by an ffmpeg child
+// process that reads the frames through a pipe and the sound from a WAV file
+// written beside the output first. The output appears only when it is complete (output_file.h).
 //
 // Order of calls:
 //   ffmpeg_check            -> is ffmpeg there, with libx264 and aac? (ffmpeg_check.h)
@@ -29,9 +29,10 @@ typedef struct VIDEO_ENCODER VIDEO_ENCODER;
 // NULL with `reason` set and no file made.
 VIDEO_ENCODER *video_create(const char *output, const VIDEO_OPTIONS &options, char *reason, size_t size);
 
-// Writes the sound (`count` samples) as a WAV of exactly frames_total *
-// SOUND_SAMPLES_PER_FRAME samples, cut or padded with silence, so the sound
-// lasts exactly as long as the pictures; then starts ffmpeg on it and on the
+// Writes the sound (`count` sample frames, VIDEO_SOUND_CHANNELS interleaved
+// samples each) as a WAV of exactly frames_total * SOUND_SAMPLES_PER_FRAME
+// sample frames, cut or padded with silence, so the sound lasts exactly as
+// long as the pictures; then starts ffmpeg on it and on the
 // frames to come. False when frames_total < 1, the sound cannot be written,
 // ffmpeg cannot be started, or a stop was asked for.
 bool video_start(VIDEO_ENCODER *enc, const int16_t *samples, long count, long frames_total, char *reason,

@@ -1,6 +1,7 @@
 // The video's measures, shared by the encoder, the renderer's steps and the
 // tests: frames come in at the scene's picture size, 60 a second, and each frame
-// lasts exactly SOUND_SAMPLES_PER_FRAME samples of the players' sound.
+// lasts exactly SOUND_SAMPLES_PER_FRAME sample frames of the video's sound
+// (sound_format.h).
 #pragma once
 
 #include "playback/sound_format.h"
@@ -10,9 +11,9 @@ enum {
     VIDEO_SOURCE_W = PICTURE_WIDTH,
     VIDEO_SOURCE_H = PICTURE_HEIGHT,
     VIDEO_FPS = 60,
-    SOUND_SAMPLES_PER_FRAME = SAMPLE_RATE / VIDEO_FPS,  // 735
+    SOUND_SAMPLES_PER_FRAME = VIDEO_SAMPLE_RATE / VIDEO_FPS,  // sample frames: 800
     VIDEO_MAX_SCALE = 3  // the output is at most 1920 x 1440
 };
 
 // A frame must end on a sample boundary, or picture and sound drift apart.
-static_assert(SAMPLE_RATE % VIDEO_FPS == 0, "a whole number of samples per frame");
+static_assert(VIDEO_SAMPLE_RATE % VIDEO_FPS == 0, "a whole number of sample frames per frame");

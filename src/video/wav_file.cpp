@@ -22,29 +22,35 @@ static void put_le32(uint8_t *p, uint32_t v)
     put_le16(p + 2, v >> 16);
 }
 
-// The 44-byte header of a PCM WAV of `samples` mono 16-bit samples.
-static void wav_header(uint8_t header[44], long samples)
+// Bytes of one sample frame: a 16-bit sample for each channel.
+static const long FRAME_BYTES = 2 * VIDEO_SOUND_CHANNELS;
+
+// The 44-byte header of a PCM WAV of `frames` sample frames.
+static void wav_header(uint8_t header[44], long frames)
 {
     memcpy(header, "RIFF", 4);
-    put_le32(header + 4, (uint32_t)(36 + samples * 2));
+    put_le32(header + 4, (uint32_t)(36 + frames * FRAME_BYTES));
     memcpy(header + 8, "WAVEfmt ", 8);
-    put_le32(header + 16, 16);               // size of the format chunk
-    put_le16(header + 20, 1);                // PCM
-    put_le16(header + 22, 1);                // mono
-    put_le32(header + 24, SAMPLE_RATE);
-    put_le32(header + 28, SAMPLE_RATE * 2);  // bytes per second
-    put_le16(header + 32, 2);                // bytes per sample frame
-    put_le16(header + 34, 16);               // bits per sample
+    put_le32(header + 16, 16);  // size of the format chunk
+    put_le16(header + 20, 1);   // PCM
+    put_le16(header + 22, VIDEO_SOUND_CHANNELS);
+    put_le32(header + 24, VIDEO_SAMPLE_RATE);
+    put_le32(header + 28, VIDEO_SAMPLE_RATE * FRAME_BYTES);  // bytes per second
+    put_le16(header + 32, FRAME_BYTES);
+    put_le16(header + 34, 16);  // bits per sample
     memcpy(header + 36, "data", 4);
-    put_le32(header + 40, (uint32_t)(samples * 2));
+    put_le32(header + 40, (uint32_t)(frames * FRAME_BYTES));
 }
 
-// Writes `wanted` little-endian samples: `samples` while they last, then
-// zeros. Returns 0 or an errno value.
+// Writes `wanted` sample frames as little-endian samples: those of `samples`
+// (`count` sample frames) while they last, then zeros. Returns 0 or an errno
+// value.
 static int write_samples(int fd, const int16_t *samples, long count, long wanted)
 {
     std::vector<uint8_t> chunk(65536);
     const long chunk_samples = (long)chunk.size() / 2;
+    count *= VIDEO_SOUND_CHANNELS;
+    wanted *= VIDEO_SOUND_CHANNELS;
     for (long done = 0; done < wanted;) {
         long n = wanted - done < chunk_samples ? wanted - done : chunk_samples;
         for (long i = 0; i < n; i++) {
@@ -61,9 +67,9 @@ static int write_samples(int fd, const int16_t *samples, long count, long wanted
 bool write_wav_exact(int fd, const char *path, const int16_t *samples, long count, long wanted, char *reason,
                      size_t size)
 {
-    const long max_samples = (0xffffffffL - 36) / 2;
-    if (wanted < 0 || wanted > max_samples)
-        return set_reason(reason, size, "%s: %ld sound samples do not fit in a WAV file", path, wanted);
+    const long max_frames = (0xffffffffL - 36) / FRAME_BYTES;
+    if (wanted < 0 || wanted > max_frames)
+        return set_reason(reason, size, "%s: %ld sound sample frames do not fit in a WAV file", path, wanted);
     uint8_t header[44];
     wav_header(header, wanted);
     int err = write_all(fd, header, sizeof header, nullptr);

@@ -1,6 +1,6 @@
 """sivrel-render MODULE OUTPUT.mp4 on short written modules: what ffprobe sees,
-how the sound compares with DUMB's own render, whether a decoded frame is the
-frame the scene code draws, and how it fails."""
+how the sound compares with DUMB's own render and where it is panned, whether
+a decoded frame is the frame the scene code draws, and how it fails."""
 
 import array
 import json
@@ -15,7 +15,8 @@ import modbytes
 import modformat
 from helpers import helper
 
-RATE = 44100
+VIDEO_RATE = 48000  # the video's sound: stereo AAC-LC
+REFERENCE_RATE = 44100  # render_offline's: mono, as the live player plays
 FPS = 60
 ROW_SECONDS = 6 / 50.0  # speed 6, tempo 125: a row lasts 0.12 s
 SECONDS_PER_PATTERN = modformat.ROWS * ROW_SECONDS
@@ -92,8 +93,8 @@ class RenderedVideoTest(RenderTestCase):
         self.assertEqual((video[0]["codec_name"], video[0]["pix_fmt"]), ("h264", "yuv420p"))
         self.assertEqual((video[0]["width"], video[0]["height"]), (640, 480))
         self.assertEqual(video[0]["r_frame_rate"], "60/1")
-        self.assertEqual((sound[0]["codec_name"], sound[0]["sample_rate"], sound[0]["channels"]),
-                         ("aac", "44100", 1))
+        self.assertEqual((sound[0]["codec_name"], sound[0]["profile"], sound[0]["sample_rate"],
+                          sound[0]["channels"]), ("aac", "LC", str(VIDEO_RATE), 2))
         # The song once through, as DUMB measures it: one pattern.
         self.assertAlmostEqual(float(video[0]["duration"]), SECONDS_PER_PATTERN, delta=1.0 / FPS)
         self.assertAlmostEqual(float(sound[0]["duration"]), float(video[0]["duration"]),
@@ -101,14 +102,15 @@ class RenderedVideoTest(RenderTestCase):
         self.assertEqual(int(video[0]["nb_frames"]), round(SECONDS_PER_PATTERN * FPS))
 
     def test_sound_is_dumbs_render(self):
+        """The video's sound mixed down to mono against DUMB's mono render."""
         reference = os.path.join(self.folder, "reference.raw")
         decoded = os.path.join(self.folder, "decoded.raw")
         subprocess.run([helper("render_offline"), self.module, str(SECONDS_PER_PATTERN), reference],
                        check=True, timeout=60)
         subprocess.run(["ffmpeg", "-v", "error", "-i", self.video, "-f", "s16le", "-ac", "1",
-                        "-ar", str(RATE), decoded], check=True, timeout=60)
+                        "-ar", str(REFERENCE_RATE), decoded], check=True, timeout=60)
         done = subprocess.run([helper("align_sound"), reference, decoded, "4096",
-                               str(int((SECONDS_PER_PATTERN - 0.5) * RATE))],
+                               str(int((SECONDS_PER_PATTERN - 0.5) * REFERENCE_RATE))],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
         fields = done.stdout.split()
@@ -142,6 +144,30 @@ class RenderedVideoTest(RenderTestCase):
         # scene differs by far more.
         self.assertLess(same, 6.0)
         self.assertGreater(other, 2 * same)
+
+
+class RenderStereoTest(RenderTestCase):
+    def test_a_note_on_channel_0_is_heard_on_the_left(self):
+        """Amiga channel 0 is a left channel; DUMB pans it partly, the right
+        side hearing it at a third of the left's level."""
+        module = self.write("left.mod", modbytes.loop_first_sample(modbytes.module()))
+        video = os.path.join(self.folder, "left.mp4")
+        done = self.render("--seconds", "2", module, video)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-f", "s16le", "-ac", "2",
+                              "-ar", str(VIDEO_RATE), "-"],
+                             stdout=subprocess.PIPE, check=True, timeout=60).stdout
+        samples = array.array("h", raw)
+        self.assertGreater(len(samples), 2 * 1.9 * VIDEO_RATE)
+        middle = samples[2 * VIDEO_RATE // 10:2 * VIDEO_RATE * 18 // 10]  # past the start, before the end
+
+        def rms(channel):
+            values = middle[channel::2]
+            return (sum(v * v for v in values) / len(values)) ** 0.5
+
+        left, right = rms(0), rms(1)
+        self.assertGreater(left, 1000)
+        self.assertGreaterEqual(left, 2 * right, "left %.0f, right %.0f" % (left, right))
 
 
 class RenderFailureTest(RenderTestCase):

@@ -1,0 +1,85 @@
+// The video's sound is stereo as the module pans its channels: DUMB places
+// Amiga channels 0 and 3 on the left and 1 and 2 on the right, partly (each
+// is heard on the other side too, more quietly). A note on one channel only
+// must come out of the sound pass far louder on that channel's side.
+#include <gtest/gtest.h>
+
+#include <dumb.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modwriter.h"
+#include "playback/offline_player.h"
+#include "render/render.h"
+#include "video/video_format.h"
+
+namespace {
+
+// A module of one pattern with a long looping tone started on row 0 of
+// `channel` and nothing else.
+MW_MODULE one_note_on(int channel)
+{
+    MW_MODULE m;
+    m.title = "one channel";
+    MW_SAMPLE &tone = m.samples[0];
+    tone.name = "tone";
+    for (int i = 0; i < 256; i++)
+        tone.data.push_back((int8_t)(100 * std::sin(2 * M_PI * i / 32)));
+    tone.loop_length = 256;
+    m.order = {0};
+    MW_PATTERN p;
+    p.cell[0][channel] = mw_cell("C-2", 1);
+    m.patterns.push_back(p);
+    return m;
+}
+
+// The RMS of one channel of interleaved `sound` from sample frame `from` on.
+double rms_of_channel(const std::vector<int16_t> &sound, int channel, size_t from = 0)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = from * VIDEO_SOUND_CHANNELS + channel; i < sound.size(); i += VIDEO_SOUND_CHANNELS, n++)
+        sum += (double)sound[i] * sound[i];
+    return n ? std::sqrt(sum / (double)n) : 0;
+}
+
+// DUMB pans a MOD's channels to a quarter of the way from either side, so
+// the far side gets a third of the near one's level; 2 leaves room for a
+// change of resampling or mixing while still telling a panned channel from a
+// centred or swapped one.
+const double LOUDER_BY_AT_LEAST = 2.0;
+
+TEST(RenderStereo, ANoteOnOneChannelIsLouderOnThatChannelsSide)
+{
+    static_assert(VIDEO_SOUND_CHANNELS == 2, "left, then right");
+    dumb_register_stdfiles();
+    const struct {
+        int channel;
+        bool left;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("channel " + std::to_string(c.channel));
+        const std::string path = "stereo-channel-" + std::to_string(c.channel) + ".mod";
+        ASSERT_TRUE(mw_write(path.c_str(), one_note_on(c.channel))) << strerror(errno);
+        ASSERT_TRUE(offline_player_open(path.c_str()));
+        std::vector<int16_t> sound;
+        std::vector<FRAME_CUE> cues;
+        render_sound_pass(VIDEO_FPS, &sound, &cues);  // one second
+        offline_player_close();
+        ASSERT_EQ(sound.size(), (size_t)VIDEO_SAMPLE_RATE * VIDEO_SOUND_CHANNELS);
+        const double left = rms_of_channel(sound, 0), right = rms_of_channel(sound, 1);
+        printf("channel %d: RMS left %.0f, right %.0f\n", c.channel, left, right);
+        EXPECT_GT(left + right, 1000) << "the note is heard";
+        const double near_side = c.left ? left : right, far_side = c.left ? right : left;
+        EXPECT_GE(near_side, LOUDER_BY_AT_LEAST * far_side) << "left " << left << ", right " << right;
+        // The tone lasts the whole second: every frame of the buffer is filled.
+        const size_t last_frame = (size_t)(VIDEO_FPS - 1) * SOUND_SAMPLES_PER_FRAME;
+        EXPECT_GT(rms_of_channel(sound, c.left ? 0 : 1, last_frame), near_side / 2);
+    }
+}
+
+}  // namespace
