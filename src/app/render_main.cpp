@@ -31,19 +31,24 @@ struct RENDER_REQUEST {
     const char *module_path;
     const char *output_path;
     double seconds;  // 0: the song once through
-    int scale;
+    VIDEO_OPTIONS video;
 };
 
 static void print_usage(FILE *to)
 {
     fprintf(to,
-            "usage: sivrel-render [--seconds N] [--scale K] MODULE OUTPUT.mp4\n"
+            "usage: sivrel-render [--seconds N] [--scale K] [--crf N | --lossless] MODULE OUTPUT\n"
             "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
-            "(H.264 and AAC, 60 frames per second, 640 x 480 times K).\n"
+            "(H.264 and AAC, 60 frames per second, 640 x 480 times K; Matroska when\n"
+            "OUTPUT ends in .mkv).\n"
             "  --seconds N  length of the video (default: the song once through, at\n"
             "               most 20 minutes; N at most 1200)\n"
-            "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default 1)\n"
-            "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n");
+            "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default %d)\n"
+            "  --crf N      x264 quality, 0 to 51: lower is better and bigger (default %d)\n"
+            "  --lossless   a master for video editors: every pixel as drawn (H.264 RGB)\n"
+            "               and FLAC sound; OUTPUT must end in .mkv\n"
+            "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n",
+            VIDEO_OPTIONS().scale, VIDEO_OPTIONS().crf);
 }
 
 // A number in [low, high] with nothing after it; false otherwise.
@@ -62,9 +67,9 @@ static bool parse_number(const char *text, double low, double high, double *valu
 // status (0 after --help, 2 after printing the usage for wrong arguments).
 static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
 {
-    *request = RENDER_REQUEST{NULL, NULL, 0, 1};
+    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS()};
     std::vector<const char *> paths;
-    bool options_done = false;
+    bool options_done = false, crf_given = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (options_done || arg[0] != '-' || !strcmp(arg, "-")) {
@@ -83,8 +88,15 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
             i++;
         } else if (!strcmp(arg, "--scale") && i + 1 < argc && parse_number(argv[i + 1], 1, 3, &value) &&
                    value == (int)value) {
-            request->scale = (int)value;
+            request->video.scale = (int)value;
             i++;
+        } else if (!strcmp(arg, "--crf") && i + 1 < argc && parse_number(argv[i + 1], 0, 51, &value) &&
+                   value == (int)value && !request->video.lossless) {
+            request->video.crf = (int)value;
+            crf_given = true;
+            i++;
+        } else if (!strcmp(arg, "--lossless") && !crf_given) {
+            request->video.lossless = true;
         } else {
             fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
             print_usage(stderr);
@@ -241,8 +253,7 @@ int main(int argc, char **argv)
         return fail(("DUMB cannot play module file " + std::string(request.module_path)).c_str());
 
     long frames = frame_count(request.seconds);
-    VIDEO_OPTIONS options;
-    options.scale = request.scale;
+    VIDEO_OPTIONS options = request.video;
     options.stop = &stop_requested;
     VIDEO_ENCODER *encoder = video_create(request.output_path, options, reason, sizeof reason);
     if (!encoder)

@@ -1,6 +1,7 @@
 """sivrel-render MODULE OUTPUT.mp4 on short written modules: what ffprobe sees,
 how the sound compares with DUMB's own render, whether a decoded frame is the
-frame the scene code draws, and how it fails."""
+frame the scene code draws (byte for byte in the lossless master), and how it
+fails."""
 
 import array
 import json
@@ -35,6 +36,28 @@ def tune(patterns=1):
         notes += [(r, 1, periods[(r // 8) % 8] * 2, 1) for r in range(0, modformat.ROWS, 8)]
         pats.append(modbytes.pattern(notes))
     return modbytes.loop_first_sample(modbytes.module(order=tuple(range(patterns)), patterns=pats))
+
+
+def decoded_frame(video, index):
+    """Frame `index` of `video` as raw RGB24."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-vf", "select=eq(n\\,%d)" % index,
+                           "-vframes", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          stdout=subprocess.PIPE, check=True, timeout=60).stdout
+
+
+def drawn_frame(module, index, folder):
+    """Frame `index` as the scene code draws it for `module`, raw RGB24."""
+    path = os.path.join(folder, "still-%d.rgb" % index)
+    subprocess.run([helper("render_still"), harness.default_datafile(), module, str(index), path],
+                   check=True, timeout=60)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def probe(video):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
+                         stdout=subprocess.PIPE, check=True, timeout=60).stdout
+    return json.loads(out)
 
 
 class RenderTestCase(unittest.TestCase):
@@ -79,9 +102,7 @@ class RenderedVideoTest(RenderTestCase):
         self.assertEqual(self.done.returncode, 0, self.done.stderr)
 
     def probe(self):
-        out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json",
-                              self.video], stdout=subprocess.PIPE, check=True, timeout=60).stdout
-        return json.loads(out)
+        return probe(self.video)
 
     def test_streams_size_rate_and_length(self):
         info = self.probe()
@@ -115,17 +136,10 @@ class RenderedVideoTest(RenderTestCase):
         self.assertGreaterEqual(float(fields[3]), 0.95, done.stdout)
 
     def decoded_frame(self, index):
-        return subprocess.run(["ffmpeg", "-v", "error", "-i", self.video, "-vf",
-                               "select=eq(n\\,%d)" % index, "-vframes", "1", "-f", "rawvideo",
-                               "-pix_fmt", "rgb24", "-"],
-                              stdout=subprocess.PIPE, check=True, timeout=60).stdout
+        return decoded_frame(self.video, index)
 
     def drawn_frame(self, index):
-        path = os.path.join(self.folder, "still-%d.rgb" % index)
-        subprocess.run([helper("render_still"), harness.default_datafile(), self.module, str(index),
-                        path], check=True, timeout=60)
-        with open(path, "rb") as f:
-            return f.read()
+        return drawn_frame(self.module, index, self.folder)
 
     @staticmethod
     def difference(a, b):
@@ -142,6 +156,30 @@ class RenderedVideoTest(RenderTestCase):
         # scene differs by far more.
         self.assertLess(same, 6.0)
         self.assertGreater(other, 2 * same)
+
+
+class LosslessMasterTest(RenderTestCase):
+    """--lossless: H.264 RGB and FLAC in Matroska, every frame as drawn."""
+
+    def test_frames_are_the_scene_codes_drawing_byte_for_byte(self):
+        module = self.write("tune.mod", tune())
+        master = os.path.join(self.folder, "tune.mkv")
+        done = self.render("--lossless", "--seconds", "5.5", module, master)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        info = probe(master)
+        video = [s for s in info["streams"] if s["codec_type"] == "video"]
+        sound = [s for s in info["streams"] if s["codec_type"] == "audio"]
+        self.assertEqual((video[0]["codec_name"], video[0]["width"], video[0]["height"]), ("h264", 640, 480))
+        self.assertEqual(sound[0]["codec_name"], "flac")
+        self.assertIn("matroska", info["format"]["format_name"])
+        # The first frame, one in the first notes, and one with creatures,
+        # hills and drums on screen.
+        for index in (0, 2 * FPS + 5, 5 * FPS + 17):
+            with self.subTest(frame=index):
+                decoded = decoded_frame(master, index)
+                self.assertEqual(len(decoded), 640 * 480 * 3)
+                self.assertTrue(decoded == drawn_frame(module, index, self.folder),
+                                "frame %d differs from the drawing" % index)
 
 
 class RenderFailureTest(RenderTestCase):
@@ -164,6 +202,8 @@ class RenderFailureTest(RenderTestCase):
             ("an output in a missing folder", [module, os.path.join(self.folder, "nowhere", "x.mp4")],
              None, "nowhere"),
             ("an output that is a folder", [module, out_dir], None, out_dir),
+            ("a lossless master to an MP4", ["--lossless", module, os.path.join(out_dir, "new.mp4")], None,
+             ".mkv"),
         ]
         for what, args, program, message in cases:
             with self.subTest(what):
@@ -181,7 +221,9 @@ class RenderFailureTest(RenderTestCase):
         out = os.path.join(self.folder, "x.mp4")
         for args in ([], [module], [module, out, "extra"], ["--scale", "4", module, out],
                      ["--scale", "1.5", module, out], ["--seconds", "0", module, out],
-                     ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out]):
+                     ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out],
+                     ["--crf", "52", module, out], ["--crf", "-1", module, out], ["--crf", "17.5", module, out],
+                     ["--crf", "18", "--lossless", module, out], ["--lossless", "--crf", "18", module, out]):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
