@@ -6,8 +6,9 @@
 // The context line "ffmpeg" shows the encoder's command line at the default
 // options.
 //
-// BM_Table is the grid the defaults were chosen from (scale x preset x crf):
-//   build/bench/bench_video_encode --benchmark_filter=BM_Table
+// BM_Table and BM_Options are the grid the defaults were chosen from (scale
+// x preset and x264 settings x crf):
+//   build/bench/bench_video_encode --benchmark_filter="BM_Table|BM_Options"
 // prints it again after the run as a Markdown table, speed as a multiple of
 // real time, with PSNR over RGB against the exact drawn frames.
 //
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -94,6 +96,14 @@ struct TABLE_ROW {
     double x_realtime, mbit_s, psnr_db;
 };
 std::vector<TABLE_ROW> table;
+double last_encode_seconds;  // wall time of the last encode() run's frames, to build the row from
+
+double monotonic_seconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
 
 // CPU seconds used so far by the children this process has waited for.
 double children_cpu_seconds()
@@ -164,6 +174,7 @@ double encode(benchmark::State &state, const VIDEO_OPTIONS &options)
 {
     const std::string path = output_path(options.lossless ? ".mkv" : ".mp4");
     const double cpu_before = children_cpu_seconds();
+    const double started = monotonic_seconds();
     char reason[1200] = "";
     for (auto _ : state) {
         VIDEO_ENCODER *enc = video_create(path.c_str(), options, reason, sizeof reason);
@@ -177,6 +188,7 @@ double encode(benchmark::State &state, const VIDEO_OPTIONS &options)
             return 0;
         }
     }
+    last_encode_seconds = (monotonic_seconds() - started) / (double)state.iterations();
     const double ffmpeg_cpu = children_cpu_seconds() - cpu_before;
     report(state, path, ffmpeg_cpu, options.scale);
     return state.counters["psnr_db"];
@@ -239,7 +251,43 @@ void BM_Table(benchmark::State &state)
     char what[80];
     snprintf(what, sizeof what, "%4d x %-4d | %-9s | %2d", VIDEO_SOURCE_W * options.scale,
              VIDEO_SOURCE_H * options.scale, options.preset.c_str(), options.crf);
-    table.push_back({what, state.counters["x_realtime"], state.counters["kbit_s"] / 1000, db});
+    table.push_back({what, FRAMES / (double)VIDEO_FPS / last_encode_seconds, state.counters["kbit_s"] / 1000, db});
+}
+
+// x264 settings tried beside the presets' own: lookahead and macroblock-tree
+// rate control (what sets veryfast apart from superfast), longer keyframe
+// intervals, fewer B-frames and references than tune animation asks for.
+struct VARIANT {
+    const char *preset, *tune, *x264_params;
+};
+const VARIANT VARIANTS[] = {
+    {"veryfast", "animation", ""},
+    {"veryfast", "", ""},
+    {"veryfast", "animation", "keyint=600"},
+    {"veryfast", "animation", "bframes=3:ref=1"},
+    {"superfast", "animation", "mbtree=1:rc-lookahead=10"},
+    {"superfast", "", "mbtree=1:rc-lookahead=10"},
+    {"faster", "animation", ""},
+};
+
+// Args: scale, variant (index into VARIANTS), crf. Adds rows to the table.
+void BM_Options(benchmark::State &state)
+{
+    const VARIANT &v = VARIANTS[state.range(1)];
+    VIDEO_OPTIONS options;
+    options.scale = (int)state.range(0);
+    options.preset = v.preset;
+    options.tune = v.tune;
+    options.x264_params = v.x264_params;
+    options.crf = (int)state.range(2);
+    std::string label = std::string(v.preset) + (*v.tune ? " tune " : " no tune") + v.tune +
+                        (*v.x264_params ? " " : "") + v.x264_params;
+    state.SetLabel(label);
+    const double db = encode(state, options);
+    char what[160];
+    snprintf(what, sizeof what, "%4d x %-4d | %s | %2d", VIDEO_SOURCE_W * options.scale,
+             VIDEO_SOURCE_H * options.scale, label.c_str(), options.crf);
+    table.push_back({what, FRAMES / (double)VIDEO_FPS / last_encode_seconds, state.counters["kbit_s"] / 1000, db});
 }
 
 // Args: scale, enlarged by ffmpeg's scale filter (1) or before ffmpeg (0).
@@ -283,6 +331,7 @@ ENCODE_BENCH(BM_WhereToScale)->ArgsProduct({{2, 3}, {0, 1}});
 ENCODE_BENCH(BM_Lossless)->Arg(1)->Arg(2);
 ENCODE_BENCH(BM_Table)->ArgsProduct({{1, 2}, {0, 1, 2, 3, 4}, {14, 18, 22, 26}});
 ENCODE_BENCH(BM_Table)->ArgsProduct({{3}, {0, 1, 2}, {18, 22, 26}});
+ENCODE_BENCH(BM_Options)->ArgsProduct({{2}, {0, 1, 2, 3, 4, 5, 6}, {15, 16, 17}});
 
 }  // namespace
 

@@ -55,9 +55,9 @@ static void add_video_codec(const VIDEO_OPTIONS &o, std::vector<std::string> *ar
         args->insert(args->end(), BT709_TV.begin(), BT709_TV.end());
         if (!o.tune.empty())
             args->insert(args->end(), {"-tune", o.tune});
+        if (!o.x264_params.empty())
+            args->insert(args->end(), {"-x264-params", o.x264_params});
     }
-    if (!o.x264_params.empty())
-        args->insert(args->end(), {"-x264-params", o.x264_params});
     if (o.threads > 0)
         args->insert(args->end(), {"-threads", std::to_string(o.threads)});
 }

@@ -90,7 +90,7 @@ class RenderedVideoTest(RenderTestCase):
         with open(cls.module, "wb") as f:
             f.write(tune())
         cls.video = os.path.join(cls.shared, "tune.mp4")
-        cls.done = subprocess.run([renderer(), cls.module, cls.video], stdout=subprocess.PIPE,
+        cls.done = subprocess.run([renderer(), "--scale", "1", cls.module, cls.video], stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, text=True, timeout=300)
 
     @classmethod
@@ -158,28 +158,41 @@ class RenderedVideoTest(RenderTestCase):
         self.assertGreater(other, 2 * same)
 
 
+def enlarged(rgb, scale):
+    """A 640 x 480 RGB24 frame with every pixel a `scale` x `scale` block."""
+    rows = []
+    for y in range(480):
+        row = rgb[y * 640 * 3:(y + 1) * 640 * 3]
+        wide = b"".join(row[x:x + 3] * scale for x in range(0, len(row), 3))
+        rows.append(wide * scale)
+    return b"".join(rows)
+
+
 class LosslessMasterTest(RenderTestCase):
     """--lossless: H.264 RGB and FLAC in Matroska, every frame as drawn."""
 
     def test_frames_are_the_scene_codes_drawing_byte_for_byte(self):
         module = self.write("tune.mod", tune())
-        master = os.path.join(self.folder, "tune.mkv")
-        done = self.render("--lossless", "--seconds", "5.5", module, master)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        info = probe(master)
-        video = [s for s in info["streams"] if s["codec_type"] == "video"]
-        sound = [s for s in info["streams"] if s["codec_type"] == "audio"]
-        self.assertEqual((video[0]["codec_name"], video[0]["width"], video[0]["height"]), ("h264", 640, 480))
-        self.assertEqual(sound[0]["codec_name"], "flac")
-        self.assertIn("matroska", info["format"]["format_name"])
-        # The first frame, one in the first notes, and one with creatures,
-        # hills and drums on screen.
-        for index in (0, 2 * FPS + 5, 5 * FPS + 17):
-            with self.subTest(frame=index):
-                decoded = decoded_frame(master, index)
-                self.assertEqual(len(decoded), 640 * 480 * 3)
-                self.assertTrue(decoded == drawn_frame(module, index, self.folder),
-                                "frame %d differs from the drawing" % index)
+        for scale in (1, 2):
+            master = os.path.join(self.folder, "tune-%d.mkv" % scale)
+            done = self.render("--lossless", "--scale", str(scale), "--seconds", "5.5", module, master)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            info = probe(master)
+            video = [s for s in info["streams"] if s["codec_type"] == "video"]
+            sound = [s for s in info["streams"] if s["codec_type"] == "audio"]
+            self.assertEqual((video[0]["codec_name"], video[0]["width"], video[0]["height"]),
+                             ("h264", 640 * scale, 480 * scale))
+            self.assertEqual(sound[0]["codec_name"], "flac")
+            self.assertIn("matroska", info["format"]["format_name"])
+            # The first frame, one in the first notes, and one with creatures,
+            # hills and drums on screen.
+            for index in (0, 2 * FPS + 5, 5 * FPS + 17):
+                with self.subTest(scale=scale, frame=index):
+                    decoded = decoded_frame(master, index)
+                    self.assertEqual(len(decoded), 640 * 480 * 3 * scale * scale)
+                    drawn = drawn_frame(module, index, self.folder)
+                    self.assertTrue(decoded == (drawn if scale == 1 else enlarged(drawn, scale)),
+                                    "frame %d at scale %d differs from the drawing" % (index, scale))
 
 
 class RenderFailureTest(RenderTestCase):
