@@ -32,6 +32,7 @@ struct RENDER_REQUEST {
     const char *output_path;
     double seconds;  // 0: the song once through
     VIDEO_OPTIONS video;
+    bool crf_given;  // --crf was there: --lossless cannot be
 };
 
 static void print_usage(FILE *to)
@@ -63,41 +64,62 @@ static bool parse_number(const char *text, double low, double high, double *valu
     return true;
 }
 
+// A whole number in [low, high] from argv[*i + 1], taken (and *i moved on)
+// when the option at argv[*i] is `name`; false otherwise.
+static bool take_whole_number(int argc, char **argv, int *i, const char *name, double low, double high,
+                              int *value)
+{
+    double v = 0;
+    if (strcmp(argv[*i], name) != 0 || *i + 1 >= argc || !parse_number(argv[*i + 1], low, high, &v) ||
+        v != (int)v)
+        return false;
+    *value = (int)v;
+    ++*i;
+    return true;
+}
+
+// Takes the option at argv[*i] (and its value, moving *i on) into `request`.
+// False for an option that is wrong there: unknown, a bad value, or --crf
+// and --lossless together.
+static bool take_option(int argc, char **argv, int *i, RENDER_REQUEST *request)
+{
+    const char *arg = argv[*i];
+    VIDEO_OPTIONS *video = &request->video;
+    if (!strcmp(arg, "--seconds") && *i + 1 < argc &&
+        parse_number(argv[*i + 1], 0.001, LONGEST_SECONDS, &request->seconds)) {
+        ++*i;
+        return true;
+    }
+    if (take_whole_number(argc, argv, i, "--scale", 1, VIDEO_MAX_SCALE, &video->scale))
+        return true;
+    if (!video->lossless && take_whole_number(argc, argv, i, "--crf", 0, 51, &video->crf)) {
+        request->crf_given = true;
+        return true;
+    }
+    if (!strcmp(arg, "--lossless") && !request->crf_given) {
+        video->lossless = true;
+        return true;
+    }
+    return false;
+}
+
 // Fills `request` from the command line. Returns -1 to go on, else the exit
 // status (0 after --help, 2 after printing the usage for wrong arguments).
 static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
 {
-    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS()};
+    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false};
     std::vector<const char *> paths;
-    bool options_done = false, crf_given = false;
+    bool options_done = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (options_done || arg[0] != '-' || !strcmp(arg, "-")) {
             paths.push_back(arg);
-            continue;
-        }
-        double value = 0;
-        if (!strcmp(arg, "--")) {
+        } else if (!strcmp(arg, "--")) {
             options_done = true;
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             print_usage(stdout);
             return 0;
-        } else if (!strcmp(arg, "--seconds") && i + 1 < argc &&
-                   parse_number(argv[i + 1], 0.001, LONGEST_SECONDS, &value)) {
-            request->seconds = value;
-            i++;
-        } else if (!strcmp(arg, "--scale") && i + 1 < argc && parse_number(argv[i + 1], 1, 3, &value) &&
-                   value == (int)value) {
-            request->video.scale = (int)value;
-            i++;
-        } else if (!strcmp(arg, "--crf") && i + 1 < argc && parse_number(argv[i + 1], 0, 51, &value) &&
-                   value == (int)value && !request->video.lossless) {
-            request->video.crf = (int)value;
-            crf_given = true;
-            i++;
-        } else if (!strcmp(arg, "--lossless") && !crf_given) {
-            request->video.lossless = true;
-        } else {
+        } else if (!take_option(argc, argv, &i, request)) {
             fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
             print_usage(stderr);
             return 2;

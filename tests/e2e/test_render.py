@@ -236,7 +236,7 @@ class RenderFailureTest(RenderTestCase):
                      ["--scale", "1.5", module, out], ["--seconds", "0", module, out],
                      ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out],
                      ["--crf", "52", module, out], ["--crf", "-1", module, out], ["--crf", "17.5", module, out],
-                     ["--crf", "18", "--lossless", module, out], ["--lossless", "--crf", "18", module, out]):
+                     ["--crf", "15", "--lossless", module, out], ["--lossless", "--crf", "18", module, out]):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
