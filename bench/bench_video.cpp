@@ -1,5 +1,6 @@
-// Palette conversion of one 640x480 frame to RGB24 (the renderer's share of
-// the video work per frame), against a plain per-byte loop as a yardstick.
+// Palette conversion of one 640x480 frame (the renderer's share of the video
+// work per frame): to RGB24, against a plain per-byte loop as a yardstick,
+// and to yuv420p enlarged 1, 2 and 3 times.
 //
 // Run: build/bench/bench_video
 #include <benchmark/benchmark.h>
@@ -69,6 +70,26 @@ void BM_PlainLoop(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * (int64_t)RGB24_FRAME_BYTES);
 }
 
+// Arg: scale.
+void BM_FrameToYuv420p(benchmark::State &state)
+{
+    const int scale = (int)state.range(0);
+    std::vector<uint8_t> frame = random_frame();
+    uint8_t rgb_palette[256][3];
+    palette(rgb_palette);
+    YUV_LOOKUP lookup;
+    palette_yuv_lookup(rgb_palette, &lookup);
+    std::vector<uint8_t> yuv(yuv420p_frame_bytes(scale));
+    for (auto _ : state) {
+        frame_to_yuv420p(frame.data(), VIDEO_SOURCE_W, lookup, scale, yuv.data());
+        benchmark::DoNotOptimize(yuv.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * (int64_t)yuv.size());
+}
+
+BENCHMARK(BM_FrameToYuv420p)->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_FrameToRgb24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
 

@@ -89,10 +89,18 @@ std::vector<int16_t> sine(double seconds)
     return s;
 }
 
+// The default options at the scene's own size, which the frames are compared at.
+VIDEO_OPTIONS scene_size()
+{
+    VIDEO_OPTIONS options;
+    options.scale = 1;
+    return options;
+}
+
 // Encodes `frames` synthetic frames with `sound` (interleaved stereo).
 // Returns "" or the reason.
 std::string encode(const std::string &output, long frames, const std::vector<int16_t> &sound,
-                   const VIDEO_OPTIONS &options = VIDEO_OPTIONS())
+                   const VIDEO_OPTIONS &options = scene_size())
 {
     static const Palette palette = test_palette();
     char reason[512] = "";

@@ -33,8 +33,9 @@ struct RENDER_REQUEST {
     const char *input_path;   // a module, or a folder of them
     const char *output_path;  // the video, or the folder for the videos
     double seconds;           // 0: the song once through
-    int scale;
-    bool force;  // a folder's run renders modules whose video exists too
+    VIDEO_OPTIONS video;
+    bool crf_given;  // --crf was there: --lossless cannot be
+    bool force;      // a folder's run renders modules whose video exists too
 };
 
 // What this run was asked for, and how it was started; read by each module's render.
@@ -44,16 +45,21 @@ static const char *program_path;
 static void print_usage(FILE *to)
 {
     fprintf(to,
-            "usage: sivrel-render [options] MODULE OUTPUT.mp4\n"
+            "usage: sivrel-render [options] MODULE OUTPUT\n"
             "       sivrel-render [options] DIR OUTDIR\n"
             "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
-            "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K); given a\n"
-            "folder, renders every module file in it, in name order, to OUTDIR/NAME.mp4.\n"
+            "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K; Matroska\n"
+            "when OUTPUT ends in .mkv). Given a folder, renders every module file in it,\n"
+            "in name order, to OUTDIR/NAME.mp4 (.mkv with --lossless).\n"
             "  --seconds N  length of the video (default: the song once through, at\n"
             "               most 20 minutes; N at most 1200)\n"
-            "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default 1)\n"
+            "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default %d)\n"
+            "  --crf N      x264 quality, 0 to 51: lower is better and bigger (default %d)\n"
+            "  --lossless   a master for video editors: every pixel as drawn (H.264 RGB)\n"
+            "               and FLAC sound; OUTPUT must end in .mkv\n"
             "  --force      in a folder, render modules whose video exists too\n"
-            "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n");
+            "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n",
+            VIDEO_OPTIONS().scale, VIDEO_OPTIONS().crf);
 }
 
 // A number in [low, high] with nothing after it; false otherwise.
@@ -68,36 +74,66 @@ static bool parse_number(const char *text, double low, double high, double *valu
     return true;
 }
 
+// A whole number in [low, high] from argv[*i + 1], taken (and *i moved on)
+// when the option at argv[*i] is `name`; false otherwise.
+static bool take_whole_number(int argc, char **argv, int *i, const char *name, double low, double high,
+                              int *value)
+{
+    double v = 0;
+    if (strcmp(argv[*i], name) != 0 || *i + 1 >= argc || !parse_number(argv[*i + 1], low, high, &v) ||
+        v != (int)v)
+        return false;
+    *value = (int)v;
+    ++*i;
+    return true;
+}
+
+// Takes the option at argv[*i] (and its value, moving *i on) into `request`.
+// False for an option that is wrong there: unknown, a bad value, or --crf
+// and --lossless together.
+static bool take_option(int argc, char **argv, int *i, RENDER_REQUEST *request)
+{
+    const char *arg = argv[*i];
+    VIDEO_OPTIONS *video = &request->video;
+    if (!strcmp(arg, "--seconds") && *i + 1 < argc &&
+        parse_number(argv[*i + 1], 0.001, LONGEST_SECONDS, &request->seconds)) {
+        ++*i;
+        return true;
+    }
+    if (take_whole_number(argc, argv, i, "--scale", 1, VIDEO_MAX_SCALE, &video->scale))
+        return true;
+    if (!video->lossless && take_whole_number(argc, argv, i, "--crf", 0, 51, &video->crf)) {
+        request->crf_given = true;
+        return true;
+    }
+    if (!strcmp(arg, "--lossless") && !request->crf_given) {
+        video->lossless = true;
+        return true;
+    }
+    if (!strcmp(arg, "--force")) {
+        request->force = true;
+        return true;
+    }
+    return false;
+}
+
 // Fills `request` from the command line. Returns -1 to go on, else the exit
 // status (0 after --help, 2 after printing the usage for wrong arguments).
 static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
 {
-    *request = RENDER_REQUEST{NULL, NULL, 0, 1, false};
+    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false, false};
     std::vector<const char *> paths;
     bool options_done = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (options_done || arg[0] != '-' || !strcmp(arg, "-")) {
             paths.push_back(arg);
-            continue;
-        }
-        double value = 0;
-        if (!strcmp(arg, "--")) {
+        } else if (!strcmp(arg, "--")) {
             options_done = true;
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             print_usage(stdout);
             return 0;
-        } else if (!strcmp(arg, "--seconds") && i + 1 < argc &&
-                   parse_number(argv[i + 1], 0.001, LONGEST_SECONDS, &value)) {
-            request->seconds = value;
-            i++;
-        } else if (!strcmp(arg, "--scale") && i + 1 < argc && parse_number(argv[i + 1], 1, 3, &value) &&
-                   value == (int)value) {
-            request->scale = (int)value;
-            i++;
-        } else if (!strcmp(arg, "--force")) {
-            request->force = true;
-        } else {
+        } else if (!take_option(argc, argv, &i, request)) {
             fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
             print_usage(stderr);
             return 2;
@@ -252,8 +288,7 @@ static bool render_module(const char *module, const char *output, const char *la
         return false;
     }
     long frames = frame_count(request.seconds);
-    VIDEO_OPTIONS options;
-    options.scale = request.scale;
+    VIDEO_OPTIONS options = request.video;
     options.stop = &stop_requested;
     VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
     if (!encoder)
@@ -290,7 +325,8 @@ static int render_folder()
         return fail(reason);
     }
     std::vector<FOLDER_JOB> jobs;
-    if (!folder_jobs(request.input_path, request.output_path, ".mp4", &jobs, reason, sizeof reason))
+    const char *extension = request.video.lossless ? ".mkv" : ".mp4";
+    if (!folder_jobs(request.input_path, request.output_path, extension, &jobs, reason, sizeof reason))
         return fail(reason);
     FOLDER_SUMMARY summary = folder_render(jobs, request.force, render_job, stdout, &stop_requested);
     return summary.failed == 0 && !stop_requested ? 0 : 1;

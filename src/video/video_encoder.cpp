@@ -23,8 +23,10 @@ struct VIDEO_ENCODER {
     long frames_written = 0;
     uint8_t palette[256][3] = {};  // the palette `lookup` was built from
     uint32_t lookup[256] = {};     // palette index -> R, G, B bytes
+    YUV_LOOKUP yuv_lookup = {};    // palette index -> Y, Cb, Cr
     bool lookup_ready = false;
-    std::vector<uint8_t> rgb;  // one converted frame (+1 byte of slack)
+    std::vector<uint8_t> frame;  // one converted frame (RGB24 with 1 byte of slack, or yuv420p)
+    size_t frame_bytes = 0;      // of it, what ffmpeg reads
 };
 
 // Stops ffmpeg and removes the temporary files; the encoder stays for
@@ -53,19 +55,32 @@ static bool check_not_stopped(VIDEO_ENCODER *enc, char *reason, size_t size)
     return fail_and_discard(enc);
 }
 
+// Options the encoder can carry out, for an output of that name.
+static bool options_fit(const char *output, const VIDEO_OPTIONS &options, char *reason, size_t size)
+{
+    if (options.scale < 1 || options.scale > VIDEO_MAX_SCALE)
+        return set_reason(reason, size, "scale %d is not supported: use 1, 2 or 3", options.scale);
+    if (options.crf < 0 || options.crf > 51)
+        return set_reason(reason, size, "crf %d is not supported: use 0 to 51", options.crf);
+    // RGB H.264 in MP4 plays in few players and FLAC in MP4 is experimental
+    // in ffmpeg: the master goes in Matroska, which editors read.
+    if (options.lossless && strcmp(container_format(output), "matroska") != 0)
+        return set_reason(reason, size, "%s: a lossless master is written as Matroska: name it .mkv", output);
+    return true;
+}
+
 VIDEO_ENCODER *video_create(const char *output, const VIDEO_OPTIONS &options, char *reason, size_t size)
 {
-    if (options.scale < 1 || options.scale > VIDEO_MAX_SCALE) {
-        set_reason(reason, size, "scale %d is not supported: use 1, 2 or 3", options.scale);
+    if (!options_fit(output, options, reason, size))
         return nullptr;
-    }
     VIDEO_ENCODER *enc = new VIDEO_ENCODER;
     enc->options = options;
     if (!output_file_open(&enc->file, output, reason, size)) {
         delete enc;
         return nullptr;
     }
-    enc->rgb.assign(RGB24_FRAME_BYTES + 1, 0);
+    enc->frame_bytes = frames_are_rgb(options) ? RGB24_FRAME_BYTES : yuv420p_frame_bytes(frames_scale(options));
+    enc->frame.assign(enc->frame_bytes + 1, 0);
     return enc;
 }
 
@@ -100,7 +115,7 @@ bool video_start(VIDEO_ENCODER *enc, const int16_t *samples, long count, long fr
         return false;
     enc->frames_total = frames_total;
     if (!write_sound_file(enc, samples, count, reason, size) ||
-        !ffmpeg_launch(&enc->ffmpeg, ffmpeg_command(enc->options, enc->file.wav_path, enc->file.part_path), reason,
+        !ffmpeg_launch(&enc->ffmpeg, ffmpeg_command(enc->options, enc->file.wav_path, enc->file.part_path, enc->file.output), reason,
                        size))
         return fail_and_discard(enc);
     return true;
@@ -140,8 +155,20 @@ static void use_palette(VIDEO_ENCODER *enc, const uint8_t palette[256][3])
     if (enc->lookup_ready && memcmp(enc->palette, palette, sizeof enc->palette) == 0)
         return;
     memcpy(enc->palette, palette, sizeof enc->palette);
-    palette_lookup(enc->palette, enc->lookup);
+    if (frames_are_rgb(enc->options))
+        palette_lookup(enc->palette, enc->lookup);
+    else
+        palette_yuv_lookup(enc->palette, &enc->yuv_lookup);
     enc->lookup_ready = true;
+}
+
+// Converts a frame into enc->frame, in the form ffmpeg reads.
+static void convert(VIDEO_ENCODER *enc, const uint8_t *pixels, int pitch)
+{
+    if (frames_are_rgb(enc->options))
+        frame_to_rgb24(pixels, pitch, enc->lookup, enc->frame.data());
+    else
+        frame_to_yuv420p(pixels, pitch, enc->yuv_lookup, frames_scale(enc->options), enc->frame.data());
 }
 
 bool video_write_frame(VIDEO_ENCODER *enc, const uint8_t *pixels, int pitch, const uint8_t palette[256][3],
@@ -150,8 +177,8 @@ bool video_write_frame(VIDEO_ENCODER *enc, const uint8_t *pixels, int pitch, con
     if (!ready_for_frame(enc, pixels, pitch, palette, reason, size))
         return false;
     use_palette(enc, palette);
-    frame_to_rgb24(pixels, pitch, enc->lookup, enc->rgb.data());
-    int err = ffmpeg_send(&enc->ffmpeg, enc->rgb.data(), RGB24_FRAME_BYTES, enc->options.stop);
+    convert(enc, pixels, pitch);
+    int err = ffmpeg_send(&enc->ffmpeg, enc->frame.data(), enc->frame_bytes, enc->options.stop);
     const char *output = enc->file.output.c_str();
     if (err == EINTR) {
         set_reason(reason, size, "%s: interrupted", output);

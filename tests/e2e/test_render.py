@@ -1,6 +1,7 @@
 """sivrel-render MODULE OUTPUT.mp4 on short written modules: what ffprobe sees,
 how the sound compares with DUMB's own render and where it is panned, whether
-a decoded frame is the frame the scene code draws, and how it fails."""
+a decoded frame is the frame the scene code draws (byte for byte in the
+lossless master), and how it fails."""
 
 import array
 import json
@@ -38,6 +39,28 @@ def tune(patterns=1):
     return modbytes.loop_first_sample(modbytes.module(order=tuple(range(patterns)), patterns=pats))
 
 
+def decoded_frame(video, index):
+    """Frame `index` of `video` as raw RGB24."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-vf", "select=eq(n\\,%d)" % index,
+                           "-vframes", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          stdout=subprocess.PIPE, check=True, timeout=60).stdout
+
+
+def drawn_frame(module, index, folder):
+    """Frame `index` as the scene code draws it for `module`, raw RGB24."""
+    path = os.path.join(folder, "still-%d.rgb" % index)
+    subprocess.run([helper("render_still"), harness.default_datafile(), module, str(index), path],
+                   check=True, timeout=60)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def probe(video):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
+                         stdout=subprocess.PIPE, check=True, timeout=60).stdout
+    return json.loads(out)
+
+
 class RenderTestCase(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="sivrel-render-")
@@ -68,7 +91,7 @@ class RenderedVideoTest(RenderTestCase):
         with open(cls.module, "wb") as f:
             f.write(tune())
         cls.video = os.path.join(cls.shared, "tune.mp4")
-        cls.done = subprocess.run([renderer(), cls.module, cls.video], stdout=subprocess.PIPE,
+        cls.done = subprocess.run([renderer(), "--scale", "1", cls.module, cls.video], stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, text=True, timeout=300)
 
     @classmethod
@@ -80,9 +103,7 @@ class RenderedVideoTest(RenderTestCase):
         self.assertEqual(self.done.returncode, 0, self.done.stderr)
 
     def probe(self):
-        out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json",
-                              self.video], stdout=subprocess.PIPE, check=True, timeout=60).stdout
-        return json.loads(out)
+        return probe(self.video)
 
     def test_streams_size_rate_and_length(self):
         info = self.probe()
@@ -117,17 +138,10 @@ class RenderedVideoTest(RenderTestCase):
         self.assertGreaterEqual(float(fields[3]), 0.95, done.stdout)
 
     def decoded_frame(self, index):
-        return subprocess.run(["ffmpeg", "-v", "error", "-i", self.video, "-vf",
-                               "select=eq(n\\,%d)" % index, "-vframes", "1", "-f", "rawvideo",
-                               "-pix_fmt", "rgb24", "-"],
-                              stdout=subprocess.PIPE, check=True, timeout=60).stdout
+        return decoded_frame(self.video, index)
 
     def drawn_frame(self, index):
-        path = os.path.join(self.folder, "still-%d.rgb" % index)
-        subprocess.run([helper("render_still"), harness.default_datafile(), self.module, str(index),
-                        path], check=True, timeout=60)
-        with open(path, "rb") as f:
-            return f.read()
+        return drawn_frame(self.module, index, self.folder)
 
     @staticmethod
     def difference(a, b):
@@ -170,6 +184,43 @@ class RenderStereoTest(RenderTestCase):
         self.assertGreaterEqual(left, 2 * right, "left %.0f, right %.0f" % (left, right))
 
 
+def enlarged(rgb, scale):
+    """A 640 x 480 RGB24 frame with every pixel a `scale` x `scale` block."""
+    rows = []
+    for y in range(480):
+        row = rgb[y * 640 * 3:(y + 1) * 640 * 3]
+        wide = b"".join(row[x:x + 3] * scale for x in range(0, len(row), 3))
+        rows.append(wide * scale)
+    return b"".join(rows)
+
+
+class LosslessMasterTest(RenderTestCase):
+    """--lossless: H.264 RGB and FLAC in Matroska, every frame as drawn."""
+
+    def test_frames_are_the_scene_codes_drawing_byte_for_byte(self):
+        module = self.write("tune.mod", tune())
+        for scale in (1, 2):
+            master = os.path.join(self.folder, "tune-%d.mkv" % scale)
+            done = self.render("--lossless", "--scale", str(scale), "--seconds", "5.5", module, master)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            info = probe(master)
+            video = [s for s in info["streams"] if s["codec_type"] == "video"]
+            sound = [s for s in info["streams"] if s["codec_type"] == "audio"]
+            self.assertEqual((video[0]["codec_name"], video[0]["width"], video[0]["height"]),
+                             ("h264", 640 * scale, 480 * scale))
+            self.assertEqual(sound[0]["codec_name"], "flac")
+            self.assertIn("matroska", info["format"]["format_name"])
+            # The first frame, one in the first notes, and one with creatures,
+            # hills and drums on screen.
+            for index in (0, 2 * FPS + 5, 5 * FPS + 17):
+                with self.subTest(scale=scale, frame=index):
+                    decoded = decoded_frame(master, index)
+                    self.assertEqual(len(decoded), 640 * 480 * 3 * scale * scale)
+                    drawn = drawn_frame(module, index, self.folder)
+                    self.assertTrue(decoded == (drawn if scale == 1 else enlarged(drawn, scale)),
+                                    "frame %d at scale %d differs from the drawing" % (index, scale))
+
+
 class RenderFailureTest(RenderTestCase):
     def test_failures_leave_no_output(self):
         module = self.write("tune.mod", tune())
@@ -190,6 +241,8 @@ class RenderFailureTest(RenderTestCase):
             ("an output in a missing folder", [module, os.path.join(self.folder, "nowhere", "x.mp4")],
              None, "nowhere"),
             ("an output that is a folder", [module, out_dir], None, out_dir),
+            ("a lossless master to an MP4", ["--lossless", module, os.path.join(out_dir, "new.mp4")], None,
+             ".mkv"),
         ]
         for what, args, program, message in cases:
             with self.subTest(what):
@@ -207,7 +260,9 @@ class RenderFailureTest(RenderTestCase):
         out = os.path.join(self.folder, "x.mp4")
         for args in ([], [module], [module, out, "extra"], ["--scale", "4", module, out],
                      ["--scale", "1.5", module, out], ["--seconds", "0", module, out],
-                     ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out]):
+                     ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out],
+                     ["--crf", "52", module, out], ["--crf", "-1", module, out], ["--crf", "17.5", module, out],
+                     ["--crf", "15", "--lossless", module, out], ["--lossless", "--crf", "18", module, out]):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
