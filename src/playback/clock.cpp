@@ -51,25 +51,24 @@ static long long handed_over(long long reached, int player_row)
     return surplus < accounted ? surplus : accounted;
 }
 
-long long clock_resync_pattern_ticks(int player_row)
-{
-    long long before = row_clock.pattern_ticks.load();
-    // A tick landing between the read and the write makes the exchange fail
-    // and the step is redone with the new value, so no tick is dropped.
-    while (!row_clock.pattern_ticks.compare_exchange_weak(before, handed_over(before, player_row))) {
-    }
-    return before - handed_over(before, player_row);
-}
-
-// Replaces pattern_ticks by limit(value) in one atomic step, keeping any tick
-// that lands meanwhile in the value the limit is applied to.
+// Replaces pattern_ticks by limit(value) in one atomic step: a tick landing
+// between the read and the write makes the exchange fail and the step is
+// redone with the new value, so no tick is dropped. Returns the value the
+// limit was applied to.
 template <typename LIMIT>
-static void limit_pattern_ticks(LIMIT limit)
+static long long limit_pattern_ticks(LIMIT limit)
 {
     long long before = row_clock.pattern_ticks.load();
     // Most frames change nothing; they only read.
     while (limit(before) != before && !row_clock.pattern_ticks.compare_exchange_weak(before, limit(before))) {
     }
+    return before;
+}
+
+long long clock_resync_pattern_ticks(int player_row)
+{
+    long long before = limit_pattern_ticks([player_row](long long ticks) { return handed_over(ticks, player_row); });
+    return before - handed_over(before, player_row);
 }
 
 static long long row_start(int player_row) { return (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0); }

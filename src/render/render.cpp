@@ -1,15 +1,14 @@
 // The offline renderer's steps: the pictures, the sound pass and one frame.
 #include "render/render.h"
 
-
 #include <cerrno>
 #include <cstdio>
 
-#include "video/video_format.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "scene/datafile.h"
 #include "scene/scene.h"
+#include "video/video_format.h"
 
 bool render_load_pictures(const char *path, char *reason, size_t size)
 {

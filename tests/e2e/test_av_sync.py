@@ -19,7 +19,7 @@ import unittest
 
 import frame_log
 import harness
-from test_playback import PlaybackTestCase
+from test_playback import LoggedPlaybackTestCase
 
 HOLD_AT, HOLD_FOR = 5.0, 2.0
 # Long enough for the second order change after the hold (patterns last
@@ -46,13 +46,7 @@ MARGIN_ROWS = 4
 SOUND_WINDOW = 4.0
 
 
-class HeldUpTestCase(PlaybackTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        if not os.path.exists(frame_log.library()):
-            raise unittest.SkipTest("no %s; build first" % frame_log.library())
-
+class HeldUpTestCase(LoggedPlaybackTestCase):
     def run_logged(self, hold_in_show=False, signals_at=()):
         """Runs the demo for RUN_SECONDS with the frame log; returns (result, frames)."""
         scratch = tempfile.mkdtemp(prefix="sivrel-avsync-")

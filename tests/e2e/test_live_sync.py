@@ -15,7 +15,7 @@ import unittest
 
 import frame_log
 from helpers import helper
-from test_playback import PlaybackTestCase
+from test_playback import LoggedPlaybackTestCase
 
 WATCHED_SECONDS = 20.0
 # The slowest song of the table starts its second pass after about 7 s.
@@ -34,12 +34,10 @@ def first_new_pass(frames):
     return None
 
 
-class LiveSyncTest(PlaybackTestCase):
+class LiveSyncTest(LoggedPlaybackTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        if not os.path.exists(frame_log.library()):
-            raise unittest.SkipTest("no %s; build first" % frame_log.library())
         cls.folder = tempfile.mkdtemp(prefix="sivrel-sync-songs-")
         subprocess.run([helper("write_sync_songs"), cls.folder], check=True)
 

@@ -9,6 +9,7 @@ import os
 import subprocess
 import unittest
 
+import frame_log
 import harness
 import songs
 from helpers import helper
@@ -74,6 +75,16 @@ class PlaybackTestCase(unittest.TestCase):
         self.assertEqual(done.returncode, 0, "cannot align: %s" % done.stderr)
         fields = done.stdout.split()
         return int(fields[1]), float(fields[3])
+
+
+class LoggedPlaybackTestCase(PlaybackTestCase):
+    """Runs with the frame_log library preloaded (support/frame_log.py)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if not os.path.exists(frame_log.library()):
+            raise unittest.SkipTest("no %s; build first" % frame_log.library())
 
 
 class SoundTest(PlaybackTestCase):
