@@ -71,7 +71,7 @@ void BM_TrackingStep(benchmark::State &state)
         benchmark::DoNotOptimize(clock_track(125, 6, order, player_row));
         frame++;
     }
-    free(current_module);
+    module_free(current_module);
     current_module = nullptr;
 }
 BENCHMARK(BM_TrackingStep);

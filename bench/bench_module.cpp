@@ -1,4 +1,6 @@
-// Reading and dumping the largest module the record holds: 128 patterns.
+// Reading and dumping the largest MOD there is, 128 patterns, at four and at
+// 32 channels, and the whole start-up work on it: read, loaded into the
+// player, dumped and analysed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,17 +11,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <dumb.h>
+
+#include "analysis/analysis.h"
 #include "module/module.h"
 #include "modwriter.h"
+#include "playback/duh_loader.h"
 
 namespace {
 
-// A 128-pattern module written to a fresh file in the system's temporary
-// directory, removed when this goes out of scope. `path` is empty when the
-// file could not be made or written.
+// A 128-pattern module of `channels` channels written to a fresh file in the
+// system's temporary directory, removed when this goes out of scope. `path`
+// is empty when the file could not be made or written.
 class FullModuleFile {
 public:
-    FullModuleFile()
+    explicit FullModuleFile(int channels)
     {
         std::error_code no_directory;
         const std::filesystem::path directory = std::filesystem::temp_directory_path(no_directory);
@@ -33,11 +39,14 @@ public:
         path = name;
         MW_MODULE m;
         m.title = "benchmark";
+        m.channels = channels;
+        m.tag = channels == 4 ? "M.K." : std::to_string(channels) + "CH";
+        m.samples[0].data.assign(2000, 40);
         m.patterns.resize(128);
         for (int p = 0; p < 128; p++) {
             m.order.push_back((unsigned char)p);
             for (int r = 0; r < 64; r++)
-                for (int ch = 0; ch < 4; ch++)
+                for (int ch = 0; ch < channels; ch++)
                     m.patterns[p].cell[r][ch] = mw_cell((r + ch) % 3 ? "C-2" : "A#3", 1 + ch, ch, r);
         }
         written = mw_write(path.c_str(), m);
@@ -68,43 +77,91 @@ public:
     bool written = false;
 };
 
+// Standard output sent to /dev/null while it lives; the benchmark's own
+// report needs it back afterwards.
+class StdoutToNull {
+public:
+    StdoutToNull()
+    {
+        fflush(stdout);
+        saved = dup(1);
+        null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+    }
+    ~StdoutToNull()
+    {
+        fflush(stdout);
+        dup2(saved, 1);
+        close(null_fd);
+        close(saved);
+    }
+    StdoutToNull(const StdoutToNull &) = delete;
+    StdoutToNull &operator=(const StdoutToNull &) = delete;
+
+private:
+    int saved, null_fd;
+};
+
 void BM_ReadAndDump128Patterns(benchmark::State &state)
 {
-    FullModuleFile file;
+    FullModuleFile file((int)state.range(0));
     MODULE *first = file.read(state);
     if (!first)
         return;
-    free(first);
-    // The dump goes to /dev/null; the benchmark's own report needs stdout back afterwards.
-    fflush(stdout);
-    int saved = dup(1);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
+    module_free(first);
+    StdoutToNull quiet;
     for (auto _ : state) {
         MODULE *mod = module_read(file.path.c_str(), NULL, 0);
         module_print_dump(mod);
         fflush(stdout);
-        free(mod);
+        module_free(mod);
     }
-    dup2(saved, 1);
-    close(null_fd);
-    close(saved);
 }
-BENCHMARK(BM_ReadAndDump128Patterns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndDump128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_Read128Patterns(benchmark::State &state)
 {
-    FullModuleFile file;
+    FullModuleFile file((int)state.range(0));
     MODULE *first = file.read(state);
     if (!first)
         return;
-    free(first);
+    module_free(first);
     for (auto _ : state) {
         MODULE *mod = module_read(file.path.c_str(), NULL, 0);
         benchmark::DoNotOptimize(mod);
-        free(mod);
+        module_free(mod);
     }
 }
-BENCHMARK(BM_Read128Patterns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// What the program does between start and its first frame, less the window
+// and the datafile: read, hand to DUMB (with its run through the song for
+// the loop points), dump and analyse.
+void BM_StartUp128Patterns(benchmark::State &state)
+{
+    FullModuleFile file((int)state.range(0));
+    MODULE *first = file.read(state);
+    if (!first)
+        return;
+    module_free(first);
+    dumb_register_stdfiles();
+    StdoutToNull quiet;
+    for (auto _ : state) {
+        MODULE *mod = module_read(file.path.c_str(), NULL, 0);
+        DUH *duh = load_duh(mod, file.path.c_str());
+        if (!duh) {
+            state.SkipWithError("DUMB cannot load the module");
+            module_free(mod);
+            break;
+        }
+        dumb_it_do_initial_runthrough(duh);
+        module_print_dump(mod);
+        analysis_run(mod, "benchmark.mod");
+        fflush(stdout);
+        unload_duh(duh);
+        module_free(mod);
+    }
+}
+BENCHMARK(BM_StartUp128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,35 +60,16 @@ MW_MODULE worst_module()
     return m;
 }
 
-// What the analysis leaves behind that the scene reads: note lengths and totals.
-void fill_lengths_and_totals(MODULE *mod)
-{
-    memset(channel_stats.note_counts, 0, sizeof channel_stats.note_counts);
-    for (int p = 0; p < MOD_PATTERNS; p++)
-        for (int ch = 0; ch < 4; ch++) {
-            int next = 64;
-            for (int r = 63; r >= 0; r--) {
-                CELL &cell = mod->pattern[p][r][ch];
-                if (cell.note == NO_NOTE)
-                    continue;
-                cell.length = (unsigned char)(next - r);
-                next = r;
-                channel_stats.note_counts[p][ch]++;
-                channel_stats.note_counts[p][4]++;
-            }
-        }
-}
-
 void load_module(const MW_MODULE &m)
 {
-    free(current_module);
+    module_free(current_module);
     std::string why;
     current_module = read_written(m, "bench", &why);
     if (!current_module) {
         fprintf(stderr, "%s\n", why.c_str());
         exit(1);
     }
-    fill_lengths_and_totals(current_module);
+    analysis_run(current_module, "bench", NULL);  // note lengths, totals and the status channels
     channel_roles.bass = 0;
     channel_roles.drum = 1;
     channel_roles.melody = 2;
@@ -108,21 +89,21 @@ void advance_clock()
     // every measured frame draws it.
     row_clock.ticks = (row_clock.ticks + TICKS_PER_FRAME) % (current_module->song_length * 200 * 30);
     row_clock.pattern_ticks += TICKS_PER_FRAME;
-    if (row_clock.pattern_ticks >= TICKS_PER_PATTERN) {
-        row_clock.pattern_ticks -= TICKS_PER_PATTERN;
+    if (row_clock.pattern_ticks >= shown_pattern_ticks()) {
+        row_clock.pattern_ticks -= shown_pattern_ticks();
         song_position.order = (unsigned char)((song_position.order + 1) % current_module->song_length);
         song_position.pattern = current_module->order[song_position.order];
     }
     song_position.row = (unsigned char)(row_clock.pattern_ticks / TICKS_PER_ROW);
-    memcpy(song_position.row_cells, current_module->pattern[song_position.pattern][song_position.row],
-           sizeof song_position.row_cells);
+    for (int ch = 0; ch < current_module->channels; ch++)
+        song_position.row_cells[ch] = *module_cell(current_module, song_position.pattern, song_position.row, ch);
     song_position.song_fraction = (float)((song_position.order * 64.0 + song_position.row) / ((current_module->song_length + 1) * 64.0));
 }
 
 // Plays into the song far enough that both sprite banks are in use.
 void warm_up()
 {
-    for (int i = 0; i < (TICKS_PER_PATTERN + 1200) / TICKS_PER_FRAME; i++) {
+    for (int i = 0; i < (ticks_for_rows(64) + 1200) / TICKS_PER_FRAME; i++) {
         advance_clock();
         scene_update();
     }

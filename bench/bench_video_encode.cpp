@@ -61,7 +61,7 @@ bool prepare_frames()
         return false;
     }
     current_module = module_read(SIVREL_DEMO_MODULE, NULL, 0);
-    if (!current_module || !offline_player_open(SIVREL_DEMO_MODULE)) {
+    if (!current_module || !offline_player_open(current_module, SIVREL_DEMO_MODULE)) {
         fprintf(stderr, "cannot use %s\n", SIVREL_DEMO_MODULE);
         return false;
     }

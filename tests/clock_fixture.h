@@ -10,6 +10,7 @@
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "analysis/analysis.h"
 #include "written_module.h"
 
 // Three positions playing patterns 2, 0, 1, so position and pattern differ.
@@ -33,10 +34,11 @@ class Clock : public ::testing::Test {
 protected:
     void use(const MW_MODULE &m)
     {
-        free(current_module);  // a test may switch modules
+        module_free(current_module);  // a test may switch modules
         std::string why;
         current_module = read_written(m, "written", &why);
         ASSERT_NE(current_module, nullptr) << why;
+        analysis_run(current_module, "written", nullptr);  // the status line's channels
         clock_start();
     }
     void SetUp() override
@@ -52,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        free(current_module);
+        module_free(current_module);
         current_module = nullptr;
     }
 };

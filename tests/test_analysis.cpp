@@ -16,7 +16,7 @@
 namespace {
 
 struct FreeModule {
-    void operator()(MODULE *m) const { free(m); }
+    void operator()(MODULE *m) const { module_free(m); }
 };
 using ModulePtr = std::unique_ptr<MODULE, FreeModule>;
 
@@ -103,7 +103,7 @@ TEST(NoteLengths, RowsToNextNoteOrPatternEnd)
         {1, 50, 3, 14},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(mod->pattern[k.p][k.row][k.ch].length, k.length)
+        EXPECT_EQ(module_cell(mod.get(), k.p, k.row, k.ch)->length, k.length)
             << "pattern " << k.p << " row " << k.row << " channel " << k.ch;
 }
 
@@ -131,20 +131,20 @@ TEST(Statistics, SamplesOctavesArpeggiosAndEmptyChannel)
     EXPECT_EQ(first, second);  // everything is reset, lengths included
 
     EXPECT_EQ(channel_stats.mean_octave[0], 133u);  // octaves 1, 1, 2
-    EXPECT_EQ(channel_stats.samples_used[0][31], 3u);  // samples 3, 5, 31
-    EXPECT_EQ(channel_stats.samples_used[0][3], 1u);
-    EXPECT_EQ(channel_stats.samples_used[0][4], 0u);
-    EXPECT_EQ(channel_stats.note_counts[128][1], 0u);
+    EXPECT_EQ(channel_stats.distinct_instruments[0], 3u);  // samples 3, 5, 31
+    EXPECT_EQ(channel_stats.instruments_used[0][3], true);
+    EXPECT_EQ(channel_stats.instruments_used[0][4], false);
+    EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][1], 0u);
     EXPECT_EQ(channel_stats.mean_octave[1], 0u);
-    EXPECT_EQ(channel_stats.note_names_used[12][1], 0u);
-    EXPECT_EQ(channel_stats.samples_used[1][31], 0u);
+    EXPECT_EQ(channel_stats.distinct_note_names[1], 0u);
+    EXPECT_EQ(channel_stats.distinct_instruments[1], 0u);
     EXPECT_EQ(channel_stats.arpeggio_cells[2], 2u);
-    EXPECT_EQ(channel_stats.samples_used[2][31], 1u);
-    EXPECT_EQ(channel_stats.note_counts[128][3], 3u);  // still counted as notes
-    EXPECT_EQ(channel_stats.note_names_used[12][3], 2u);
-    EXPECT_EQ(channel_stats.samples_used[3][31], 1u);    // only sample 7
-    EXPECT_EQ(channel_stats.note_counts[0][4], 8u);
-    EXPECT_EQ(channel_stats.note_counts[128][4], 8u);
+    EXPECT_EQ(channel_stats.distinct_instruments[2], 1u);
+    EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 3u);  // still counted as notes
+    EXPECT_EQ(channel_stats.distinct_note_names[3], 2u);
+    EXPECT_EQ(channel_stats.distinct_instruments[3], 1u);    // only sample 7
+    EXPECT_EQ(channel_stats.note_counts[0][NOTE_COUNT_ALL_CHANNELS], 8u);
+    EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS], 8u);
     EXPECT_NE(first.find("Pt: 0\t0: 3\t1: 0\t2: 2\t3: 3\tTotal:8\n"), std::string::npos) << first;
 }
 
@@ -281,4 +281,147 @@ TEST(Report, RoleExamples)
         EXPECT_EQ(channel_roles.fewest_notes, e.min);
         EXPECT_EQ(channel_roles.most_notes, e.max);
     }
+}
+
+namespace {
+
+// `plans.size()` channels, channel ch played as plans[ch] (see ChannelPlan).
+MW_MODULE build_channels(const std::vector<ChannelPlan> &plans)
+{
+    int patterns = 1;
+    for (const ChannelPlan &c : plans)
+        patterns = std::max(patterns, (int)(c.octs.size() + 63) / 64);
+    MW_MODULE m = module_with_patterns(patterns);
+    m.channels = (int)plans.size();
+    m.tag = m.channels == 4 ? "M.K." : std::to_string(m.channels) + "CHN";
+    for (int ch = 0; ch < m.channels; ch++) {
+        const ChannelPlan &c = plans[ch];
+        for (size_t i = 0; i < c.octs.size(); i++)
+            put_note(m, (int)i / 64, (int)i % 64, ch, (int)i % c.names, c.octs[i],
+                     1 + (int)i % c.samples);
+        for (int k = 0; k < c.arps; k++)
+            m.patterns[0].cell[63 - k][ch].param = 0x37;
+    }
+    return m;
+}
+
+struct RoleCase {
+    const char *name;
+    std::vector<ChannelPlan> channels;
+    const char *case_and_flags;  // the case's message and the Chanflags line
+    int bass, drum, arpeggio, melody;
+};
+
+void expect_roles(const RoleCase &c)
+{
+    SCOPED_TRACE(c.name);
+    ModulePtr mod = write_and_read(build_channels(c.channels));
+    ASSERT_TRUE(mod);
+    std::string out = analyze(mod.get());
+    EXPECT_NE(out.find(c.case_and_flags), std::string::npos) << out;
+    EXPECT_EQ(channel_roles.bass, c.bass);
+    EXPECT_EQ(channel_roles.drum, c.drum);
+    EXPECT_EQ(channel_roles.arpeggio, c.arpeggio);
+    EXPECT_EQ(channel_roles.melody, c.melody);
+}
+
+// Eight notes on one channel: octave 1 makes it the bass, one note name the
+// drums, `arps` arpeggio commands; `samples` distinct samples.
+ChannelPlan plan(int octave, int names, int arps = 0, int samples = 1, int notes = 8)
+{
+    return ChannelPlan{std::vector<int>(notes, octave), names, samples, arps};
+}
+
+// Four channels with the bass on `bass`, the drums on `drum` (the same channel
+// through the sample fallback) and, when `arpeggio` >= 0, arpeggio commands
+// on that channel.
+std::vector<ChannelPlan> four(int bass, int drum, int arpeggio)
+{
+    std::vector<ChannelPlan> plans;
+    for (int ch = 0; ch < 4; ch++)
+        plans.push_back(plan(ch == bass ? 1 : 3, ch == drum ? 1 : 4, ch == arpeggio ? 5 : 0,
+                             ch == bass ? 3 : 1));
+    return plans;
+}
+
+}  // namespace
+
+// Every row of the four-channel tables, each in the no-arpeggio form and,
+// for the two-channel table, in the clash form too.
+TEST(Report, FourChannelTablesRowByRow)
+{
+    struct Row {
+        int bass, drum, arpeggio;  // arpeggio commands' channel, -1 for none
+        const char *flags;
+        int arpeggio_after, melody_after;
+    };
+    const Row rows[] = {
+        {0, 1, -1, "Chanflags:3\n", 3, 2}, {0, 2, -1, "Chanflags:5\n", 3, 1},
+        {1, 2, -1, "Chanflags:6\n", 3, 0}, {0, 3, -1, "Chanflags:9\n", 2, 1},
+        {1, 3, -1, "Chanflags:A\n", 2, 0}, {2, 3, -1, "Chanflags:C\n", 1, 0},
+        {2, 2, -1, "Chanflags:4\n", 0, 1},  // bass and drums share: arpeggio keeps 0
+        {0, 1, 2, "Chanflags:7\n", 2, 3},   {0, 1, 3, "Chanflags:B\n", 3, 2},
+        {0, 2, 3, "Chanflags:D\n", 3, 1},   {1, 2, 3, "Chanflags:E\n", 3, 0},
+        {1, 1, 3, "Chanflags:A\n", 3, 0},   // bass and drums share
+    };
+    for (const Row &r : rows) {
+        std::string name = "bass " + std::to_string(r.bass) + ", drums " + std::to_string(r.drum) +
+                           ", arpeggios " + std::to_string(r.arpeggio);
+        const char *message = r.arpeggio < 0 ? "No arpeggios!\n" : "Arpeggios OK!\n";
+        std::string expected = std::string(message) + r.flags;
+        expect_roles({name.c_str(), four(r.bass, r.drum, r.arpeggio), expected.c_str(), r.bass, r.drum,
+                      r.arpeggio_after, r.melody_after});
+        if (r.arpeggio < 0) {  // the clash: the commands sit on the bass channel
+            std::string clash = "Arpeggio bass/perc!\n" + std::string(r.flags);
+            bool shared = r.bass == r.drum;  // then the arpeggios stay on the bass, the melody below
+            expect_roles({(name + ", clash").c_str(), four(r.bass, r.drum, r.bass), clash.c_str(), r.bass,
+                          r.drum, shared ? r.bass : r.arpeggio_after, shared ? 0 : r.melody_after});
+        }
+    }
+}
+
+// Other channel counts: only channels with notes take roles; the melody is
+// the free channel with the most note names, then the most notes; the
+// arpeggios without a channel of their own go to the next in that order.
+TEST(Report, RolesOfAnyChannelCount)
+{
+    const ChannelPlan empty{{}, 1, 1, 0};
+    const RoleCase cases[] = {
+        {"empty channels take nothing",
+         {empty, plan(1, 4), plan(3, 1), empty, plan(3, 4, 5), plan(3, 5)},
+         "Arpeggios OK!\nChanflags:16\n", 1, 2, 4, 5},
+        {"one candidate takes every role",
+         {empty, empty, empty, empty, empty, plan(2, 3), empty, empty},
+         "No arpeggios!\nChanflags:20\n", 5, 5, 5, 5},
+        {"two candidates share the four roles",
+         {empty, empty, plan(1, 4), empty, empty, empty, plan(3, 1), empty},
+         "No arpeggios!\nChanflags:44\n", 2, 6, 6, 2},
+        {"ties go to the lowest channel",
+         {plan(2, 3), plan(2, 3), plan(2, 3), plan(2, 3), plan(2, 3), plan(2, 3)},
+         "No arpeggios!\nChanflags:1\n", 0, 0, 2, 1},
+        {"a clash gives the arpeggios the second melody channel",
+         {plan(1, 4, 5), plan(3, 1), plan(3, 6), plan(3, 5), plan(3, 4), plan(3, 4), plan(3, 4), plan(3, 4)},
+         "Arpeggio bass/perc!\nChanflags:3\n", 0, 1, 3, 2},
+        {"three roles; the melody has the most notes among equal names",
+         {plan(3, 1), plan(3, 4), plan(3, 4, 0, 1, 12), plan(1, 4), plan(3, 4), plan(3, 4, 2)},
+         "Arpeggios OK!\nChanflags:29\n", 3, 0, 5, 2},
+    };
+    for (const RoleCase &c : cases)
+        expect_roles(c);
+}
+
+// N channels: N entries on every per-channel line, the totals by channel.
+TEST(Report, PerChannelLinesListEveryChannel)
+{
+    ModulePtr mod = write_and_read(build_channels({plan(1, 2), {{}, 1, 1, 0}, plan(3, 3, 2), plan(2, 4),
+                                                   plan(3, 1), plan(3, 2, 0, 1, 10)}));
+    ASSERT_TRUE(mod);
+    std::string out = analyze(mod.get());
+    for (const char *line : {"Pt: 0\t0: 8\t1: 0\t2: 8\t3: 8\t4: 8\t5:10\tTotal:42\n",
+                             "\nOverall notes: 42\n",
+                             "Channel notes:\t0:8\t1:0\t2:8\t3:8\t4:8\t5:10\n",
+                             "Channel diffs:\t0:2\t1:0\t2:3\t3:4\t4:1\t5:2\n",
+                             "Channel pitch:\t0:100\t1:0\t2:300\t3:200\t4:300\t5:300\n",
+                             "Channel arps:\t0:0\t1:0\t2:2\t3:0\t4:0\t5:0\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << out;
 }

@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         offline_player_close();
-        free(current_module);
+        module_free(current_module);
         current_module = nullptr;
     }
 };
@@ -60,7 +60,7 @@ TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
     current_module = module_read(path.c_str(), reason, sizeof reason);
     ASSERT_NE(current_module, nullptr) << reason;
     analysis_run(current_module, path.c_str(), NULL);
-    ASSERT_TRUE(offline_player_open(path.c_str()));
+    ASSERT_TRUE(offline_player_open(current_module, path.c_str()));
     clock_start();
 
     std::vector<int16_t> sound(SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS);
@@ -89,7 +89,14 @@ TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
     EXPECT_GE(within * 100, counted * 97);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, ClockSongs, ::testing::ValuesIn(sync_songs()),
+std::vector<SYNC_SONG> every_song()
+{
+    std::vector<SYNC_SONG> songs = sync_songs(), more = many_channel_songs();
+    songs.insert(songs.end(), more.begin(), more.end());
+    return songs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, ClockSongs, ::testing::ValuesIn(every_song()),
                          [](const ::testing::TestParamInfo<SYNC_SONG> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(ClockThreaded, ResyncsLoseNoTicks)
     row_clock.ticks = 0;
     row_clock.pattern_ticks = 0;
 
+    const long long PATTERN_TICKS = ticks_for_rows(64);
     // About 100,000 ticks a second. Long pauses let row pass 3840 (the carry
     // case), short ones do not (the zeroing case), and bursts of back-to-back
     // resyncs race the ticks as closely as the timer allows.
@@ -64,9 +65,9 @@ TEST(ClockThreaded, ResyncsLoseNoTicks)
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     for (int i = 0; std::chrono::steady_clock::now() < end; i++) {
         for (int burst = 0; burst < (i % 3 == 2 ? 2000 : 1); burst++) {
-            long long off = clock_resync_pattern_ticks(63);  // row 63: any surplus below a pattern carries
+            long long off = clock_resync_pattern_ticks(63, PATTERN_TICKS);  // row 63: any surplus below a pattern carries
             taken += off;
-            (off == TICKS_PER_PATTERN ? carried : zeroed)++;
+            (off == PATTERN_TICKS ? carried : zeroed)++;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 0 ? 60 : 5));
     }

@@ -22,7 +22,7 @@ std::string demo_report()
     testing::internal::CaptureStdout();
     module_print_dump(mod);
     analysis_run(mod, "quorvela2.mod");
-    free(mod);
+    module_free(mod);
     return testing::internal::GetCapturedStdout();
 }
 

@@ -43,32 +43,40 @@ MW_MODULE song(std::vector<unsigned char> order, int patterns)
 
 }  // namespace
 
+// Each entry sits in row r of a one-pattern module; the reader decodes the
+// Amiga period into note and octave and keeps sample, effect and parameter.
 TEST(Reader, DecodesNoteEntries)
 {
     struct {
-        unsigned char bytes[4];
+        MW_CELL entry;  // period, sample, effect, parameter as written
         int note, octave, sample, effect, param;
     } cases[] = {
-        {{0x11, 0xAC, 0x1C, 0x40}, 0, 2, 17, 0xC, 0x40},    // period 428
-        {{0x00, 0x00, 0x00, 0x00}, NO_NOTE, 0, 0, 0, 0},     // empty
-        {{0x00, 0x00, 0x3A, 0x05}, NO_NOTE, 0, 3, 0xA, 5},   // effect without a note
-        {{0x06, 0xB0, 0x10, 0x00}, 0, 0, 1, 0, 0},           // 1712, lowest note
-        {{0x00, 0x39, 0xF0, 0x0F}, 11, 4, 15, 0, 15},        // 57, highest note
-        {{0x03, 0x52, 0x20, 0x00}, 0, 0, 2, 0, 0},           // 850 is not in the table
-        {{0xF0, 0x00, 0xF0, 0x00}, NO_NOTE, 0, 255, 0, 0},   // sample numbers up to 255
+        {{428, 17, 0xC, 0x40}, 0, 2, 17, 0xC, 0x40},
+        {{0, 0, 0, 0}, NO_NOTE, 0, 0, 0, 0},       // empty
+        {{0, 3, 0xA, 5}, NO_NOTE, 0, 3, 0xA, 5},   // effect without a note
+        {{1712, 1, 0, 0}, 0, 0, 1, 0, 0},          // lowest note
+        {{57, 15, 0, 15}, 11, 4, 15, 0, 15},       // highest note
+        {{850, 2, 0, 0}, 0, 0, 2, 0, 0},           // not in the table
+        {{0, 255, 0, 0}, NO_NOTE, 0, 255, 0, 0},   // sample numbers up to 255
     };
-    for (const auto &c : cases) {
-        CELL cell = {};
-        module_decode_entry(c.bytes, &cell);
-        SCOPED_TRACE(testing::Message() << std::hex << (int)c.bytes[0] << " " << (int)c.bytes[1] << " "
-                                        << (int)c.bytes[2] << " " << (int)c.bytes[3]);
-        EXPECT_EQ(cell.note, c.note);
-        EXPECT_EQ(cell.octave, c.octave);
-        EXPECT_EQ(cell.sample, c.sample);
-        EXPECT_EQ(cell.effect, c.effect);
-        EXPECT_EQ(cell.param, c.param);
-        EXPECT_EQ(cell.length, 0);
+    MW_MODULE m = song({0}, 1);
+    int n = (int)(sizeof cases / sizeof cases[0]);
+    for (int r = 0; r < n; r++)
+        m.patterns[0].cell[r][0] = cases[r].entry;
+    READ_RESULT read = read_bytes(mw_build(m));
+    ASSERT_NE(read.mod, nullptr) << read.error;
+    for (int r = 0; r < n; r++) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const CELL *cell = module_cell(read.mod, 0, r, 0);
+        EXPECT_EQ(cell->note, cases[r].note);
+        EXPECT_EQ(cell->octave, cases[r].octave);
+        EXPECT_EQ(cell->instrument, cases[r].sample);
+        EXPECT_EQ(cell->effect, cases[r].effect);
+        EXPECT_EQ(cell->param, cases[r].param);
+        EXPECT_EQ(cell->volume, NO_VOLUME);
+        EXPECT_EQ(cell->length, 0);
     }
+    module_free(read.mod);
 }
 
 TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
@@ -77,11 +85,11 @@ TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
         std::vector<unsigned char> order;
         int song_length;
         int patterns_in_file;
-        int last_pattern;
+        int patterns_held;
     } cases[] = {
-        {{0, 3, 1, 3}, 4, 4, 3},  // pattern 2 is read although never played
-        {{0, 1, 9}, 2, 2, 1},     // entries past the song length play no part
-        {{5}, 0, 1, 0},           // song length 0 still reads pattern 0
+        {{0, 3, 1, 3}, 4, 4, 4},  // pattern 2 is read although never played
+        {{0, 1, 9}, 2, 2, 2},     // entries past the song length play no part
+        {{5}, 0, 1, 1},           // song length 0 still reads pattern 0
     };
     for (const auto &c : cases) {
         MW_MODULE m = song(c.order, c.patterns_in_file);
@@ -89,13 +97,13 @@ TEST(Reader, ReadsEveryPatternUpToTheHighestPlayed)
         READ_RESULT r = read_bytes(mw_build(m));
         ASSERT_NE(r.mod, nullptr) << r.error;
         EXPECT_EQ(r.mod->song_length, c.song_length);
-        EXPECT_EQ(r.mod->last_pattern, c.last_pattern);
-        for (int p = 0; p < 128; p++) {
-            int expected_sample = p <= c.last_pattern ? p + 1 : 0;
-            EXPECT_EQ(r.mod->pattern[p][1][2].sample, expected_sample) << "pattern " << p;
+        EXPECT_EQ((int)r.mod->patterns.size(), c.patterns_held);
+        for (int p = 0; p < c.patterns_held; p++) {
+            EXPECT_EQ(module_pattern_rows(r.mod, p), 64);
+            EXPECT_EQ(module_cell(r.mod, p, 1, 2)->instrument, p + 1) << "pattern " << p;
         }
         EXPECT_EQ(r.mod->order[2], c.order.size() > 2 ? c.order[2] : 0);
-        free(r.mod);
+        module_free(r.mod);
     }
 }
 
@@ -108,48 +116,88 @@ TEST(Reader, KeepsHeaderBytesAsStored)
     m.samples[4].name = "bass";
     READ_RESULT r = read_bytes(mw_build(m));
     ASSERT_NE(r.mod, nullptr) << r.error;
-    EXPECT_EQ(std::string((const char *)r.mod->title, 20), "twenty characters!!!");
-    EXPECT_EQ(std::string((const char *)r.mod->format_tag, 4), "FLT4");
-    EXPECT_EQ(r.mod->restart_byte, 0x7F);
-    EXPECT_STREQ((const char *)r.mod->sample_headers[4], "bass");
-    EXPECT_EQ(r.mod->pattern[0][1][2].sample, 1);
-    free(r.mod);
+    EXPECT_EQ(r.mod->title, "twenty characters!!!");
+    EXPECT_EQ(r.mod->format_tag, "FLT4");
+    EXPECT_EQ(r.mod->restart_position, 0x7F);
+    ASSERT_EQ(r.mod->sample_names.size(), 31u);
+    EXPECT_EQ(r.mod->sample_names[4], "bass");
+    EXPECT_EQ(r.mod->channels, 4);
+    module_free(r.mod);
 }
 
-// A tag that announces another channel count means patterns of another size:
-// such a module is refused, naming the count. Four-channel tags, and tags that
-// announce nothing, are read as they always were.
-TEST(Reader, RefusesTagsOfOtherChannelCounts)
+// A tag announces the channels of every pattern; tags that announce nothing
+// are read as four channels, as they always were. Counts past 32, or none,
+// are refused, naming the count.
+TEST(Reader, FormatTagsGiveTheChannelCount)
 {
-    const int READ = -1;  // read as a four-channel module
     struct Case {
         const char *tag;
-        int channels;  // the count the refusal names, or READ
+        int channels;
     };
-    const Case cases[] = {
-        {"M.K.", READ}, {"M!K!", READ}, {"M&K!", READ}, {"FLT4", READ}, {"4CHN", READ},
-        {"TDZ4", READ}, {"N.T.", READ}, {"\0\0\0\0", READ}, {"ABCD", READ}, {"xCHN", READ},
-        {"1xCH", READ}, {"TDZx", READ}, {"04CH", READ},
-        {"6CHN", 6}, {"8CHN", 8}, {"1CHN", 1}, {"9CHN", 9}, {"0CHN", 0},
-        {"10CH", 10}, {"16CN", 16}, {"32CH", 32}, {"99CN", 99},
-        {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8},
-        {"TDZ1", 1}, {"TDZ3", 3}, {"TDZ8", 8},
-        {"FA04", READ}, {"FA0x", READ}, {"FA06", 6}, {"FA08", 8}, {"FA02", 2}, {"CD61", 6},
+    const Case read_cases[] = {
+        {"M.K.", 4}, {"M!K!", 4}, {"M&K!", 4}, {"FLT4", 4}, {"4CHN", 4}, {"TDZ4", 4}, {"N.T.", 4},
+        {"\0\0\0\0", 4}, {"ABCD", 4}, {"xCHN", 4}, {"1xCH", 4}, {"TDZx", 4}, {"FA0x", 4},
+        {"1CHN", 1}, {"2CHN", 2}, {"6CHN", 6}, {"8CHN", 8}, {"9CHN", 9}, {"04CH", 4},
+        {"10CH", 10}, {"16CN", 16}, {"32CN", 32}, {"32CH", 32}, {"TDZ1", 1}, {"TDZ3", 3},
+        {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8}, {"CD61", 6},
+        {"FA04", 4}, {"FA06", 6}, {"FA08", 8}, {"FA02", 2},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : read_cases) {
+        SCOPED_TRACE(c.tag);
+        MW_MODULE m = song({0}, 1);
+        m.tag = std::string(c.tag, 4);
+        m.channels = c.channels;
+        READ_RESULT r = read_bytes(mw_build(m));
+        ASSERT_NE(r.mod, nullptr) << r.error;
+        EXPECT_EQ(r.mod->channels, c.channels);
+        module_free(r.mod);
+    }
+    // Refused, naming the count the tag announces.
+    const Case refused_cases[] = {{"0CHN", 0}, {"33CH", 33}, {"99CN", 99}, {"00CH", 0}};
+    for (const Case &c : refused_cases) {
         SCOPED_TRACE(c.tag);
         MW_MODULE m = song({0}, 1);
         m.tag = std::string(c.tag, 4);
         READ_RESULT r = read_bytes(mw_build(m));
-        if (c.channels == READ) {
-            EXPECT_NE(r.mod, nullptr) << r.error;
-        } else {
-            EXPECT_EQ(r.mod, nullptr);
-            std::string expected = "fixture.mod has " + std::to_string(c.channels) +
-                                   " channels; only four-channel modules can be shown";
-            EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
-        }
-        free(r.mod);
+        EXPECT_EQ(r.mod, nullptr);
+        std::string expected = "fixture.mod has " + std::to_string(c.channels) +
+                               " channels; a module of 1 to 32 channels can be shown";
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+        module_free(r.mod);
+    }
+}
+
+// Every channel's cell lands where it belongs: row by row and channel by
+// channel, or for FLT8 as two four-channel halves that make one pattern,
+// numbered by its first half in the order list.
+TEST(Reader, PatternsOfManyChannels)
+{
+    struct Case {
+        const char *tag;
+        int channels;
+    };
+    for (Case c : {Case{"6CHN", 6}, Case{"8CHN", 8}, Case{"FLT8", 8}, Case{"32CH", 32}, Case{"2CHN", 2}}) {
+        SCOPED_TRACE(c.tag);
+        MW_MODULE m = song({1, 0}, 2);
+        m.tag = c.tag;
+        m.channels = c.channels;
+        for (int p = 0; p < 2; p++)
+            for (int ch = 0; ch < c.channels; ch++)
+                m.patterns[p].cell[ch][ch] = mw_cell("C-1", 10 * p + ch + 1);
+        m.patterns[1].cell[63][c.channels - 1] = mw_cell("B-3", 99);
+        READ_RESULT r = read_bytes(mw_build(m));
+        ASSERT_NE(r.mod, nullptr) << r.error;
+        EXPECT_EQ(r.mod->order[0], 1);
+        EXPECT_EQ(r.mod->order[1], 0);
+        ASSERT_EQ((int)r.mod->patterns.size(), 2);
+        for (int p = 0; p < 2; p++)
+            for (int ch = 0; ch < c.channels; ch++) {
+                EXPECT_EQ(module_cell(r.mod, p, ch, ch)->instrument, 10 * p + ch + 1) << p << "/" << ch;
+                EXPECT_EQ(module_cell(r.mod, p, ch + 1, ch)->instrument, 0) << p << "/" << ch;
+            }
+        EXPECT_EQ(module_cell(r.mod, 1, 63, c.channels - 1)->instrument, 99);
+        EXPECT_EQ(module_cell(r.mod, 1, 63, c.channels - 1)->note, 11);
+        module_free(r.mod);
     }
 }
 
@@ -161,6 +209,10 @@ TEST(Reader, RefusesFilesThatDoNotFit)
     MW_MODULE long_song = song({0}, 1);
     long_song.song_length = 129;
     MW_MODULE big_pattern = song({0, 128}, 1);
+    MW_MODULE eight = song({0, 1}, 2);
+    eight.tag = "8CHN";
+    eight.channels = 8;
+    std::vector<unsigned char> eight_bytes = mw_build(eight);
 
     struct {
         const char *what;
@@ -171,6 +223,9 @@ TEST(Reader, RefusesFilesThatDoNotFit)
         {"1083 bytes", std::vector<unsigned char>(complete.begin(), complete.begin() + 1083), "too short"},
         {"cut inside the last pattern",
          std::vector<unsigned char>(complete.begin(), complete.begin() + 1084 + 1024 + 1000), "inside pattern 1"},
+        {"eight channels cut inside the last pattern",
+         std::vector<unsigned char>(eight_bytes.begin(), eight_bytes.begin() + 1084 + 2048 + 2047),
+         "inside pattern 1: it needs 5180 bytes"},
         {"song length 129", mw_build(long_song), "song length of 129"},
         {"order entry 128", mw_build(big_pattern), "pattern 128"},
     };
@@ -198,9 +253,43 @@ TEST(Reader, AcceptsTheLargestSongThatFits)
     READ_RESULT r = read_bytes(mw_build(song(order, 128)));
     ASSERT_NE(r.mod, nullptr) << r.error;
     EXPECT_EQ(r.mod->song_length, 128);
-    EXPECT_EQ(r.mod->last_pattern, 127);
-    EXPECT_EQ(r.mod->pattern[127][1][2].sample, 128);
-    free(r.mod);
+    EXPECT_EQ((int)r.mod->patterns.size(), 128);
+    EXPECT_EQ(module_cell(r.mod, 127, 1, 2)->instrument, 128);
+    module_free(r.mod);
+}
+
+// The player places fewer tags than the reader: the bytes it is handed carry
+// the equal tag it knows, and an FLT8 file its halves joined, so that it
+// reads the very patterns the reader does.
+TEST(PlayerImage, RewritesTagsThePlayerDoesNotPlace)
+{
+    struct Case {
+        const char *tag, *placed;
+        int channels;
+    };
+    for (Case c : {Case{"M.K.", "M.K.", 4}, Case{"CD61", "6CHN", 6}, Case{"FA04", "M.K.", 4},
+                   Case{"FA06", "6CHN", 6}, Case{"FA08", "8CHN", 8}, Case{"FLT8", "8CHN", 8},
+                   Case{"CD81", "CD81", 8}}) {
+        SCOPED_TRACE(c.tag);
+        MW_MODULE m = song({0, 2, 1}, 3);
+        m.samples[0].data.assign(10, 7);  // sample data follows the patterns
+        m.tag = c.tag;
+        m.channels = c.channels;
+        m.patterns[2].cell[5][c.channels - 1] = mw_cell("D-2", 3);
+        std::string path = temp_path("image.mod");
+        ASSERT_TRUE(mw_write(path.c_str(), m));
+        char reason[512];
+        MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+        ASSERT_NE(mod, nullptr) << reason;
+        std::vector<unsigned char> image;
+        ASSERT_TRUE(module_player_image(mod, path.c_str(), &image, reason, sizeof reason)) << reason;
+        module_free(mod);
+
+        MW_MODULE expected = m;
+        expected.tag = c.placed;
+        EXPECT_EQ(image, mw_build(expected)) << "the same song, as the player places it";
+        std::remove(path.c_str());
+    }
 }
 
 namespace {
@@ -213,7 +302,7 @@ std::string dump(const MW_MODULE &m)
         return "";
     testing::internal::CaptureStdout();
     module_print_dump(r.mod);
-    free(r.mod);
+    module_free(r.mod);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -302,5 +391,50 @@ TEST(Dump, ModuleTextIsWholeAndPrintable)
         m.order = {0};
         m.patterns.resize(1);
         EXPECT_NE(dump(m).find(c.expected), std::string::npos) << dump(m).substr(0, 80);
+    }
+}
+
+TEST(Dump, ShowsEveryChannelOfTheRow)
+{
+    MW_MODULE m;
+    m.title = "six";
+    m.tag = "6CHN";
+    m.channels = 6;
+    m.order = {0};
+    m.patterns.resize(1);
+    m.patterns[0].cell[0][5] = mw_cell("G#3", 12, 0xE, 0x61);
+    std::string out = dump(m);
+    EXPECT_NE(out.find("Pattern 0\nChannel 0\tChannel 1\tChannel 2\tChannel 3\tChannel 4\tChannel 5\n"
+                       "---0  0 0 0\t---0  0 0 0\t---0  0 0 0\t---0  0 0 0\t---0  0 0 0\tG#-3 12 E61\t\n"),
+              std::string::npos)
+        << out.substr(0, 1400);
+}
+
+// The cell notations of the other trackers, on cells made by hand.
+TEST(Dump, CellsInEachTrackersNotation)
+{
+    struct Case {
+        MODULE_NOTATION notation;
+        CELL cell;
+        const char *text;
+    };
+    const Case cases[] = {
+        {NOTATION_XM, {0, 4, 1, 0x40, 10, 0x0F, 0}, "C-4 01 40 A0F"},
+        {NOTATION_XM, {1, 9, 128, NO_VOLUME, 0, 0x37, 0}, "C#9 28 .. 037"},  // arpeggio 0xy
+        {NOTATION_XM, {NOTE_OFF, 0, 0, NO_VOLUME, 0, 0, 0}, "=== .. .. ..."},
+        {NOTATION_XM, {NO_NOTE, 0, 0, 0x10, 35, 0xFF, 0}, "--- .. 10 ZFF"},
+        {NOTATION_S3M, {11, 0, 99, 64, 10, 0x37, 0}, "B-0 99 64 J37"},  // arpeggio Jxy
+        {NOTATION_S3M, {NOTE_CUT, 0, 0, NO_VOLUME, 0, 0, 0}, "^^^ .. .. ..."},
+        {NOTATION_S3M, {NO_NOTE, 0, 0, NO_VOLUME, 27, 0x01, 0}, "--- .. .. ?01"},
+        {NOTATION_IT, {9, 5, 12, 212, 19, 0xB2, 0}, "A-5 12 212 SB2"},
+        {NOTATION_IT, {NOTE_FADE, 0, 0, NO_VOLUME, 0, 0, 0}, "~~~ .. ... ..."},
+        {NOTATION_IT, {200, 0, 0, 7, 0, 0, 0}, "??? .. 007 ..."},
+    };
+    for (const Case &c : cases) {
+        MODULE mod;
+        mod.notation = c.notation;
+        char text[CELL_TEXT_BYTES];
+        module_format_cell(text, &mod, &c.cell);
+        EXPECT_STREQ(text, c.text);
     }
 }

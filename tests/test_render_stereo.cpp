@@ -1,6 +1,7 @@
 // The video's sound is stereo as the module pans its channels: DUMB places
-// Amiga channels 0 and 3 on the left and 1 and 2 on the right, partly (each
-// is heard on the other side too, more quietly). A note on one channel only
+// Amiga channels 0 and 3 on the left and 1 and 2 on the right, and so on
+// for every further group of four, partly (each is heard on the other side
+// too, more quietly). A note on one channel only
 // must come out of the sound pass far louder on that channel's side.
 #include <gtest/gtest.h>
 
@@ -13,17 +14,20 @@
 #include <vector>
 
 #include "modwriter.h"
+#include "module/module.h"
 #include "playback/offline_player.h"
 #include "render/render.h"
 #include "video/video_format.h"
 
 namespace {
 
-// A module of one pattern with a long looping tone started on row 0 of
-// `channel` and nothing else.
-MW_MODULE one_note_on(int channel)
+// A module of `channels` channels and one pattern with a long looping tone
+// started on row 0 of `channel` and nothing else.
+MW_MODULE one_note_on(int channels, int channel)
 {
     MW_MODULE m;
+    m.channels = channels;
+    m.tag = channels == 4 ? "M.K." : std::to_string(channels) + "CHN";
     m.title = "one channel";
     MW_SAMPLE &tone = m.samples[0];
     tone.name = "tone";
@@ -58,14 +62,19 @@ TEST(RenderStereo, ANoteOnOneChannelIsLouderOnThatChannelsSide)
     static_assert(VIDEO_SOUND_CHANNELS == 2, "left, then right");
     dumb_register_stdfiles();
     const struct {
-        int channel;
+        int channels, channel;
         bool left;
-    } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}};
+    } cases[] = {{4, 0, true}, {4, 1, false}, {4, 2, false}, {4, 3, true},
+                 {8, 4, true}, {8, 6, false}, {8, 7, true}, {6, 5, false}};
     for (const auto &c : cases) {
-        SCOPED_TRACE("channel " + std::to_string(c.channel));
-        const std::string path = "stereo-channel-" + std::to_string(c.channel) + ".mod";
-        ASSERT_TRUE(mw_write(path.c_str(), one_note_on(c.channel))) << strerror(errno);
-        ASSERT_TRUE(offline_player_open(path.c_str()));
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, channel " + std::to_string(c.channel));
+        const std::string path = "stereo-" + std::to_string(c.channels) + "-channel-" + std::to_string(c.channel) + ".mod";
+        ASSERT_TRUE(mw_write(path.c_str(), one_note_on(c.channels, c.channel))) << strerror(errno);
+        char reason[256];
+        MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+        ASSERT_NE(mod, nullptr) << reason;
+        ASSERT_TRUE(offline_player_open(mod, path.c_str()));
+        module_free(mod);
         std::vector<int16_t> sound;
         std::vector<FRAME_CUE> cues;
         render_sound_pass(VIDEO_FPS, &sound, &cues);  // one second

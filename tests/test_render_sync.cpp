@@ -20,6 +20,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "playback/duh_loader.h"
 #include "songs/sync_songs.h"
 
 namespace {
@@ -32,11 +33,19 @@ struct POSITION {
 };
 
 // The position DUMB plays at the first sample frame of each frame: the report
-// once that sample frame has been rendered, one sample frame at a time.
+// once that sample frame has been rendered, one sample frame at a time. DUMB
+// is handed the module as the players hand it.
 std::vector<POSITION> dumb_positions(const char *path, long frames)
 {
     std::vector<POSITION> positions;
-    DUH *duh = dumb_load_mod_quick(path);
+    char reason[512];
+    MODULE *mod = module_read(path, reason, sizeof reason);
+    if (!mod) {
+        ADD_FAILURE() << reason;
+        return positions;
+    }
+    DUH *duh = load_duh(mod, path);
+    module_free(mod);
     if (!duh) {
         ADD_FAILURE() << "DUMB cannot load " << path;
         return positions;
@@ -75,7 +84,7 @@ std::vector<POSITION> rendered_positions(const char *path, long frames)
         return shown;
     }
     analysis_run(current_module, path, NULL);
-    if (!offline_player_open(path)) {
+    if (!offline_player_open(current_module, path)) {
         ADD_FAILURE() << "the offline player cannot open " << path;
         return shown;
     }
@@ -90,7 +99,7 @@ std::vector<POSITION> rendered_positions(const char *path, long frames)
         shown.push_back({song_position.order, song_position.row});
     }
     destroy_bitmap(page);
-    free(current_module);
+    module_free(current_module);
     current_module = nullptr;
     return shown;
 }
@@ -102,8 +111,9 @@ protected:
         char problem[512];
         ASSERT_TRUE(render_load_pictures(SIVREL_DATAFILE, problem, sizeof problem)) << problem;
         dumb_register_stdfiles();
-        for (const SYNC_SONG &s : sync_songs())
-            ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
+        for (const std::vector<SYNC_SONG> &table : {sync_songs(), many_channel_songs()})
+            for (const SYNC_SONG &s : table)
+                ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
     }
 };
 
@@ -162,8 +172,9 @@ TEST(FrameCues, TicksAreTheRowPlusTheShareOfItPlayed)
 std::vector<std::string> song_files()
 {
     std::vector<std::string> files = {SIVREL_DEMO_MODULE};
-    for (const SYNC_SONG &s : sync_songs())
-        files.push_back(s.name + std::string(".mod"));
+    for (const std::vector<SYNC_SONG> &table : {sync_songs(), many_channel_songs()})
+        for (const SYNC_SONG &s : table)
+            files.push_back(s.name + std::string(".mod"));
     return files;
 }
 

@@ -79,7 +79,7 @@ protected:
             if (i != OBJ_PALETTE)
                 destroy_bitmap((BITMAP *)objects[i].dat);
         destroy_bitmap(page);
-        free(current_module);
+        module_free(current_module);
         current_module = NULL;
     }
 
@@ -98,9 +98,9 @@ BITMAP *SceneDraw::page;
 
 TEST_F(SceneDraw, OrderBlocksStandHigherForFullerPatterns)
 {
-    channel_stats.note_counts[0][4] = 0;
-    channel_stats.note_counts[1][4] = 256;
-    channel_stats.note_counts[2][4] = 100;
+    channel_stats.note_counts[0][NOTE_COUNT_ALL_CHANNELS] = 0;
+    channel_stats.note_counts[1][NOTE_COUNT_ALL_CHANNELS] = 256;
+    channel_stats.note_counts[2][NOTE_COUNT_ALL_CHANNELS] = 100;
     row_clock.ticks = 1500;  // 50 pixels of scroll
     draw_order_list(page);
     struct Probe {
@@ -142,7 +142,7 @@ TEST_F(SceneDraw, HigherHillLayersLieBehindLowerOnes)
     // Row order is the opposite of depth order: the low row holds the near hill.
     scene.hills[5].x = 100, scene.hills[5].y = 200, scene.hills[5].layer = 1;
     scene.hills[20].x = 150, scene.hills[20].y = 210, scene.hills[20].layer = 12;
-    scene.hills[64 + 2].x = 300, scene.hills[64 + 2].y = 220, scene.hills[64 + 2].layer = 4;
+    scene.hills[HILL_PREVIOUS + 2].x = 300, scene.hills[HILL_PREVIOUS + 2].y = 220, scene.hills[HILL_PREVIOUS + 2].layer = 4;
     scene.hills[63].layer = 1;  // never drawn: row 63 holds no hill
     draw_hills(page);
     EXPECT_EQ(at(200, 250), colour_of(6)) << "layer 1 over layer 12";
@@ -153,7 +153,7 @@ TEST_F(SceneDraw, HigherHillLayersLieBehindLowerOnes)
 
 TEST_F(SceneDraw, PreviousPatternHillsOnlyPastPositionZero)
 {
-    scene.hills[64 + 2].x = 300, scene.hills[64 + 2].y = 220, scene.hills[64 + 2].layer = 4;
+    scene.hills[HILL_PREVIOUS + 2].x = 300, scene.hills[HILL_PREVIOUS + 2].y = 220, scene.hills[HILL_PREVIOUS + 2].layer = 4;
     song_position.order = 0;
     draw_hills(page);
     EXPECT_EQ(at(320, 250), SKY);
@@ -338,7 +338,7 @@ TEST_F(SceneDraw, StatusTextInTheColourNearestBlack)
 
 TEST_F(SceneDraw, WholeFrameDrawsEveryPassInOrder)
 {
-    channel_stats.note_counts[0][4] = 256;
+    channel_stats.note_counts[0][NOTE_COUNT_ALL_CHANNELS] = 256;
     row_clock.pattern_ticks = 0;
     scene_update();
     scene_draw(page);

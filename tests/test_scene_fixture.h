@@ -26,7 +26,7 @@ inline MW_MODULE scene_test_module(int n_patterns, std::vector<unsigned char> or
 // Reads `m` through module_read_stream into the global `module` (freed by the next call).
 inline void scene_load_module(const MW_MODULE &m)
 {
-    free(current_module);
+    module_free(current_module);
     current_module = read_written(m, "fixture");
 }
 
@@ -47,6 +47,9 @@ inline void scene_reset_inputs()
     channel_roles.bass = 1;
     channel_roles.melody = 2;
     channel_roles.drum = 3;
+    channel_roles.status_channel_count = 4;
+    for (int i = 0; i < 4; i++)
+        channel_roles.status_channels[i] = (unsigned char)i;
     song_position.song_fraction = 0;
     scene.position_line[0] = scene.cells_line[0] = 0;
 }

@@ -1,6 +1,10 @@
 // The scene arithmetic, without a window: ground quads, melody sprites, scene.hills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "test_scene_fixture.h"
 
 namespace {
@@ -64,19 +68,55 @@ TEST_F(SceneUpdate, GroundQuadsAtRowZero)
     EXPECT_EQ(scene.ground_quads[0][1].x, 399);
 }
 
+// The parts of the drawn (even) quads' bottom and top edges that fall on the
+// screen: what the ground strip shows at `ticks`.
+std::vector<std::pair<float, float>> visible_ground(long long ticks)
+{
+    update_ground(ticks);
+    std::vector<std::pair<float, float>> spans;
+    for (int c = 0; c < GROUND_QUADS; c += 2) {
+        const V3D_f *q = scene.ground_quads[c];
+        for (auto edge : {std::make_pair(q[3].x, q[0].x), std::make_pair(q[2].x, q[1].x)}) {
+            float from = std::max(edge.first, 0.0f), to = std::min(edge.second, 640.0f);
+            if (from < to)
+                spans.push_back({from, to});
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
 TEST_F(SceneUpdate, GroundGoesOnWithoutAJumpAcrossAnOrderChange)
 {
-    for (int r : {0, 10, 359, 360}) {
-        V3D_f before[36][4];
-        update_ground(TICKS_PER_PATTERN + r);
+    // (Later in a long pattern the ground repeats itself; the test below.)
+    for (int r : {0, 10, 239}) {
+        V3D_f before[GROUND_QUADS][4];
+        update_ground(ticks_for_rows(64) + r);
         memcpy(before, scene.ground_quads, sizeof scene.ground_quads);
         update_ground(r);
-        // 3840 ticks are 32 quads (an even number, so the drawn ones stay drawn).
-        for (int c = 0; c + 32 < 36; c++)
+        // A 64-row pattern's 3840 ticks are 32 quads (an even number, so the
+        // drawn ones stay drawn).
+        for (int c = 0; c + 32 < GROUND_QUADS; c++)
             for (int v = 0; v < 4; v++) {
                 EXPECT_EQ(scene.ground_quads[c][v].x, before[c + 32][v].x) << "r " << r << " quad " << c;
                 EXPECT_EQ(scene.ground_quads[c][v].y, before[c + 32][v].y) << "r " << r << " quad " << c;
             }
+    }
+}
+
+TEST_F(SceneUpdate, GroundCoversTheScreenHoweverLongAPatternLasts)
+{
+    // The picture repeats every 240 ticks; long patterns never run out of quads.
+    for (long long t : {4200LL, 4480LL, 5000LL, ticks_for_rows(256) - 1, 1LL << 40}) {
+        std::vector<std::pair<float, float>> spans = visible_ground(t);
+        EXPECT_EQ(spans, visible_ground(t - 240)) << "ticks " << t;
+        ASSERT_FALSE(spans.empty()) << "ticks " << t;
+        float shown = 0;
+        for (auto &s : spans)
+            shown += s.second - s.first;
+        // Every other quad is textured: about half of the bottom (640) and top
+        // (160) edges.
+        EXPECT_GT(shown, 300) << "ticks " << t;
     }
 }
 
@@ -139,12 +179,12 @@ TEST_F(SceneUpdate, RowWithoutAMelodyNoteKeepsItsEntry)
     EXPECT_EQ(scene.melody_sprites[0][9].size, 40);
 }
 
-TEST_F(SceneUpdate, PlacementPastRow63WritesRow63)
+TEST_F(SceneUpdate, RowPastThePatternsLastStaysInItsBank)
 {
-    song_position.row = 200;  // never from the clock, which holds 63
+    song_position.row = 255;  // never from the clock, which holds the pattern's last row
     melody_note(0, 0, 1);
     scene_update();
-    EXPECT_EQ(scene.melody_sprites[0][63].x, 624);
+    EXPECT_EQ(scene.melody_sprites[0][255].x, 640) << "right of where a 64-row pattern lines it up";
     EXPECT_EQ(scene.melody_sprites[1][0].size, 0) << "nothing spills into the other bank";
 }
 
@@ -219,8 +259,8 @@ TEST_F(SceneHills, HillPositionFromNoteAndClock)
         {1, 0, 10, 740, 210, 12},        // note 11: k = 6, 600 / 6 = 100
         {1, 7, 10, 739, 210, 12},        // 7 / 6 truncated
         {1, 600, 10, 640, 210, 12},
-        {1, 7, 74, 1240 - 3847, 320, 1}, // the previous pattern's C, 3840 ticks further on
-        {1, 0, 74, 1240 - 3840, 320, 1},
+        {1, 7, HILL_PREVIOUS + 10, 1240 - 3847, 320, 1}, // the previous pattern's C, 3840 ticks further on
+        {1, 0, HILL_PREVIOUS + 10, 1240 - 3840, 320, 1},
     };
     for (const Case &k : cases) {
         at(k.order, k.row);
@@ -235,22 +275,22 @@ TEST_F(SceneHills, CellWithoutANoteClearsOnlyTheLayer)
     scene.hills[11].x = 123;
     scene.hills[11].y = 45;
     scene.hills[11].layer = 7;
-    scene.hills[64 + 11].x = 321;
-    scene.hills[64 + 11].layer = 7;
+    scene.hills[HILL_PREVIOUS + 11].x = 321;
+    scene.hills[HILL_PREVIOUS + 11].layer = 7;
     at(1, 100);
     EXPECT_EQ(scene.hills[11].layer, 0);
     EXPECT_EQ(scene.hills[11].x, 123);
     EXPECT_EQ(scene.hills[11].y, 45);
-    EXPECT_EQ(scene.hills[64 + 11].layer, 0);
-    EXPECT_EQ(scene.hills[64 + 11].x, 321);
+    EXPECT_EQ(scene.hills[HILL_PREVIOUS + 11].layer, 0);
+    EXPECT_EQ(scene.hills[HILL_PREVIOUS + 11].x, 321);
 }
 
 TEST_F(SceneHills, PositionZeroLeavesThePreviousPatternEntriesAlone)
 {
-    for (int e = 64; e < 128; e++)
+    for (int e = HILL_PREVIOUS; e < HILL_PREVIOUS + 64; e++)
         scene.hills[e] = HILL{1000 + e * 3, 1001 + e * 3, 1002 + e * 3};
     at(0, 1234);
-    for (int e = 64; e < 128; e++) {
+    for (int e = HILL_PREVIOUS; e < HILL_PREVIOUS + 64; e++) {
         const HILL &h = scene.hills[e];
         ASSERT_TRUE(h.x == 1000 + e * 3 && h.y == 1001 + e * 3 && h.layer == 1002 + e * 3) << "entry " << e;
     }
@@ -269,9 +309,9 @@ TEST_F(SceneHills, PositionStartingAgainEndsThePassBeforeIt)
     at(0, 0);
     EXPECT_EQ(scene.melody_sprites[0][7].y, 200 - 32) << "the ended pass's creature rises";
     EXPECT_EQ(scene.melody_sprites[0][7].x, 70) << "and no longer slides";
-    EXPECT_EQ(scene.hills[64 + 10].layer, 1) << "the previous pass's bass C";
-    EXPECT_EQ(scene.hills[64 + 10].x, 1240 - 3840);
-    EXPECT_EQ(scene.hills[64 + 11].layer, 0);
+    EXPECT_EQ(scene.hills[HILL_PREVIOUS + 10].layer, 1) << "the previous pass's bass C";
+    EXPECT_EQ(scene.hills[HILL_PREVIOUS + 10].x, 1240 - 3840);
+    EXPECT_EQ(scene.hills[HILL_PREVIOUS + 11].layer, 0);
 }
 
 TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
@@ -283,8 +323,8 @@ TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
             m.patterns[p].cell[r][1] = mw_cell("D-2", 1);
     scene_load_module(m);
     at(1, 500);
-    for (int e = 0; e < 128; e++) {
-        bool last = e == 63 || e == 127;
+    for (int e : {0, 1, 62, 63, (int)HILL_PREVIOUS, HILL_PREVIOUS + 62, HILL_PREVIOUS + 63}) {
+        bool last = e == 63 || e == HILL_PREVIOUS + 63;
         EXPECT_EQ(scene.hills[e].layer, last ? 0 : 3) << "entry " << e;
         if (last) {
             EXPECT_EQ(scene.hills[e].x, 0) << "entry " << e;

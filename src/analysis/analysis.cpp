@@ -1,9 +1,11 @@
 // Channel analysis: one pass over the module's patterns that counts notes, note
-// names, octaves, samples and arpeggio commands per channel, stores each note's
-// length into its cell, and then picks the bass, drum, arpeggio and melody
-// channels from those counts.
+// names, octaves, instruments and arpeggio commands per channel, stores each
+// note's length into its cell, and then picks the bass, drum, arpeggio and
+// melody channels from those counts.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "analysis/analysis.h"
 
@@ -22,8 +24,6 @@ __attribute__((format(printf, 1, 2))) static void report(const char *format, ...
 
 CHANNEL_STATS channel_stats;
 CHANNEL_ROLES channel_roles;
-
-// Short names for the statistics this file fills in.
 
 int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -45,82 +45,71 @@ int index_of_smallest(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return best;
 }
 
-// Patterns the pass visits: 0..last_pattern. the reader refuses a song that plays a
-// pattern above 127, but the bound is kept here as well so that no pattern row
-// can ever reach the totals row of channel_stats.note_counts or run past the record.
-static int last_pattern_visited(const MODULE *mod)
+static int pattern_count(const MODULE *mod)
 {
-    return mod->last_pattern < MOD_PATTERNS ? mod->last_pattern : MOD_PATTERNS - 1;
+    int n = (int)mod->patterns.size();
+    return n < MODULE_MOST_PATTERNS ? n : MODULE_MOST_PATTERNS;
 }
 
-static void clear_statistics(int patterns_end)
+static int channel_count(const MODULE *mod)
 {
-    for (int ch = 0; ch < MOD_CHANNELS; ch++) {
-        for (int p = 0; p <= patterns_end; p++) {
-            channel_stats.note_counts[p][ch] = 0;
-            channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS] = 0;
-        }
-        for (int s = 0; s < 32; s++)
-            channel_stats.samples_used[ch][s] = 0;
-        channel_stats.mean_octave[ch] = 0;
-        channel_stats.arpeggio_cells[ch] = 0;
-        channel_stats.note_counts[NOTE_COUNT_TOTALS][ch] = 0;
-        for (int n = 0; n < 13; n++)
-            channel_stats.note_names_used[n][ch] = 0;
-    }
-    channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS] = 0;
+    return mod->channels < MODULE_MOST_CHANNELS ? mod->channels : MODULE_MOST_CHANNELS;
 }
 
-static bool is_arpeggio(const CELL *cell)
+static void clear_statistics(int channels)
 {
-    return cell->effect == 0 && cell->param != 0;
+    memset(&channel_stats, 0, sizeof channel_stats);
+    channel_stats.channels = channels;
 }
 
-static void count_note(int p, int ch, const CELL *cell)
+static void count_note(const MODULE *mod, int p, int ch, const CELL *cell)
 {
     channel_stats.note_counts[p][ch]++;
     channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS]++;
     channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]++;
     channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]++;
-    channel_stats.note_names_used[cell->note][ch] = 1;
+    channel_stats.note_names_used[ch][cell->note] = true;
     channel_stats.mean_octave[ch] += cell->octave;
-    // Sample numbers above 31 (possible in a damaged file) have no slot.
-    if (cell->sample < 32)
-        channel_stats.samples_used[ch][cell->sample] = 1;
+    // Numbers past the module's instruments name nothing (a damaged file).
+    if (cell->instrument <= mod->instrument_slots)
+        channel_stats.instruments_used[ch][cell->instrument] = true;
 }
 
-// Rows since the latest note cell and that cell's row. They run on across
-// channels and patterns; a store made before a channel's first note, or at the
-// end of a channel without notes, lands on a cell without a note or on a note
-// cell of this channel that receives its own length later, so every note cell
-// ends with the rows to the next note of its channel or to the pattern's end.
-static unsigned char rows_since_note, note_row;
-
+// Counts one channel of one pattern and gives each of its notes its length:
+// the rows to the channel's next note, or to the next cell that ends the
+// note (off, cut, fade), or to the pattern's end.
 static void scan_channel(MODULE *mod, int p, int ch)
 {
-    for (int r = 0; r < MOD_ROWS; r++) {
-        CELL *cell = &mod->pattern[p][r][ch];
-        if (cell->note != NO_NOTE) {
-            count_note(p, ch, cell);
-            mod->pattern[p][note_row][ch].length = rows_since_note;
-            rows_since_note = 1;
-            note_row = (unsigned char)r;
-        } else {
-            rows_since_note++;
+    int rows = module_pattern_rows(mod, p);
+    CELL *sounding = nullptr;  // the note still playing, and its row
+    int sounding_row = 0;
+    for (int r = 0; r < rows; r++) {
+        CELL *cell = module_cell_to_write(mod, p, r, ch);
+        if (!cell)
+            return;
+        cell->length = 0;
+        if ((cell_has_note(cell) || cell_ends_note(cell)) && sounding) {
+            sounding->length = (unsigned short)(r - sounding_row);
+            sounding = nullptr;
         }
-        if (is_arpeggio(cell))
+        if (cell_has_note(cell)) {
+            count_note(mod, p, ch, cell);
+            sounding = cell;
+            sounding_row = r;
+        }
+        if (module_cell_is_arpeggio(mod, cell))
             channel_stats.arpeggio_cells[ch]++;
     }
-    mod->pattern[p][note_row][ch].length = rows_since_note;
+    if (sounding)
+        sounding->length = (unsigned short)(rows - sounding_row);
 }
 
-static void scan_patterns(MODULE *mod, int patterns_end)
+static void scan_patterns(MODULE *mod)
 {
-    rows_since_note = 0;
-    note_row = 0;
-    for (int p = 0; p <= patterns_end; p++) {
+    int channels = channel_stats.channels;
+    for (int p = 0; p < pattern_count(mod); p++) {
         report("Pt:%2i\t", p);
-        for (int ch = 0; ch < MOD_CHANNELS; ch++) {
+        for (int ch = 0; ch < channels; ch++) {
             scan_channel(mod, p, ch);
             report("%i:%2i\t", ch, (int)channel_stats.note_counts[p][ch]);
         }
@@ -128,26 +117,22 @@ static void scan_patterns(MODULE *mod, int patterns_end)
     }
 }
 
-// Slot 31 starts as the flag of sample 31 and collects the flags of 0-30.
-static void count_distinct_samples(void)
+static void count_distinct_instruments()
 {
-    for (int s = 0; s < SAMPLES_DISTINCT; s++)
-        for (int ch = 0; ch < MOD_CHANNELS; ch++)
-            if (channel_stats.samples_used[ch][s])
-                channel_stats.samples_used[ch][SAMPLES_DISTINCT]++;
+    for (int ch = 0; ch < channel_stats.channels; ch++)
+        for (int s = 0; s < INSTRUMENT_NUMBERS; s++)
+            channel_stats.distinct_instruments[ch] += channel_stats.instruments_used[ch][s];
     report("OK!\n");
 }
 
-static void compute_means_and_names(void)
+static void compute_means_and_names()
 {
-    for (int ch = 0; ch < MOD_CHANNELS; ch++) {
+    for (int ch = 0; ch < channel_stats.channels; ch++) {
         channel_stats.mean_octave[ch] *= 100;
         if (channel_stats.note_counts[NOTE_COUNT_TOTALS][ch])
             channel_stats.mean_octave[ch] /= channel_stats.note_counts[NOTE_COUNT_TOTALS][ch];
-        uint32_t names = 0;
-        for (int n = 0; n < NOTE_NAMES_DISTINCT; n++)
-            names += channel_stats.note_names_used[n][ch];
-        channel_stats.note_names_used[NOTE_NAMES_DISTINCT][ch] = names;
+        for (int n = 0; n < NOTE_NAMES; n++)
+            channel_stats.distinct_note_names[ch] += channel_stats.note_names_used[ch][n];
     }
     report("OK!\n");
 }
@@ -155,29 +140,36 @@ static void compute_means_and_names(void)
 // The roles while they are being chosen.
 struct ROLE_CHOICE {
     int bass, drum, arpeggio, melody, most_notes, fewest_notes;
-    unsigned char taken_channels;  // bit 1 << ch for every channel already taken
+    uint64_t taken_channels;  // bit 1 << ch for every channel already taken
 };
 
-static void choose_bass_drum_arpeggio(ROLE_CHOICE *roles)
+static uint64_t bit(int ch) { return (uint64_t)1 << ch; }
+
+static void report_case_and_flags(const char *message, const ROLE_CHOICE *roles)
+{
+    report("%s", message);
+    report("Chanflags:%llX\n", (unsigned long long)roles->taken_channels);
+}
+
+// --- Four channels: the two- and three-channel tables -----------------------
+
+static const uint32_t *totals() { return channel_stats.note_counts[NOTE_COUNT_TOTALS]; }
+
+static void choose_bass_drum_arpeggio_of_four(ROLE_CHOICE *roles)
 {
     const uint32_t *octave = channel_stats.mean_octave;
-    const uint32_t *names = channel_stats.note_names_used[NOTE_NAMES_DISTINCT];
+    const uint32_t *names = channel_stats.distinct_note_names;
     const uint32_t *arpeggios = channel_stats.arpeggio_cells;
+    const uint32_t *instruments = channel_stats.distinct_instruments;
     roles->bass = index_of_smallest(octave[0], octave[1], octave[2], octave[3]);
     roles->drum = index_of_smallest(names[0], names[1], names[2], names[3]);
     roles->arpeggio = index_of_largest(arpeggios[0], arpeggios[1], arpeggios[2], arpeggios[3]);
-    if (roles->drum == roles->bass) {
-        const uint32_t samples[4] = {channel_stats.samples_used[0][SAMPLES_DISTINCT], channel_stats.samples_used[1][SAMPLES_DISTINCT],
-                                     channel_stats.samples_used[2][SAMPLES_DISTINCT], channel_stats.samples_used[3][SAMPLES_DISTINCT]};
-        roles->drum = index_of_largest(samples[0], samples[1], samples[2], samples[3]);
-    }
+    if (roles->drum == roles->bass)
+        roles->drum = index_of_largest(instruments[0], instruments[1], instruments[2], instruments[3]);
     report("OK!\n");
 }
 
-static bool taken(const ROLE_CHOICE *roles, int ch)
-{
-    return (roles->taken_channels >> ch) & 1;
-}
+static bool taken(const ROLE_CHOICE *roles, int ch) { return roles->taken_channels & bit(ch); }
 
 // With bass and drums on two different channels, the higher of the two free
 // channels carries the arpeggios.
@@ -185,7 +177,7 @@ static void share_out_free_channels(ROLE_CHOICE *roles)
 {
     if (roles->bass == roles->drum)
         return;
-    for (int ch = MOD_CHANNELS - 1; ch >= 0; ch--)
+    for (int ch = 3; ch >= 0; ch--)
         if (!taken(roles, ch)) {
             roles->arpeggio = ch;
             return;
@@ -195,38 +187,161 @@ static void share_out_free_channels(ROLE_CHOICE *roles)
 // The melody goes to the lowest channel that carries no other role. Bass and
 // drums may still share a channel here; the melody then still gets a channel
 // of its own, since at most two are excluded.
-static void choose_melody(ROLE_CHOICE *roles)
+static void choose_melody_of_four(ROLE_CHOICE *roles)
 {
     roles->melody = 0;
-    for (int ch = MOD_CHANNELS - 1; ch >= 0; ch--)
+    for (int ch = 3; ch >= 0; ch--)
         if (!taken(roles, ch) && ch != roles->arpeggio)
             roles->melody = ch;
 }
 
-static void assign_free_roles(ROLE_CHOICE *roles)
+static void assign_free_roles_of_four(ROLE_CHOICE *roles)
 {
     const uint32_t *arpeggios = channel_stats.arpeggio_cells;
     bool no_arpeggios = !arpeggios[0] && !arpeggios[1] && !arpeggios[2] && !arpeggios[3];
-    roles->taken_channels = (unsigned char)((1 << roles->bass) | (1 << roles->drum));
+    roles->taken_channels = bit(roles->bass) | bit(roles->drum);
+    const char *message = "Arpeggios OK!\n";
     if (no_arpeggios) {
-        report("No arpeggios!\n");
+        message = "No arpeggios!\n";
         share_out_free_channels(roles);
     } else if (roles->arpeggio == roles->bass || roles->arpeggio == roles->drum) {
-        report("Arpeggio bass/perc!\n");
+        message = "Arpeggio bass/perc!\n";
         share_out_free_channels(roles);
     } else {
-        roles->taken_channels |= (unsigned char)(1 << roles->arpeggio);
-        report("Arpeggios OK!\n");
+        roles->taken_channels |= bit(roles->arpeggio);
     }
-    choose_melody(roles);
-    report("Chanflags:%X\n", roles->taken_channels);
+    choose_melody_of_four(roles);
+    report_case_and_flags(message, roles);
 }
 
-static void choose_busiest_and_quietest(ROLE_CHOICE *roles)
+static void choose_roles_of_four(ROLE_CHOICE *roles)
 {
-    const uint32_t *totals = channel_stats.note_counts[NOTE_COUNT_TOTALS];
-    roles->most_notes = index_of_largest(totals[0], totals[1], totals[2], totals[3]);
-    roles->fewest_notes = index_of_smallest(totals[0], totals[1], totals[2], totals[3]);
+    choose_bass_drum_arpeggio_of_four(roles);
+    assign_free_roles_of_four(roles);
+    const uint32_t *t = totals();
+    roles->most_notes = index_of_largest(t[0], t[1], t[2], t[3]);
+    roles->fewest_notes = index_of_smallest(t[0], t[1], t[2], t[3]);
+}
+
+// --- Any other channel count: the same rules among the channels with notes ---
+
+// The channels that hold at least one note, in channel order.
+static std::vector<int> candidates()
+{
+    std::vector<int> list;
+    for (int ch = 0; ch < channel_stats.channels; ch++)
+        if (totals()[ch])
+            list.push_back(ch);
+    return list;
+}
+
+// The first channel of `list` whose value no later one beats (strictly
+// smaller or larger); 0 for an empty list.
+static int lowest_of(const std::vector<int> &list, const uint32_t *value)
+{
+    int best = list.empty() ? 0 : list[0];
+    for (int ch : list)
+        if (value[ch] < value[best])
+            best = ch;
+    return best;
+}
+
+static int highest_of(const std::vector<int> &list, const uint32_t *value)
+{
+    int best = list.empty() ? 0 : list[0];
+    for (int ch : list)
+        if (value[ch] > value[best])
+            best = ch;
+    return best;
+}
+
+// True when channel a makes the better melody than b: more distinct note
+// names, then more notes, then the lower number.
+static bool better_melody(int a, int b)
+{
+    const uint32_t *names = channel_stats.distinct_note_names;
+    if (names[a] != names[b])
+        return names[a] > names[b];
+    if (totals()[a] != totals()[b])
+        return totals()[a] > totals()[b];
+    return a < b;
+}
+
+// The candidates in melody order, those not taken first; the taken ones
+// follow, so that roles share channels only when too few are left.
+static std::vector<int> melody_order(const std::vector<int> &list, const ROLE_CHOICE *roles)
+{
+    std::vector<int> order;
+    for (bool want_taken : {false, true}) {
+        size_t from = order.size();
+        for (int ch : list)
+            if (taken(roles, ch) == want_taken)
+                order.push_back(ch);
+        for (size_t i = from; i < order.size(); i++)  // insertion sort: a few dozen channels at most
+            for (size_t j = i; j > from && better_melody(order[j], order[j - 1]); j--)
+                std::swap(order[j], order[j - 1]);
+    }
+    return order;
+}
+
+static void choose_roles_of_any_count(ROLE_CHOICE *roles)
+{
+    std::vector<int> list = candidates();
+    const uint32_t *arpeggios = channel_stats.arpeggio_cells;
+    roles->bass = lowest_of(list, channel_stats.mean_octave);
+    roles->drum = lowest_of(list, channel_stats.distinct_note_names);
+    roles->arpeggio = highest_of(list, arpeggios);
+    if (roles->drum == roles->bass)
+        roles->drum = highest_of(list, channel_stats.distinct_instruments);
+    report("OK!\n");
+
+    roles->taken_channels = bit(roles->bass) | bit(roles->drum);
+    const char *message = "Arpeggios OK!\n";
+    bool arpeggio_stands = false;  // the channel of the most commands keeps the role
+    if (list.empty() || !arpeggios[roles->arpeggio]) {
+        message = "No arpeggios!\n";
+    } else if (roles->arpeggio == roles->bass || roles->arpeggio == roles->drum) {
+        message = "Arpeggio bass/perc!\n";
+    } else {
+        roles->taken_channels |= bit(roles->arpeggio);
+        arpeggio_stands = true;
+    }
+    // Without a channel of its own for the arpeggios, they go to the next
+    // candidate after the melody's.
+    std::vector<int> order = melody_order(list, roles);
+    roles->melody = order.empty() ? 0 : order[0];
+    if (!arpeggio_stands)
+        roles->arpeggio = order.size() > 1 ? order[1] : roles->melody;
+    report_case_and_flags(message, roles);
+    roles->most_notes = highest_of(list, totals());
+    roles->fewest_notes = lowest_of(list, totals());
+}
+
+// --- The status line's channels ----------------------------------------------
+
+// Four channels show all four, fewer show all they have; more show the
+// channels with roles and, up to four, those with the most notes.
+static void choose_status_channels(const ROLE_CHOICE *roles)
+{
+    int channels = channel_stats.channels;
+    uint64_t shown = 0;
+    if (channels <= STATUS_CHANNELS) {
+        for (int ch = 0; ch < channels; ch++)
+            shown |= bit(ch);
+    } else {
+        shown = bit(roles->bass) | bit(roles->drum) | bit(roles->arpeggio) | bit(roles->melody);
+        while (__builtin_popcountll(shown) < STATUS_CHANNELS) {
+            int busiest = -1;
+            for (int ch = 0; ch < channels; ch++)
+                if (!(shown & bit(ch)) && (busiest < 0 || totals()[ch] > totals()[busiest]))
+                    busiest = ch;
+            shown |= bit(busiest);
+        }
+    }
+    channel_roles.status_channel_count = 0;
+    for (int ch = 0; ch < channels; ch++)
+        if (shown & bit(ch))
+            channel_roles.status_channels[channel_roles.status_channel_count++] = (unsigned char)ch;
 }
 
 static void store_roles(const ROLE_CHOICE *roles)
@@ -237,11 +352,16 @@ static void store_roles(const ROLE_CHOICE *roles)
     channel_roles.melody = (unsigned char)roles->melody;
     channel_roles.most_notes = (unsigned char)roles->most_notes;
     channel_roles.fewest_notes = (unsigned char)roles->fewest_notes;
+    choose_status_channels(roles);
 }
 
-static void print_channel_line(const char *label, const uint32_t v[4])
+// "Label:" and each channel's value as "\tN:value".
+static void print_channel_line(const char *label, const uint32_t *v)
 {
-    report("%s:\t0:%i\t1:%i\t2:%i\t3:%i\n", label, (int)v[0], (int)v[1], (int)v[2], (int)v[3]);
+    report("%s:", label);
+    for (int ch = 0; ch < channel_stats.channels; ch++)
+        report("\t%i:%i", ch, (int)v[ch]);
+    report("\n");
 }
 
 static void print_report(const ROLE_CHOICE *roles)
@@ -250,13 +370,10 @@ static void print_report(const ROLE_CHOICE *roles)
            "Min channel: %i\nMax channel: %i\n",
            roles->bass, roles->drum, roles->arpeggio, roles->melody, roles->fewest_notes, roles->most_notes);
     report("\nOverall notes: %i\n", (int)channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]);
-    uint32_t samples[4];
-    for (int ch = 0; ch < MOD_CHANNELS; ch++)
-        samples[ch] = channel_stats.samples_used[ch][SAMPLES_DISTINCT];
-    print_channel_line("Channel notes", channel_stats.note_counts[NOTE_COUNT_TOTALS]);
-    print_channel_line("Channel diffs", channel_stats.note_names_used[NOTE_NAMES_DISTINCT]);
+    print_channel_line("Channel notes", totals());
+    print_channel_line("Channel diffs", channel_stats.distinct_note_names);
     print_channel_line("Channel pitch", channel_stats.mean_octave);
-    print_channel_line("Channel samps", samples);
+    print_channel_line("Channel samps", channel_stats.distinct_instruments);
     print_channel_line("Channel arps", channel_stats.arpeggio_cells);
     report("\nEND OF ANALYSIS\n");
 }
@@ -264,17 +381,17 @@ static void print_report(const ROLE_CHOICE *roles)
 void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
 {
     report_stream = report_to;
-    int patterns_end = last_pattern_visited(mod);
-    clear_statistics(patterns_end);
+    clear_statistics(channel_count(mod));
     report("\nFile %s analysis details:\n", module_name);
-    scan_patterns(mod, patterns_end);
-    count_distinct_samples();
+    scan_patterns(mod);
+    count_distinct_instruments();
     compute_means_and_names();
 
     ROLE_CHOICE roles = {};
-    choose_bass_drum_arpeggio(&roles);
-    assign_free_roles(&roles);
-    choose_busiest_and_quietest(&roles);
+    if (channel_stats.channels == 4)
+        choose_roles_of_four(&roles);
+    else
+        choose_roles_of_any_count(&roles);
     store_roles(&roles);
     print_report(&roles);
 }

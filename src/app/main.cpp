@@ -92,12 +92,18 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// The module, its dump and its analysis on standard output.
+// The module, loaded into the player too, then its dump and its analysis on
+// standard output. A module the player cannot play is refused before anything
+// is printed.
 static bool load_module(char *reason, size_t size)
 {
     current_module = module_read(module_name, reason, size);
     if (!current_module)
         return false;
+    if (!player_load(current_module, module_name)) {
+        snprintf(reason, size, "DUMB cannot play module file %s", module_name);
+        return false;
+    }
     module_print_dump(current_module);
     analysis_run(current_module, module_name);
     fflush(stdout);
@@ -129,7 +135,7 @@ int main(int argc, char **argv)
     if (!load_pictures(argv[0], reason, sizeof reason) || !load_module(reason, sizeof reason))
         return fail(reason);
     clock_start();
-    player_start(module_name);
+    player_start();
 
     while (!key[KEY_ESC])
         run_frame();

@@ -283,7 +283,7 @@ static bool render_module(const char *module, const char *output, const char *la
     if (!current_module)
         return false;
     analysis_run(current_module, module, NULL);
-    if (!offline_player_open(module)) {
+    if (!offline_player_open(current_module, module)) {
         snprintf(reason, size, "DUMB cannot play module file %s", module);
         return false;
     }
@@ -295,7 +295,7 @@ static bool render_module(const char *module, const char *output, const char *la
         return false;
     bool ok = render_to(encoder, frames, label, reason, size);
     video_close(encoder);
-    free(current_module);
+    module_free(current_module);
     current_module = NULL;
     return ok;
 }

@@ -1,76 +1,141 @@
-// The decoded module: one MODULE record per run, plus the note tables. The
-// reader (read_mod.cpp) writes the record; the analysis fills in note lengths;
-// everything after that only reads it.
+// The decoded module: one MODULE record per run, whatever the file's format.
+// A reader (read_*.cpp, one per format) fills it; the analysis fills in the
+// note lengths; everything after that only reads it, through the accessors
+// below, and never asks which format the file was.
 #pragma once
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 enum {
-    MOD_SAMPLES = 31,
-    MOD_SAMPLE_HEADER = 30,
-    MOD_POSITIONS = 128,
-    MOD_PATTERNS = 128,
-    MOD_ROWS = 64,
-    MOD_CHANNELS = 4,
-    MOD_NOTES = 60,
-    MOD_HEADER_BYTES = 1084,   // title, samples, song length, order list, tag
-    MOD_TITLE_BYTES = 20,      // the header's fields, by offset:
-    MOD_SAMPLE_HEADERS_AT = 20,
-    MOD_SONG_LENGTH_AT = 950,
-    MOD_RESTART_AT = 951,
-    MOD_ORDER_AT = 952,
-    MOD_TAG_AT = 1080,
-    MOD_PATTERN_BYTES = 1024,  // 64 rows x 4 channels x 4 bytes
-    NO_NOTE = 12               // `note` of a cell without a note; note_names[12] is "--"
+    MODULE_MOST_CHANNELS = 64,
+    MODULE_MOST_PATTERNS = 256,
+    MODULE_MOST_ROWS = 256,
+    MODULE_MOST_POSITIONS = 256,
+    MODULE_DEFAULT_ROWS = 64,  // a pattern the order list names but the file does not hold
+    NOTE_NAMES = 12,           // C .. B
+    MOD_PICTURE_OCTAVES = 5    // the octaves a MOD's notes span, 0-4: the scene's heights
 };
 
-// One decoded pattern cell, six bytes.
+// The `note` of a cell: 0-11 names a note; the rest hold none, or end the
+// note playing on the channel.
+enum {
+    NO_NOTE = NOTE_NAMES,  // note_names[NO_NOTE] is "--"
+    NOTE_OFF,              // key off
+    NOTE_CUT,
+    NOTE_FADE
+};
+
+enum { NO_VOLUME = 255 };  // `volume` of a cell whose volume column is empty
+
+// One decoded pattern cell.
 struct CELL {
-    unsigned char note;    // 0-11 (C..B), NO_NOTE when the cell has no note
-    unsigned char octave;  // 0-4, 0 without a note
-    unsigned char effect;  // 0-15
+    unsigned char note;        // 0-11 (C..B), NO_NOTE, or NOTE_OFF / NOTE_CUT / NOTE_FADE
+    unsigned char octave;      // 0-9 in the module's own numbering; 0 without a note
+    unsigned char instrument;  // instrument (or sample) number as stored, 0 for none
+    unsigned char volume;      // the volume column as stored, NO_VOLUME when empty
+    unsigned char effect;      // the effect as the format numbers it
     unsigned char param;
-    unsigned char sample;  // as stored: 0-255
-    unsigned char length;  // rows to the channel's next note, written by the analysis
+    unsigned short length;     // rows to the channel's next note or note end; written by the analysis
+};
+
+// How the cells, order list and names are written in the dump and the status
+// line: the notation of the tracker the format comes from. Only src/module
+// reads it.
+enum MODULE_NOTATION { NOTATION_MOD, NOTATION_XM, NOTATION_S3M, NOTATION_IT };
+
+struct PATTERN {
+    int rows;           // 1-256
+    size_t first_cell;  // index in MODULE::cells of row 0, channel 0; rows x channels cells, row by row
 };
 
 struct MODULE {
-    unsigned char title[20];  // not zero-terminated when all 20 bytes are text
-    unsigned char sample_headers[MOD_SAMPLES][MOD_SAMPLE_HEADER];
-    unsigned char song_length;                 // positions in the order list that play
-    unsigned char order[MOD_POSITIONS];        // pattern number per song position
-    unsigned char last_pattern;                // highest pattern number played, not a count
-    CELL pattern[MOD_PATTERNS][MOD_ROWS][MOD_CHANNELS];
-    unsigned char restart_byte;                // byte 951, kept as read
-    unsigned char format_tag[4];               // "M.K." and its kin
+    MODULE_NOTATION notation = NOTATION_MOD;
+    std::string title;                      // the title field's bytes as stored: zero-filled, or not terminated
+    std::vector<std::string> header_lines;  // facts of the format's header for the dump, "Key: value"
+    std::vector<std::string> instrument_names;  // as stored, up to the field's size
+    std::vector<std::string> sample_names;
+    int names_numbered_from = 1;  // the number the dump gives the first name
+    int channels = 4;             // 1-64
+    int song_length = 0;          // positions of the order list
+    unsigned char order[MODULE_MOST_POSITIONS] = {};  // pattern number per position, as stored
+    bool order_has_markers = false;  // 254 is skipped and 255 ends the song, as the player does
+    int restart_position = 0;        // where play goes on after the last position, as stored
+    std::string format_tag;          // the file's own tag ("M.K.", "8CHN", ...), or empty
+    int instrument_slots = 0;        // the highest instrument number a cell can name
+    int octaves_above_mod = 0;       // a cell's octave less this is the MOD octave of the same pitch
+    std::vector<PATTERN> patterns;   // the patterns the module holds, by number
+    std::vector<CELL> cells;         // every pattern's cells, in one allocation
 };
 
-extern const int note_periods[MOD_NOTES];  // Amiga period per note number octave*12+note
-extern const char note_names[13][3];       // "C".."B", "--" at NO_NOTE
+extern const char note_names[NO_NOTE + 1][3];  // "C".."B", "--" at NO_NOTE
 
-enum { CELL_TEXT_BYTES = 16 };  // room for any cell's text and its terminator
+enum { CELL_TEXT_BYTES = 24 };  // room for any cell's text and its terminator
 
-// One cell as the dump and the status line show it: note, octave, sample,
-// effect and parameter, e.g. " C-2  1 0 0", "D#-1 12 C40" or "---0  0 0 0".
-// A note number past the table shows as "--".
-void module_format_cell(char out[CELL_TEXT_BYTES], const CELL *c);
+// One cell in the module's notation, as the dump and the status line show it:
+// for a MOD note, octave, sample, effect and parameter, e.g. " C-2  1 0 0",
+// "D#-1 12 C40" or "---0  0 0 0"; for XM, S3M and IT note, instrument, volume
+// column, effect and parameter, e.g. "C-4 01 40 A0F" ("===" for a note-off,
+// "^^^" a note-cut, "~~~" a note-fade, dots for an empty column; IT's volume
+// column has three digits). Bytes out of range show as "--" or '?'.
+void module_format_cell(char out[CELL_TEXT_BYTES], const MODULE *mod, const CELL *c);
 
 // The module of this run: set once by start-up, read by the clock and the scene.
 extern MODULE *current_module;
 
-// Reads a 31-sample, 4-channel MOD. Returns a new zero-filled record (caller
-// owns it, free()) or NULL when the file cannot be opened, its format tag
-// announces another channel count ("8CHN", "FLT8", "10CH", ...), it ends before
-// the last pattern the song needs, has a song length above 128 or plays a
-// pattern above 127; `reason` (`size` bytes) then says what is wrong, naming
+// Reads a module file, recognising its format by its content: XM starts with
+// "Extended Module: ", IT with "IMPM", S3M has "SCRM" at offset 44, and any
+// other file is read as a MOD. Returns a new record (release it with
+// module_free), or NULL when the file cannot be opened, is cut short, or does
+// not fit the record; `reason` (`size` bytes) then says what is wrong, naming
 // the file, in one line without a line end.
 MODULE *module_read(const char *filename, char *reason, size_t size);
 
-// Same, from an open stream; `name` only appears in the reason.
+// Same, from an open stream that can seek; `name` only appears in the reason.
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size);
 
-// Decodes one 4-byte note entry into a cell (length untouched).
-void module_decode_entry(const unsigned char b[4], CELL *cell);
+// The bytes of the module file `filename` (which `mod` was read from) as the
+// player is to read them: the file as it is, except for the MOD tags the
+// player does not place, which are rewritten to the equal ones it does
+// ("CD61" and "FA06" to "6CHN", "FA08" to "8CHN", "FA04" to "M.K.", and
+// "FLT8" to "8CHN" with each pattern's two halves laid side by side). False
+// with `reason` naming the file when it cannot be read.
+bool module_player_image(const MODULE *mod, const char *filename, std::vector<unsigned char> *bytes, char *reason,
+                         size_t size);
+
+// The same rewriting, in place, of the bytes of the file `mod` was read from.
+void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes);
+
+// Releases a record from module_read; NULL is fine.
+void module_free(MODULE *mod);
 
 // Writes the module dump to standard output.
 void module_print_dump(const MODULE *mod);
+
+// True for a cell that starts a note, and for one that ends the note before it.
+inline bool cell_has_note(const CELL *c) { return c->note < NOTE_NAMES; }
+inline bool cell_ends_note(const CELL *c) { return c->note > NO_NOTE; }
+
+// An arpeggio command: 0xy (xy not 00) in MOD and XM, Jxy in S3M and IT.
+bool module_cell_is_arpeggio(const MODULE *mod, const CELL *c);
+
+// Rows of pattern `number`; a number the module does not hold counts as an
+// empty pattern of MODULE_DEFAULT_ROWS, as the player plays it.
+int module_pattern_rows(const MODULE *mod, int number);
+
+// Pattern `number`'s cell at `row` and `channel`; an empty cell for anything
+// the module does not hold.
+const CELL *module_cell(const MODULE *mod, int number, int row, int channel);
+
+// The writable cell, for the analysis; NULL for anything the module does not hold.
+CELL *module_cell_to_write(MODULE *mod, int number, int row, int channel);
+
+// The pattern played at song position `position`, or -1 for a position that
+// plays none (outside the song, or a marker the player skips).
+int module_pattern_at(const MODULE *mod, int position);
+
+// The octave a note is drawn at: the MOD octave of the same pitch, moved by
+// whole octaves into the MOD's 0-4, so every format uses the heights a MOD
+// does. A MOD's own octave comes back unchanged.
+int module_picture_octave(const MODULE *mod, const CELL *c);

@@ -1,28 +1,11 @@
-// MOD reader: header, order list and the patterns the song plays. Every read is
-// checked; a file that ends early or does not fit the record is refused whole.
-#include <cerrno>
-#include <cstdarg>
-#include <cstdlib>
+// MOD reader: header, order list and the patterns the song plays, for every
+// channel count a format tag announces. Every read is checked; a file that
+// ends early or does not fit the record is refused whole.
 #include <cstring>
+#include <string>
 
-#include "module/module.h"
-
-// Where a refusal's reason goes: the caller's buffer.
-struct REASON_BUFFER {
-    char *text;
-    size_t size;
-};
-
-// Writes why the module is refused; returns false for the caller to pass on.
-static bool refuse(REASON_BUFFER out, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    if (out.text && out.size)
-        vsnprintf(out.text, out.size, format, args);
-    va_end(args);
-    return false;
-}
+#include "module/mod_format.h"
+#include "module/reader.h"
 
 static int note_index(int period)
 {
@@ -32,154 +15,237 @@ static int note_index(int period)
     return 0;  // not in the table (e.g. a finetuned period): read as note 0
 }
 
-void module_decode_entry(const unsigned char b[4], CELL *cell)
+// One 4-byte pattern entry as a cell.
+static CELL decoded_entry(const unsigned char b[MOD_ENTRY_BYTES])
 {
+    CELL cell = empty_cell();
     int period = (b[0] & 0x0F) * 256 + b[1];
     int index = note_index(period);
-    cell->note = period ? (unsigned char)(index % 12) : (unsigned char)NO_NOTE;
-    cell->octave = period ? (unsigned char)(index / 12) : 0;
-    cell->effect = b[2] & 0x0F;
-    cell->param = b[3];
-    cell->sample = (unsigned char)((b[0] & 0xF0) | (b[2] >> 4));
+    cell.note = period ? (unsigned char)(index % 12) : (unsigned char)NO_NOTE;
+    cell.octave = period ? (unsigned char)(index / 12) : 0;
+    cell.effect = b[2] & 0x0F;
+    cell.param = b[3];
+    cell.instrument = (unsigned char)((b[0] & 0xF0) | (b[2] >> 4));
+    return cell;
 }
 
-// Format tags and the channels they announce. In a pattern, '#' stands for a
+// How a format tag lays out the patterns: channels a row, and whether each
+// pattern is stored as two four-channel halves (channels 0-3, then 4-7).
+struct PATTERN_LAYOUT {
+    int channels;
+    bool in_halves;
+};
+
+// Format tags and the layouts they announce. In a pattern, '#' stands for a
 // digit; a rule of 0 channels takes the count from the tag's digits.
 struct FORMAT_TAG {
     char pattern[5];
-    int channels;
+    PATTERN_LAYOUT layout;
 };
 static const FORMAT_TAG format_tags[] = {
-    {"#CHN", 0},  // "6CHN", "8CHN"
-    {"##CH", 0},  // "10CH", "16CH"
-    {"##CN", 0},  // "16CN"
-    {"TDZ#", 0},
-    {"FA0#", 0},  // "FA04", "FA06", "FA08"
-    {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8}, {"CD61", 6},
+    {"#CHN", {0, false}},  // "6CHN", "8CHN"
+    {"##CH", {0, false}},  // "10CH", "16CH"
+    {"##CN", {0, false}},  // "16CN"
+    {"TDZ#", {0, false}},
+    {"FA0#", {0, false}},  // "FA04", "FA06", "FA08"
+    {"FLT8", {8, true}},   {"OKTA", {8, false}}, {"OCTA", {8, false}}, {"CD81", {8, false}},
+    {"CD61", {6, false}},
 };
 
 static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The channel count `rule` gives `tag`, or -1 when the tag does not match it.
-static int channels_by_rule(const FORMAT_TAG &rule, const unsigned char tag[4])
+// The layout `rule` gives `tag`, with channels -1 when the tag does not match it.
+static PATTERN_LAYOUT layout_by_rule(const FORMAT_TAG &rule, const unsigned char tag[4])
 {
     int digits = 0;
     for (int i = 0; i < 4; i++) {
         if (rule.pattern[i] != '#' && rule.pattern[i] != (char)tag[i])
-            return -1;
+            return {-1, false};
         if (rule.pattern[i] == '#') {
             if (!is_digit(tag[i]))
-                return -1;
+                return {-1, false};
             digits = digits * 10 + (tag[i] - '0');
         }
     }
-    return rule.channels ? rule.channels : digits;
+    return rule.layout.channels ? rule.layout : PATTERN_LAYOUT{digits, false};
 }
 
-// The channel count a format tag announces; 4 for the four-channel tags and
-// for every tag that announces nothing (old modules carry random bytes there).
-static int channels_announced(const unsigned char tag[4])
+// The layout a format tag announces; four channels for the four-channel tags
+// and for every tag that announces nothing (old modules carry random bytes there).
+static PATTERN_LAYOUT layout_announced(const unsigned char tag[4])
 {
     for (const FORMAT_TAG &rule : format_tags) {
-        int channels = channels_by_rule(rule, tag);
-        if (channels >= 0)
-            return channels;
+        PATTERN_LAYOUT layout = layout_by_rule(rule, tag);
+        if (layout.channels >= 0)
+            return layout;
     }
-    return MOD_CHANNELS;
+    return {4, false};
 }
 
-static unsigned char highest_pattern_played(const MODULE *mod)
+// The header's fields into `mod`; `layout` from its tag.
+static bool read_header(MODULE_INPUT *in, MODULE *mod, PATTERN_LAYOUT *layout)
 {
-    unsigned char highest = 0;
+    unsigned char header[MOD_HEADER_BYTES];
+    if (in->size < MOD_HEADER_BYTES)
+        return refuse(in, "Module file %s is too short: %ld bytes, a module header needs %u", in->name, in->size,
+                      (unsigned)MOD_HEADER_BYTES);
+    if (!read_at(in, 0, header, sizeof header, "the header"))
+        return false;
+    mod->notation = NOTATION_MOD;
+    mod->title.assign((const char *)header, MOD_TITLE_BYTES);
+    mod->names_numbered_from = 0;
+    for (int s = 0; s < MOD_SAMPLES; s++)
+        mod->sample_names.push_back(
+            field_text(header + MOD_SAMPLE_HEADERS_AT + s * MOD_SAMPLE_HEADER, MOD_SAMPLE_NAME_BYTES));
+    mod->instrument_slots = MOD_SAMPLES;
+    mod->song_length = header[MOD_SONG_LENGTH_AT];
+    mod->restart_position = header[MOD_RESTART_AT];
+    memcpy(mod->order, header + MOD_ORDER_AT, MOD_POSITIONS);
+    mod->format_tag.assign((const char *)header + MOD_TAG_AT, 4);
+    *layout = layout_announced(header + MOD_TAG_AT);
+    return true;
+}
+
+// FLT8 numbers each eight-channel pattern by its first four-channel half:
+// the order list holds even numbers, and pattern n is the halves n and n + 1.
+static void halve_order(MODULE *mod)
+{
+    for (int c = 0; c < MOD_POSITIONS; c++)
+        mod->order[c] /= 2;
+}
+
+// True when the record can hold the song the header describes.
+static bool song_fits(MODULE_INPUT *in, const MODULE *mod, int channels)
+{
+    if (channels < 1 || channels > MOD_MOST_CHANNELS)
+        return refuse(in, "Module file %s has %i channels; a module of 1 to %i channels can be shown", in->name,
+                      channels, (int)MOD_MOST_CHANNELS);
+    if (mod->song_length > MOD_POSITIONS)
+        return refuse(in, "Module file %s has a song length of %i; at most %u positions fit", in->name,
+                      mod->song_length, (unsigned)MOD_POSITIONS);
+    for (int c = 0; c < mod->song_length; c++)
+        if (mod->order[c] >= MOD_PATTERNS)
+            return refuse(in, "Module file %s plays pattern %u at song position %i; "
+                          "patterns above %u are not supported",
+                          in->name, mod->order[c], c, (unsigned)(MOD_PATTERNS - 1));
+    return true;
+}
+
+static int highest_pattern_played(const MODULE *mod)
+{
+    int highest = 0;
     for (int c = 0; c < mod->song_length; c++)
         if (mod->order[c] > highest)
             highest = mod->order[c];
     return highest;
 }
 
-// The header's fields into `mod`; false when the file ends first.
-static bool read_header(FILE *f, const char *name, MODULE *mod, REASON_BUFFER out)
+// One pattern's entries, `layout.channels` a row (in halves: two four-channel
+// blocks), decoded into pattern `p`.
+static void decode_pattern(MODULE *mod, int p, const unsigned char *block, PATTERN_LAYOUT layout)
 {
-    unsigned char header[MOD_HEADER_BYTES];
-    size_t got = fread(header, 1, sizeof header, f);
-    if (ferror(f))
-        return refuse(out, "Cannot read module file %s: %s", name, strerror(errno));
-    if (got < sizeof header)
-        return refuse(out, "Module file %s is too short: %u bytes, a module header needs %u",
-                      name, (unsigned)got, (unsigned)MOD_HEADER_BYTES);
-    memcpy(mod->title, header, MOD_TITLE_BYTES);
-    memcpy(mod->sample_headers, header + MOD_SAMPLE_HEADERS_AT, sizeof mod->sample_headers);
-    mod->song_length = header[MOD_SONG_LENGTH_AT];
-    mod->restart_byte = header[MOD_RESTART_AT];
-    memcpy(mod->order, header + MOD_ORDER_AT, MOD_POSITIONS);
-    memcpy(mod->format_tag, header + MOD_TAG_AT, 4);
-    return true;
-}
-
-// True when the record can hold the song the header describes.
-static bool song_fits(const char *name, const MODULE *mod, REASON_BUFFER out)
-{
-    // Patterns of more (or fewer) channels are laid out differently: read as
-    // four-channel ones they would give a plausible but wrong song.
-    int channels = channels_announced(mod->format_tag);
-    if (channels != MOD_CHANNELS)
-        return refuse(out, "Module file %s has %i channels; only four-channel modules can be shown", name,
-                      channels);
-    if (mod->song_length > MOD_POSITIONS)
-        return refuse(out, "Module file %s has a song length of %u; at most %u positions fit", name,
-                      mod->song_length, (unsigned)MOD_POSITIONS);
-    for (int c = 0; c < mod->song_length; c++)
-        if (mod->order[c] >= MOD_PATTERNS)
-            return refuse(out, "Module file %s plays pattern %u at song position %i; "
-                          "patterns above %u are not supported",
-                          name, mod->order[c], c, (unsigned)(MOD_PATTERNS - 1));
-    return true;
+    const int half = 4;  // channels of one half
+    for (int r = 0; r < MOD_ROWS; r++) {
+        CELL *row = row_to_fill(mod, p, r);
+        for (int ch = 0; ch < layout.channels; ch++) {
+            size_t entry = layout.in_halves ? (size_t)(ch / half) * MOD_ROWS * half + (size_t)r * half + ch % half
+                                            : (size_t)r * layout.channels + ch;
+            row[ch] = decoded_entry(block + entry * MOD_ENTRY_BYTES);
+        }
+    }
 }
 
 // Patterns 0 to the highest the song plays, decoded into `mod`.
-static bool read_patterns(FILE *f, const char *name, MODULE *mod, REASON_BUFFER out)
+static bool read_patterns(MODULE_INPUT *in, MODULE *mod, PATTERN_LAYOUT layout)
 {
-    mod->last_pattern = highest_pattern_played(mod);
-    for (int p = 0; p <= mod->last_pattern; p++) {
-        unsigned char block[MOD_PATTERN_BYTES];
-        size_t got = fread(block, 1, sizeof block, f);
-        if (ferror(f))
-            return refuse(out, "Cannot read module file %s: %s", name, strerror(errno));
-        if (got < sizeof block)
-            return refuse(out, "Module file %s is cut short inside pattern %i: "
-                          "it needs %u bytes for patterns 0 to %u",
-                          name, p, (unsigned)(MOD_HEADER_BYTES + MOD_PATTERN_BYTES * (mod->last_pattern + 1)),
-                          mod->last_pattern);
-        for (int k = 0; k < MOD_ROWS * MOD_CHANNELS; k++)
-            module_decode_entry(block + 4 * k, &mod->pattern[p][k / 4][k % 4]);
+    int count = highest_pattern_played(mod) + 1;
+    mod->channels = layout.channels;
+    layout_patterns(mod, std::vector<int>(count, MOD_ROWS));
+    const size_t pattern_bytes = (size_t)MOD_ROWS * layout.channels * MOD_ENTRY_BYTES;
+    std::vector<unsigned char> block(pattern_bytes);
+    for (int p = 0; p < count; p++) {
+        long at = MOD_HEADER_BYTES + (long)(pattern_bytes * p);
+        if (in->size - at < (long)pattern_bytes)
+            return refuse(in, "Module file %s is cut short inside pattern %i: it needs %ld bytes for patterns 0 to %i",
+                          in->name, p, MOD_HEADER_BYTES + (long)(pattern_bytes * count), count - 1);
+        std::string what = "pattern " + std::to_string(p);
+        if (!read_at(in, at, block.data(), pattern_bytes, what.c_str()))
+            return false;
+        decode_pattern(mod, p, block.data(), layout);
     }
     return true;
 }
 
-MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
+bool read_mod(MODULE_INPUT *in, MODULE *mod)
 {
-    REASON_BUFFER out = {reason, size};
-    if (reason && size)
-        reason[0] = 0;
-    MODULE *mod = (MODULE *)calloc(1, sizeof(MODULE));
-    if (!mod) {
-        refuse(out, "Not enough memory to read module file %s", name);
-        return NULL;
-    }
-    if (read_header(f, name, mod, out) && song_fits(name, mod, out) && read_patterns(f, name, mod, out))
-        return mod;
-    free(mod);
-    return NULL;
+    PATTERN_LAYOUT layout;
+    if (!read_header(in, mod, &layout))
+        return false;
+    if (layout.in_halves)
+        halve_order(mod);
+    return song_fits(in, mod, layout.channels) && read_patterns(in, mod, layout);
 }
 
-MODULE *module_read(const char *filename, char *reason, size_t size)
+// The tags the player does not place, and the equal tags it does.
+struct PLAYER_TAG {
+    char tag[5], placed[5];
+};
+static const PLAYER_TAG player_tags[] = {
+    {"CD61", "6CHN"}, {"FA04", "M.K."}, {"FA06", "6CHN"}, {"FA08", "8CHN"}, {"FLT8", "8CHN"},
+};
+
+// An FLT8 file laid out as an eight-channel one: the order list halved, as
+// the player reads it, and each pattern's two four-channel halves side by
+// side. The player takes its pattern count from all 128 order entries.
+static void join_halves(std::vector<unsigned char> *bytes)
 {
-    FILE *f = fopen(filename, "rb");
-    if (!f) {
-        refuse({reason, size}, "Cannot open module file %s: %s", filename, strerror(errno));
-        return NULL;
+    unsigned char *order = bytes->data() + MOD_ORDER_AT;
+    int patterns = 0;
+    for (int c = 0; c < MOD_POSITIONS; c++) {
+        order[c] /= 2;
+        patterns = order[c] + 1 > patterns ? order[c] + 1 : patterns;
     }
-    MODULE *mod = module_read_stream(f, filename, reason, size);
-    fclose(f);
-    return mod;
+    const size_t half_bytes = (size_t)MOD_ROWS * 4 * MOD_ENTRY_BYTES, row_half = 4 * MOD_ENTRY_BYTES;
+    size_t end = MOD_HEADER_BYTES + 2 * half_bytes * patterns;
+    if (bytes->size() < end) {
+        bytes->resize(MOD_HEADER_BYTES);  // cut short: the player refuses what is left, as for any such file
+        return;
+    }
+    std::vector<unsigned char> joined(bytes->begin(), bytes->begin() + MOD_HEADER_BYTES);
+    for (int p = 0; p < patterns; p++) {
+        const unsigned char *halves = bytes->data() + MOD_HEADER_BYTES + 2 * half_bytes * p;
+        for (int r = 0; r < MOD_ROWS; r++)
+            for (int h = 0; h < 2; h++)
+                joined.insert(joined.end(), halves + h * half_bytes + r * row_half,
+                              halves + h * half_bytes + (r + 1) * row_half);
+    }
+    joined.insert(joined.end(), bytes->begin() + end, bytes->end());
+    bytes->swap(joined);
+}
+
+// Order entries after the song that no pattern could have (128 and up) set
+// to 0. The song never plays them, but the player counts its patterns from
+// all 128 entries and would refuse the file for lack of the ones they name.
+static void clear_entries_after_the_song(std::vector<unsigned char> *bytes)
+{
+    unsigned char *order = bytes->data() + MOD_ORDER_AT;
+    for (int c = (*bytes)[MOD_SONG_LENGTH_AT]; c < MOD_POSITIONS; c++)
+        if (order[c] >= MOD_POSITIONS)
+            order[c] = 0;
+}
+
+void mod_player_image(std::vector<unsigned char> *bytes)
+{
+    if (bytes->size() < MOD_HEADER_BYTES)
+        return;
+    clear_entries_after_the_song(bytes);
+    unsigned char *tag = bytes->data() + MOD_TAG_AT;
+    for (const PLAYER_TAG &t : player_tags) {
+        if (memcmp(tag, t.tag, 4) != 0)
+            continue;
+        if (memcmp(t.tag, "FLT8", 4) == 0)
+            join_halves(bytes);
+        memcpy(bytes->data() + MOD_TAG_AT, t.placed, 4);
+        return;
+    }
 }

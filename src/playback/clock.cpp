@@ -31,6 +31,12 @@ void clock_start()
     song_position.pattern = current_module ? current_module->order[0] : 0;
 }
 
+long long shown_pattern_ticks()
+{
+    int rows = current_module ? module_pattern_rows(current_module, song_position.pattern) : MODULE_DEFAULT_ROWS;
+    return ticks_for_rows(rows);
+}
+
 int clock_rate_for(int tempo, int speed)
 {
     if (speed <= 0)
@@ -42,11 +48,11 @@ int clock_rate_for(int tempo, int speed)
 }
 
 // The clock value a new pattern starts from, given the one the old pattern reached.
-static long long handed_over(long long reached, int player_row)
+static long long handed_over(long long reached, int player_row, long long ended_pattern_ticks)
 {
-    if (reached < TICKS_PER_PATTERN)
+    if (reached < ended_pattern_ticks)
         return 0;
-    long long surplus = reached - TICKS_PER_PATTERN;
+    long long surplus = reached - ended_pattern_ticks;
     long long accounted = (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0) + TICKS_PER_ROW - 1;
     return surplus < accounted ? surplus : accounted;
 }
@@ -65,10 +71,11 @@ static long long limit_pattern_ticks(LIMIT limit)
     return before;
 }
 
-long long clock_resync_pattern_ticks(int player_row)
+long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks)
 {
-    long long before = limit_pattern_ticks([player_row](long long ticks) { return handed_over(ticks, player_row); });
-    return before - handed_over(before, player_row);
+    auto hand_over = [=](long long ticks) { return handed_over(ticks, player_row, ended_pattern_ticks); };
+    long long before = limit_pattern_ticks(hand_over);
+    return before - hand_over(before);
 }
 
 static long long row_start(int player_row) { return (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0); }
@@ -79,14 +86,14 @@ void clock_catch_up_to_row(int player_row)
     limit_pattern_ticks([floor](long long ticks) { return ticks < floor ? floor : ticks; });
 }
 
-void clock_hold_back_to_row(int player_row)
+void clock_hold_back_to_row(int player_row, long long pattern_length_ticks)
 {
     if (player_row < 0)
         return;
     long long row_end = row_start(player_row) + TICKS_PER_ROW - 1;
     long long two_rows_on = row_start(player_row + 2);
     limit_pattern_ticks([=](long long ticks) {
-        bool ahead = ticks >= two_rows_on || ticks >= TICKS_PER_PATTERN;
+        bool ahead = ticks >= two_rows_on || ticks >= pattern_length_ticks;
         return ahead && ticks > row_end ? row_end : ticks;
     });
 }
@@ -124,9 +131,10 @@ static void begin_pass(int order, int player_row)
     song_position.repeating = order == song_position.order;
     if (song_position.repeating)
         song_position.repeats++;
+    long long ended_pattern_ticks = shown_pattern_ticks();
     song_position.order = (unsigned char)order;
     song_position.pattern = current_module->order[song_position.order];
-    clock_resync_pattern_ticks(player_row);
+    clock_resync_pattern_ticks(player_row, ended_pattern_ticks);
     clock_catch_up_to_row(player_row);
 }
 
@@ -140,8 +148,8 @@ static void follow_pass(int order, int player_row, bool hold_back)
     if (is_new_pass(order, player_row))
         begin_pass(order, player_row);
     else if (hold_back)
-        clock_hold_back_to_row(player_row);
-    if (player_row >= 0 && player_row < MOD_ROWS)
+        clock_hold_back_to_row(player_row, shown_pattern_ticks());
+    if (player_row >= 0 && player_row < MODULE_MOST_ROWS)
         song_position.player_row = (unsigned char)player_row;
 }
 
@@ -150,26 +158,42 @@ static void follow_pass(int order, int player_row, bool hold_back)
 static unsigned char row_from_clock()
 {
     long long r = row_clock.pattern_ticks.load() / TICKS_PER_ROW;
+    long long last = shown_pattern_ticks() / TICKS_PER_ROW - 1;
     if (r < 0)
         return 0;  // never: the counters only grow, and resyncs stop at 0
-    return (unsigned char)(r < MOD_ROWS - 1 ? r : MOD_ROWS - 1);
+    return (unsigned char)(r < last ? r : last);
 }
 
 static void copy_current_cells()
 {
-    if (!current_module || song_position.pattern >= MOD_PATTERNS)
+    if (!current_module)
         return;
-    memcpy(song_position.row_cells, current_module->pattern[song_position.pattern][song_position.row],
-           sizeof song_position.row_cells);
+    int channels = current_module->channels < MODULE_MOST_CHANNELS ? current_module->channels : MODULE_MOST_CHANNELS;
+    for (int ch = 0; ch < channels; ch++)
+        song_position.row_cells[ch] = *module_cell(current_module, song_position.pattern, song_position.row, ch);
 }
 
-// Below 1 even at the last row: the song is counted one position longer.
+// Rows of the song before position `order`, each position counting its
+// pattern's rows (a position the player skips counts none).
+static long rows_before(int order)
+{
+    long rows = 0;
+    for (int c = 0; c < order; c++) {
+        int pattern = module_pattern_at(current_module, c);
+        rows += pattern < 0 ? 0 : module_pattern_rows(current_module, pattern);
+    }
+    return rows;
+}
+
+// Below 1 even at the last row: the song is counted one 64-row pattern longer.
 static float position_fraction(int player_row)
 {
-    int song_length = current_module ? current_module->song_length : 0;
+    if (!current_module)
+        return 0;
     if (player_row < 0)
         player_row = 0;
-    return (float)((song_position.order * 64.0 + player_row) / ((song_length + 1) * 64.0));
+    long song_rows = rows_before(current_module->song_length);
+    return (float)((rows_before(song_position.order) + (double)player_row) / (song_rows + (double)MODULE_DEFAULT_ROWS));
 }
 
 // The row, its cells and the song fraction, from the pattern ticks as they stand.

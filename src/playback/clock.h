@@ -9,7 +9,6 @@
 
 enum {
     TICKS_PER_ROW = 60,
-    TICKS_PER_PATTERN = 3840,  // 64 rows
     RATE_FACTOR = 24,
     CLOCK_TIMERS_PER_SECOND = 1193181  // Allegro's TIMERS_PER_SECOND
 };
@@ -28,8 +27,8 @@ struct ROW_CLOCK {
 struct SONG_POSITION {
     unsigned char order;    // song position last reported by the player
     unsigned char pattern;  // the pattern at that position
-    unsigned char row;      // pattern_ticks / 60, held at 63
-    CELL row_cells[4];      // the four cells of that row
+    unsigned char row;      // pattern_ticks / 60, held at the pattern's last row
+    CELL row_cells[MODULE_MOST_CHANNELS];  // the cells of that row, one a channel
     float song_fraction;    // share of the song played, below 1
     unsigned char player_row;  // the row the player last reported, to see a position start again
     unsigned repeats;          // passes that started again at the same position, ever
@@ -39,6 +38,12 @@ struct SONG_POSITION {
 // Atomics so that no tick from the timer thread is lost or torn.
 extern ROW_CLOCK row_clock;
 extern SONG_POSITION song_position;
+
+// Ticks a pattern of `rows` rows lasts.
+inline long long ticks_for_rows(int rows) { return (long long)TICKS_PER_ROW * rows; }
+
+// Ticks the pattern shown now lasts: its rows x 60.
+long long shown_pattern_ticks();
 
 // Timer callback: one tick on both counters.
 void clock_tick();
@@ -82,17 +87,19 @@ int clock_rate_for(int tempo, int speed);
 
 // Pulls pattern_ticks back at an order change, in one atomic step so a tick
 // arriving meanwhile is kept: a pattern that ended early hands over at 0; one
-// that ran past 3840 carries its surplus into the new pattern, but never more
-// than the player's row there accounts for (60 * row + 59; a negative row
-// counts as 0), so a lead the clock gained while the player stalled is given
-// back. Returns the ticks taken off.
-long long clock_resync_pattern_ticks(int player_row);
+// that ran past its length (`ended_pattern_ticks`, its rows x 60) carries its
+// surplus into the new pattern, but never more than the player's row there
+// accounts for (60 * row + 59; a negative row counts as 0), so a lead the
+// clock gained while the player stalled is given back. Returns the ticks
+// taken off.
+long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks);
 
 // Raises pattern_ticks to the start of the player's row (60 * row) when they
 // are below it, in one atomic step; a negative row counts as 0.
 void clock_catch_up_to_row(int player_row);
 
 // Pulls pattern_ticks back to the end of the player's row (60 * row + 59) when
-// they are two rows or more ahead of it or past the last row, in one atomic
-// step; never raises them. Does nothing for a negative row (no player).
-void clock_hold_back_to_row(int player_row);
+// they are two rows or more ahead of it or past the pattern's end
+// (`pattern_length_ticks`), in one atomic step; never raises them. Does
+// nothing for a negative row (no player).
+void clock_hold_back_to_row(int player_row, long long pattern_length_ticks);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "playback/duh_loader.h"
+
 static DUH *loaded_duh;
 static DUH_SIGRENDERER *renderer;
 // A second renderer of the same song, in the same format, run ahead of
@@ -20,11 +22,10 @@ static long probe_lead;  // sample frames `probe` has rendered beyond `renderer`
 static const long PROBE_STEP = 256;
 static_assert(PROBE_STEP * 255 * 2 < VIDEO_SAMPLE_RATE * 5, "one row change at most in a probe step");
 
-bool offline_player_open(const char *filename)
+bool offline_player_open(const MODULE *mod, const char *filename)
 {
     offline_player_close();
-    dumb_register_stdfiles();
-    loaded_duh = dumb_load_mod_quick(filename);
+    loaded_duh = load_duh(mod, filename);
     if (!loaded_duh)
         return false;
     dumb_it_do_initial_runthrough(loaded_duh);

@@ -8,9 +8,9 @@
 #include "playback/player.h"
 #include "playback/sound_format.h"
 
-// Loads `filename` into DUMB and starts rendering from the start of the song.
-// False when DUMB cannot load it.
-bool offline_player_open(const char *filename);
+// Loads the module file `filename`, which `mod` was read from, into DUMB and
+// starts rendering from the start of the song. False when DUMB cannot load it.
+bool offline_player_open(const MODULE *mod, const char *filename);
 
 // Seconds the song lasts once through, as DUMB's run-through measures it;
 // 0 when it could not tell.

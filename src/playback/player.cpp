@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <aldumb.h>
 
+#include "playback/duh_loader.h"
 #include "playback/sound_format.h"
 
 static DUH *loaded_duh;
@@ -27,12 +28,17 @@ PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song)
     return report;
 }
 
-void player_start(const char *filename)
+bool player_load(const MODULE *mod, const char *filename)
+{
+    loaded_duh = load_duh(mod, filename);
+    return loaded_duh != NULL;
+}
+
+void player_start()
 {
     // Every DUMB call below takes a NULL handle and passes NULL on, so a
     // missing module or sound device leaves the handles NULL and the frame
-    // loop runs silently. Only the file name itself must be real.
-    loaded_duh = filename ? dumb_load_mod_quick(filename) : NULL;
+    // loop runs silently.
     dumb_it_do_initial_runthrough(loaded_duh);
     stream_player = al_start_duh(loaded_duh, LIVE_SOUND_CHANNELS, PLAY_START, 1.0f, PLAY_BUFFER,
                                  LIVE_SAMPLE_RATE);

@@ -1,6 +1,7 @@
 // Playback through DUMB: the module is rendered into an Allegro audio stream.
 // The handles stay inside player.cpp; the frame loop sees only what it reports.
 #pragma once
+#include "module/module.h"
 
 // What the player reports after a poll. Without a player (no module loaded,
 // no sound device, or the song's renderer ended) tempo and speed are 0 and
@@ -17,9 +18,13 @@ typedef struct DUMB_IT_SIGRENDERER DUMB_IT_SIGRENDERER;
 // What DUMB's song renderer `song` reports; the no-player values when NULL.
 PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song);
 
-// Loads `filename` into DUMB and starts the player; without a module or a
-// sound device the player stays silent and reports as above.
-void player_start(const char *filename);
+// Loads the module file `filename`, which `mod` was read from, into DUMB.
+// False when DUMB cannot play it.
+bool player_load(const MODULE *mod, const char *filename);
+
+// Starts playing the module loaded; without one or without a sound device
+// the player stays silent and reports as above.
+void player_start();
 
 // Stops the player and releases the module; safe to call when none started.
 void player_stop();

@@ -3,14 +3,13 @@
 #pragma once
 #include <allegro.h>
 
+#include "module/module.h"
 #include "scene/picture_size.h"
 
 enum {
     GROUND_QUADS = 36,
-    CREATURE_ROWS_DRAWN = 60,  // rows 60-63 still move but are never shown
-    HILL_ROWS = 63,            // rows 0-62; entries 63 and 127 stay empty
-    HILL_PREVIOUS = 64,        // entry 64 + r: row r of the previous song position
-    HILL_LAYERS = 12           // bass note + 1
+    HILL_PREVIOUS = MODULE_MOST_ROWS,  // entry HILL_PREVIOUS + r: row r of the previous song position
+    HILL_LAYERS = 12                   // bass note + 1
 };
 
 // One melody creature: a square picture at (x, y), `size` pixels wide; 0 = gone.
@@ -26,10 +25,10 @@ struct HILL {
 // Written by scene_update only; read by the passes of scene_draw.
 struct SCENE_STATE {
     V3D_f ground_quads[GROUND_QUADS][4];  // the perspective ground, every second one drawn
-    MELODY_SPRITE melody_sprites[2][64];  // [bank: flips at each new pass][row]
-    HILL hills[128];                      // [row] this pattern, [64 + row] the previous one
+    MELODY_SPRITE melody_sprites[2][MODULE_MOST_ROWS];  // [bank: flips at each new pass][row]
+    HILL hills[2 * MODULE_MOST_ROWS];  // [row] this pattern, [HILL_PREVIOUS + row] the previous one
     char position_line[64];               // "pos:.. order:.. pattern:.. speed:.. timer:.."
-    char cells_line[128];                 // the four cells of the current row as text
+    char cells_line[128];                 // the status channels' cells of the current row as text
 };
 
 extern SCENE_STATE scene;
@@ -75,3 +74,23 @@ int previous_pattern();
 // False at song position 0 in its first pass, where no earlier pattern's hills
 // are shown.
 bool has_previous_pattern();
+
+// The bank of melody_sprites the current pattern's creatures go to. It flips
+// at every new pass: with each step of the order, and with each pass that
+// started again at the same position.
+int current_bank();
+
+// Rows of the pattern shown now and of the previous one.
+int current_pattern_rows();
+int previous_pattern_rows();
+
+// Of a pattern of `rows` rows, the rows whose creatures are drawn: as a
+// 64-row pattern leaves out rows 60-63, every pattern leaves out its last
+// sixteenth. Also the rows whose hills are drawn: all but the last.
+int creature_rows_drawn(int rows);
+int hill_rows(int rows);
+
+// The x at which the creature of `row` stops, lined up left to right so that
+// a pattern's creatures share the screen's width: 10 pixels a row in a
+// 64-row pattern.
+int creature_line_up_x(int row, int rows);

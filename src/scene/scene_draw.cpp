@@ -10,7 +10,16 @@ static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat
 
 static bool has_note(int pattern, int r, int channel)
 {
-    return current_module->pattern[pattern][r][channel].note != NO_NOTE;
+    return cell_has_note(module_cell(current_module, pattern, r, channel));
+}
+
+// How high the tower of `pattern` stands: 256 less its notes for a pattern of
+// 256 cells (64 rows of four channels), and as full a share of 256 for any other.
+static int tower_y(int pattern)
+{
+    long cells = (long)module_pattern_rows(current_module, pattern) * current_module->channels;
+    long notes = pattern < MODULE_MOST_PATTERNS ? channel_stats.note_counts[pattern][NOTE_COUNT_ALL_CHANNELS] : 0;
+    return 256 - (int)(cells > 0 ? notes * 256 / cells : 0);
 }
 
 void draw_order_list(BITMAP *page)
@@ -18,9 +27,10 @@ void draw_order_list(BITMAP *page)
     int scroll = (int)(geometry_ticks(row_clock.ticks) / 30);
     int n = current_module->song_length;
     for (int c = 0; c < n; c++) {
-        // Masked: a 129th pattern slot of note_counts would be the totals row.
-        int pattern = current_module->order[c] & (MOD_PATTERNS - 1);
-        int y = 256 - (int)channel_stats.note_counts[pattern][NOTE_COUNT_ALL_CHANNELS];
+        int pattern = module_pattern_at(current_module, c);
+        if (pattern < 0)
+            continue;  // a marker the player skips
+        int y = tower_y(pattern);
         masked_blit(picture(OBJ_TOWER), page, 0, 0, 200 * c - scroll, y, 255, 255);
         masked_blit(picture(OBJ_TOWER), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
     }
@@ -46,13 +56,16 @@ void draw_hills(BITMAP *page)
 {
     // Depth order by layer, highest (farthest) first; within a layer by row,
     // the previous pattern's hill before the current one's.
+    int before_rows = has_previous_pattern() ? hill_rows(previous_pattern_rows()) : 0;
+    int now_rows = hill_rows(current_pattern_rows());
+    int rows = before_rows > now_rows ? before_rows : now_rows;
     for (int p = HILL_LAYERS; p >= 1; p--) {
         BITMAP *pic = picture(hill_object(p));
-        for (int c = 0; c < HILL_ROWS; c++) {
+        for (int c = 0; c < rows; c++) {
             const HILL *before = &scene.hills[HILL_PREVIOUS + c];
-            if (has_previous_pattern() && before->layer == p)
+            if (c < before_rows && before->layer == p)
                 draw_hill(page, pic, before);
-            if (scene.hills[c].layer == p)
+            if (c < now_rows && scene.hills[c].layer == p)
                 draw_hill(page, pic, &scene.hills[c]);
         }
     }
@@ -68,9 +81,16 @@ void draw_melody_sprites(BITMAP *page)
 {
     // Every sprite changes picture together, every two rows.
     BITMAP *pic = picture((song_position.row & 3) >= 2 ? OBJ_CREATURE_B : OBJ_CREATURE_A);
-    for (int c = 0; c < CREATURE_ROWS_DRAWN; c++) {
-        draw_creature(page, pic, &scene.melody_sprites[0][c]);
-        draw_creature(page, pic, &scene.melody_sprites[1][c]);
+    // Each bank holds the creatures of its own pattern: the current bank this
+    // pattern's, the other the one before.
+    int rows[2];
+    rows[current_bank()] = creature_rows_drawn(current_pattern_rows());
+    rows[1 - current_bank()] = creature_rows_drawn(previous_pattern_rows());
+    for (int c = 0; c < MODULE_MOST_ROWS; c++) {
+        if (c < rows[0])
+            draw_creature(page, pic, &scene.melody_sprites[0][c]);
+        if (c < rows[1])
+            draw_creature(page, pic, &scene.melody_sprites[1][c]);
     }
 }
 
@@ -91,17 +111,21 @@ void draw_ground_strip(BITMAP *page)
 void draw_drums(BITMAP *page)
 {
     int now = (int)geometry_ticks(row_clock.pattern_ticks);
-    int drum = channel_roles.drum & 3;
-    int current = song_position.pattern & (MOD_PATTERNS - 1);
-    // Past tick 2999 every drum of the previous pattern has left the screen.
-    int before = now <= 2999 ? previous_pattern() : -1;
+    int drum = channel_roles.drum % MODULE_MOST_CHANNELS;
+    int current = song_position.pattern;
     BITMAP *pic = picture(OBJ_DRUM);
-    for (int c = 0; c < MOD_ROWS; c++) {
+    // 128 pixels a row, moving a pixel a tick; the previous pattern's row c
+    // stands where row c - 60 of this one would.
+    for (int c = 0; c < current_pattern_rows(); c++)
         if (has_note(current, c, drum))
             masked_blit(pic, page, 0, 0, 128 * c - now + 640, 232, 127, 127);
-        if (before >= 0 && has_note(before, c, drum))
+    int before = previous_pattern(), before_rows = previous_pattern_rows();
+    // Once the previous pattern's last row has passed the left edge, none of it shows.
+    if (128 * before_rows - now - 7040 <= 0)
+        return;
+    for (int c = 0; c < before_rows; c++)
+        if (has_note(before, c, drum))
             masked_blit(pic, page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
-    }
 }
 
 void draw_tiles(BITMAP *page)

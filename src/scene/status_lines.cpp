@@ -2,16 +2,24 @@
 // position. Formatted once per frame into the scene state.
 #include <cstdio>
 
+#include <cstring>
+
+#include "analysis/analysis.h"
 #include "playback/clock.h"
 #include "scene/scene.h"
 
-// The four cells' texts, one blank between them.
-static void format_cells_line(const CELL c[4])
+// The status channels' cells, one blank between them.
+static void format_cells_line(const CELL *cells)
 {
-    char text[4][CELL_TEXT_BYTES];
-    for (int ch = 0; ch < 4; ch++)
-        module_format_cell(text[ch], &c[ch]);
-    snprintf(scene.cells_line, sizeof scene.cells_line, "%s %s %s %s", text[0], text[1], text[2], text[3]);
+    char *line = scene.cells_line;
+    size_t room = sizeof scene.cells_line;
+    line[0] = 0;
+    for (int i = 0; i < channel_roles.status_channel_count && i < STATUS_CHANNELS; i++) {
+        char text[CELL_TEXT_BYTES];
+        module_format_cell(text, current_module, &cells[channel_roles.status_channels[i] % MODULE_MOST_CHANNELS]);
+        size_t used = strlen(line);
+        snprintf(line + used, room - used, "%s%s", i ? " " : "", text);
+    }
 }
 
 static void format_position_line()

@@ -116,10 +116,11 @@ def hostile_modules():
         # Read as the 31-sample layout: the order list lands in pattern data.
         ("15-sample module, one pattern", soundtracker_module(1), None, EITHER),
         ("15-sample module, six patterns", soundtracker_module(6), None, EITHER),
-        # Six- and eight-channel patterns cannot be read as four-channel ones.
-        ("tag 6CHN", tagged_module(b"6CHN"), None, REFUSED),
-        ("tag 8CHN", tagged_module(b"8CHN"), None, REFUSED),
-        ("tag FLT8", tagged_module(b"FLT8"), None, REFUSED),
+        # Six and eight channels, FLT8's as pairs of four-channel halves.
+        ("tag 6CHN", tagged_module(b"6CHN"), None, PLAYS),
+        ("tag 8CHN", tagged_module(b"8CHN"), None, PLAYS),
+        ("tag FLT8", tagged_module(b"FLT8"), None, PLAYS),
+        ("tag 33CH", tagged_module(b"33CH"), None, REFUSED),
         ("tag FLT4", tagged_module(b"FLT4"), None, EITHER),
         ("tag of random bytes", tagged_module(bytes([0x00, 0xFF, 0x13, 0x80])), None, EITHER),
         ("sample numbers 31 to 255", modbytes.module(patterns=[high_samples]), None, PLAYS),
@@ -151,7 +152,8 @@ def hostile_modules():
          one_row_effects(*[(r, 1, 0xE, 0xEF) for r in range(modformat.ROWS)]), None, PLAYS),
         ("EEF delay inside an E6F loop",
          one_row_effects((0, 1, 0xE, 0x60), (0, 2, 0xE, 0xEF), (1, 1, 0xE, 0x6F)), None, PLAYS),
-        ("song length 0", modbytes.module(order=()), None, PLAYS),
+        # DUMB will not play a song without positions.
+        ("song length 0", modbytes.module(order=()), None, REFUSED),
         ("song length 255", modbytes.module(song_length=255), None, REFUSED),
         ("order entry 127 in the song", modbytes.module(order=(0, 127)), None, PLAYS),
         ("order entry 255 in the song",
@@ -197,13 +199,26 @@ class HostileModuleTest(HostileTestCase):
 
 
 class MoreChannelsTest(HostileTestCase):
-    def test_eight_channel_module_is_refused_with_its_channel_count(self):
-        result = self.run_sivrel(module=modbytes.eight_channel_module(), seconds=PLAY_SECONDS,
+    def test_too_many_channels_are_refused_with_the_channel_count(self):
+        result = self.run_sivrel(module=modbytes.too_many_channels_module(), seconds=PLAY_SECONDS,
                                  timeout=30, xserver=self.xserver)
         self.assertEqual(result.returncode, 1, result)
-        self.assertEqual(result.message.strip(), "Module file quorvela2.mod has 8 channels; "
-                                                 "only four-channel modules can be shown")
+        self.assertEqual(result.message.strip(), "Module file quorvela2.mod has 33 channels; "
+                                                 "a module of 1 to 32 channels can be shown")
         self.assertEqual(result.stdout, "")
+
+    def test_eight_channel_module_dumps_eight_cells_a_row_and_plays(self):
+        result = self.run_sivrel(module=modbytes.eight_channel_module(), seconds=PLAY_SECONDS,
+                                 timeout=30, xserver=self.xserver)
+        self.assertEqual(result.returncode, 0, result)
+        self.assertEqual(result.stderr, "")
+        lines = result.stdout.splitlines()
+        heading = "\t".join("Channel %d" % ch for ch in range(8))
+        self.assertIn(heading, lines, result.stdout[:2000])
+        first_row = lines[lines.index(heading) + 1].rstrip("\t").split("\t")  # each cell ends in a tab
+        self.assertEqual(len(first_row), 8, first_row)
+        self.assertEqual([ch for ch, cell in enumerate(first_row) if "C-2" in cell], [0, 7], first_row)
+        self.assertIn("Channel notes:\t0:1\t1:0\t2:0\t3:0\t4:0\t5:0\t6:0\t7:1\n", result.stdout)
 
 
 def _have_tools():

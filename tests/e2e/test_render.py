@@ -224,7 +224,7 @@ class LosslessMasterTest(RenderTestCase):
 class RenderFailureTest(RenderTestCase):
     def test_failures_leave_no_output(self):
         module = self.write("tune.mod", tune())
-        refused = self.write("eight.mod", modbytes.eight_channel_module())
+        refused = self.write("many.mod", modbytes.too_many_channels_module())
         lone = os.path.join(self.folder, "lone")
         os.mkdir(lone)
         shutil.copy(renderer(), lone)  # no sivrel2.dat beside this copy
@@ -234,8 +234,8 @@ class RenderFailureTest(RenderTestCase):
         with open(kept, "wb") as f:
             f.write(b"an earlier video")
         cases = [
-            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "has 8 channels"),
-            ("a refused module over an existing output", [refused, kept], None, "has 8 channels"),
+            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "has 33 channels"),
+            ("a refused module over an existing output", [refused, kept], None, "has 33 channels"),
             ("no datafile beside the renderer", [module, os.path.join(out_dir, "new.mp4")],
              os.path.join(lone, "sivrel-render"), "Error loading"),
             ("an output in a missing folder", [module, os.path.join(self.folder, "nowhere", "x.mp4")],
@@ -293,7 +293,7 @@ class FolderRenderTest(RenderTestCase):
         out_dir = os.path.join(self.folder, "videos")
         os.mkdir(modules)
         os.mkdir(out_dir)
-        for name, data in (("a_tune.mod", tune()), ("b_eight.mod", modbytes.eight_channel_module()),
+        for name, data in (("a_tune.mod", tune()), ("b_many.mod", modbytes.too_many_channels_module()),
                            ("c_notes.txt", b"not a module"), ("d_done.mod", tune())):
             with open(os.path.join(modules, name), "wb") as f:
                 f.write(data)
@@ -306,7 +306,7 @@ class FolderRenderTest(RenderTestCase):
         lines = first.stdout.strip().splitlines()
         self.assertEqual(len(lines), 5, first.stdout)
         self.assertRegex(lines[0], r"^a_tune\.mod: rendered in \d+\.\d s to .*/videos/a_tune\.mp4$")
-        self.assertRegex(lines[1], r"^b_eight\.mod: refused: .*has 8 channels")
+        self.assertRegex(lines[1], r"^b_many\.mod: refused: .*has 33 channels")
         self.assertRegex(lines[2], r"^c_notes\.txt: refused: .*c_notes\.txt is too short")
         self.assertRegex(lines[3], r"^d_done\.mod: skipped, .*/videos/d_done\.mp4 exists$")
         self.assertEqual(lines[4], "4 modules: 1 rendered, 1 skipped, 2 refused or failed")

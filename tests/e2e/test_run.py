@@ -23,8 +23,8 @@ from test_foundation import E2ETestCase
 
 RUN = os.path.join(harness.ROOT, "run")
 RUN_SECONDS = "2"
-EIGHT_CHANNEL_MESSAGE = ("Module file quorvela2.mod has 8 channels; "
-                         "only four-channel modules can be shown")
+TOO_MANY_CHANNELS_MESSAGE = ("Module file quorvela2.mod has 33 channels; "
+                             "a module of 1 to 32 channels can be shown")
 
 
 def titled_song(title):
@@ -149,9 +149,9 @@ class RunModuleTest(E2ETestCase):
         done = self.run_script(self.write_song("cut.mod", cut))
         self.assert_refused(done, direct.message)
 
-    def test_eight_channel_module_is_refused_at_start_up(self):
-        done = self.run_script(self.write_song("eight.mod", modbytes.eight_channel_module()))
-        self.assert_refused(done, EIGHT_CHANNEL_MESSAGE)
+    def test_module_of_too_many_channels_is_refused_at_start_up(self):
+        done = self.run_script(self.write_song("many.mod", modbytes.too_many_channels_module()))
+        self.assert_refused(done, TOO_MANY_CHANNELS_MESSAGE)
 
     def test_interrupted_run_leaves_nothing_behind(self):
         cases = [

@@ -1,10 +1,12 @@
-// libFuzzer target: any bytes as quorvela2.mod through the reader, the dump,
+// libFuzzer target: any bytes as quorvela2.mod through the reader, the bytes
+// handed to the player, the dump,
 // the analysis and a few frames of the row clock and the scene state. The
 // reader must refuse what does not fit; nothing may read or write out of bounds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "module/module.h"
@@ -42,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     fclose(f);
     if (!mod)
         return 0;
+    std::vector<unsigned char> image(bytes, bytes + size);
+    module_player_bytes(mod, &image);  // what the player would be handed
     module_print_dump(mod);
     analysis_run(mod, "quorvela2.mod");
     current_module = mod;
     run_frames(bytes);
     current_module = NULL;
-    free(mod);
+    module_free(mod);
     return 0;
 }

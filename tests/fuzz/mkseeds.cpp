@@ -5,18 +5,19 @@
 
 #include "modwriter.h"
 
-static MW_MODULE seed_song(int patterns, bool arpeggios, const char *tag)
+static MW_MODULE seed_song(int patterns, bool arpeggios, const char *tag, int channels = 4)
 {
     MW_MODULE m;
     m.title = "seed";
     m.tag = tag;
+    m.channels = channels;
     m.write_samples = false;
     m.patterns.resize(patterns);
     static const char *names[] = {"C-1", "E-2", "G-3", "A#0", "B-4", "F#2"};
     for (int p = 0; p < patterns; p++) {
         m.order.push_back((unsigned char)(patterns - 1 - p));
         for (int r = 0; r < 64; r += 1 + p + r % 3)
-            for (int ch = 0; ch < 4; ch++)
+            for (int ch = 0; ch < channels; ch++)
                 m.patterns[p].cell[r][ch] = mw_cell(names[(r + ch + p) % 6], 1 + (r + ch) % 31,
                                                     arpeggios && ch == 2 ? 0 : 0xC, 0x37);
     }
@@ -38,5 +39,13 @@ int main(int argc, char **argv)
               mw_write((dir + "/one.mod").c_str(), seed_song(1, false, "M.K.")) &&
               mw_write((dir + "/arps.mod").c_str(), seed_song(3, true, "M.K.")) &&
               mw_write((dir + "/flt4.mod").c_str(), seed_song(5, true, "FLT4"));
+    // Every way a tag gives a channel count, FLT8's halves among them.
+    const struct {
+        const char *tag;
+        int channels;
+    } tags[] = {{"6CHN", 6}, {"FLT8", 8}, {"OKTA", 8}, {"CD61", 6}, {"FA08", 8}, {"12CH", 12}, {"32CN", 32},
+                {"TDZ2", 2}, {"1CHN", 1}};
+    for (const auto &t : tags)
+        ok = ok && mw_write((dir + "/" + t.tag + ".mod").c_str(), seed_song(3, true, t.tag, t.channels));
     return ok ? 0 : 1;
 }

@@ -57,7 +57,38 @@ MW_MODULE song(std::vector<unsigned char> order, int patterns, int speed, std::v
     return m;
 }
 
+// `m` with its channels moved: channel c of every pattern goes to to[c], the
+// others are left empty; `channels` and `tag` describe the new layout.
+MW_MODULE spread_channels(MW_MODULE m, int channels, const char *tag, const int to[4])
+{
+    m.channels = channels;
+    m.tag = tag;
+    for (MW_PATTERN &p : m.patterns) {
+        MW_PATTERN moved;
+        for (int row = 0; row < 64; row++)
+            for (int c = 0; c < 4; c++)
+                moved.cell[row][to[c]] = p.cell[row][c];
+        p = moved;
+    }
+    return m;
+}
+
 }  // namespace
+
+std::vector<SYNC_SONG> many_channel_songs()
+{
+    std::vector<SYNC_SONG> songs;
+    // The roles on high channels, empty channels between them, a break into a row.
+    const int six[4] = {4, 1, 2, 5};
+    songs.push_back({"six_channels", spread_channels(song({0, 1, 0}, 2, 4, {{31, 0xD, 0x08}}), 6, "6CHN", six)});
+    // FLT8 stores each pattern as two four-channel halves; the speed changes on the second half.
+    const int eight[4] = {6, 0, 5, 7};
+    MW_MODULE flt8 = spread_channels(song({1, 0, 1}, 2, 5, {{20, 0xF, 3}, {47, 0xD, 0}}), 8, "FLT8", eight);
+    for (MW_PATTERN &p : flt8.patterns)
+        p.cell[36][3] = mw_cell("E-2", 2);  // a drum on the first half too
+    songs.push_back({"eight_channels_flt8", flt8});
+    return songs;
+}
 
 std::vector<SYNC_SONG> sync_songs()
 {

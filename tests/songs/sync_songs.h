@@ -15,3 +15,7 @@ struct SYNC_SONG {
 
 // Every song of the table, in a fixed order.
 std::vector<SYNC_SONG> sync_songs();
+
+// Songs of six and eight channels (the eight stored as FLT8), with their
+// roles on channels a four-channel song does not have.
+std::vector<SYNC_SONG> many_channel_songs();

@@ -1,6 +1,6 @@
 #include "modwriter.h"
 
-#include "module/module.h"
+#include "module/mod_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +47,14 @@ static void put_word(std::vector<unsigned char> &out, int value)
     out.push_back((unsigned char)(value & 0xFF));
 }
 
+static void put_entry(std::vector<unsigned char> &out, const MW_CELL &c)
+{
+    out.push_back((unsigned char)((c.sample & 0xF0) | ((c.period >> 8) & 0x0F)));
+    out.push_back((unsigned char)(c.period & 0xFF));
+    out.push_back((unsigned char)(((c.sample & 0x0F) << 4) | (c.effect & 0x0F)));
+    out.push_back((unsigned char)c.param);
+}
+
 static size_t padded_length(const MW_SAMPLE &s)
 {
     return (s.data.size() + 1) & ~(size_t)1;
@@ -67,20 +75,19 @@ std::vector<unsigned char> mw_build(const MW_MODULE &m)
     size_t positions = std::min(m.order.size(), (size_t)MOD_POSITIONS);
     out.push_back((unsigned char)(m.song_length >= 0 ? m.song_length : (int)positions));
     out.push_back((unsigned char)m.restart);
+    // FLT8 numbers a pattern by its first four-channel half: 2k for pattern k.
+    int number_step = m.tag == "FLT8" ? 2 : 1;
     for (size_t i = 0; i < MOD_POSITIONS; i++)
-        out.push_back(i < positions ? m.order[i] : 0);
+        out.push_back(i < positions ? (unsigned char)(m.order[i] * number_step) : 0);
     put_text(out, m.tag, 4);
-    for (const MW_PATTERN &p : m.patterns) {
-        for (int r = 0; r < 64; r++) {
-            for (int ch = 0; ch < 4; ch++) {
-                const MW_CELL &c = p.cell[r][ch];
-                out.push_back((unsigned char)((c.sample & 0xF0) | ((c.period >> 8) & 0x0F)));
-                out.push_back((unsigned char)(c.period & 0xFF));
-                out.push_back((unsigned char)(((c.sample & 0x0F) << 4) | (c.effect & 0x0F)));
-                out.push_back((unsigned char)c.param);
-            }
-        }
-    }
+    int channels = std::max(1, std::min(m.channels, (int)MW_MOST_CHANNELS));
+    // FLT8 stores channels 0-3 of all 64 rows, then channels 4-7.
+    bool in_halves = m.tag == "FLT8";
+    for (const MW_PATTERN &p : m.patterns)
+        for (int half = 0; half < (in_halves ? 2 : 1); half++)
+            for (int r = 0; r < 64; r++)
+                for (int ch = in_halves ? 4 * half : 0; ch < (in_halves ? 4 * half + 4 : channels); ch++)
+                    put_entry(out, p.cell[r][ch]);
     if (m.write_samples) {
         for (const MW_SAMPLE &s : m.samples) {
             for (int8_t v : s.data)

@@ -1,5 +1,6 @@
-// Writes four-channel, 31-sample "M.K." modules from a description in code.
-// Used by the build (the demo module) and by the tests (every module fixture).
+// Writes 31-sample MOD modules of 1 to 32 channels from a description in
+// code. Used by the build (the demo module) and by the tests (every module
+// fixture).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,8 +22,10 @@ struct MW_CELL {
     int param = 0;   // 0-255
 };
 
+enum { MW_MOST_CHANNELS = 32 };
+
 struct MW_PATTERN {
-    MW_CELL cell[64][4];  // [row][channel]
+    MW_CELL cell[64][MW_MOST_CHANNELS];  // [row][channel]; channels past MW_MODULE::channels are not written
 };
 
 struct MW_MODULE {
@@ -32,7 +35,9 @@ struct MW_MODULE {
     int song_length = -1;              // byte written as the song length; -1: order.size()
     int restart = 127;                 // the byte after the song length
     std::vector<MW_PATTERN> patterns;  // written in full, whatever the order list uses
-    std::string tag = "M.K.";          // four bytes
+    std::string tag = "M.K.";          // four bytes; "FLT8" writes each pattern as two four-channel
+                                       // halves and numbers it by its first half in the order list
+    int channels = 4;                  // written a row, 1 to MW_MOST_CHANNELS
     bool write_samples = true;         // false: stop after the patterns
 };
 

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         return 1;
     }
     current_module = module_read(argv[2], NULL, 0);
-    if (!current_module || !offline_player_open(argv[2])) {
+    if (!current_module || !offline_player_open(current_module, argv[2])) {
         fprintf(stderr, "render_still: cannot use %s\n", argv[2]);
         return 1;
     }

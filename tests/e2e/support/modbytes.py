@@ -64,6 +64,11 @@ def module(order=(0,), patterns=None, song_length=None, title=b"fixture", sample
     return bytes(out)
 
 
+def too_many_channels_module():
+    """A module tagged "33CH": more channels than a MOD can have."""
+    return module(tag=b"33CH", patterns=[pattern(channels=33)])
+
+
 def eight_channel_module():
     """A module tagged "8CHN": one pattern of 64 rows of eight cells, a note on
     the first row of channels 0 and 7."""

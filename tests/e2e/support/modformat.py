@@ -37,7 +37,7 @@ OLD_HEADER_BYTES = SAMPLE_HEADERS_AT + OLD_SAMPLES * SAMPLE_HEADER_BYTES + 2 + P
 
 ROWS = 64
 CELL_BYTES = 4
-CHANNELS = 4  # the only count the program shows
+CHANNELS = 4  # a plain MOD's
 
 
 def pattern_bytes(channels=CHANNELS):

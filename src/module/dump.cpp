@@ -1,0 +1,79 @@
+// The module dump on standard output: the title, the header's facts, the
+// names, the order list and every pattern at its own length, in the
+// notation of the module's tracker.
+#include <cstdio>
+#include <string>
+
+#include "module/module.h"
+
+// Module text up to its first zero, with every byte that is not printable
+// ASCII shown as '.', so a module cannot send control sequences to the terminal.
+static std::string printable_text(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (!c)
+            break;
+        out += (c >= 0x20 && c <= 0x7E) ? (char)c : '.';
+    }
+    return out;
+}
+
+static void print_names(const char *kind, const std::vector<std::string> &names, int first_number)
+{
+    for (size_t i = 0; i < names.size(); i++) {
+        std::string text = printable_text(names[i]);
+        if (text.empty())
+            printf("%s %i text:\n", kind, first_number + (int)i);
+        else
+            printf("%s %i text: %s\n", kind, first_number + (int)i, text.c_str());
+    }
+}
+
+// One order entry: the pattern number, or the marks of the trackers that
+// have them for "skip this position" and "the song ends here".
+static void print_order_entry(const MODULE *mod, int number)
+{
+    if (mod->order_has_markers && number == 254)
+        printf("+++ ");
+    else if (mod->order_has_markers && number == 255)
+        printf("--- ");
+    else
+        printf("%2i ", number);
+}
+
+static void print_pattern(const MODULE *mod, int p)
+{
+    printf("Pattern %i\n", p);
+    for (int ch = 0; ch < mod->channels; ch++)
+        printf(ch + 1 < mod->channels ? "Channel %i\t" : "Channel %i\n", ch);
+    int rows = module_pattern_rows(mod, p);
+    for (int r = 0; r < rows; r++) {
+        for (int ch = 0; ch < mod->channels; ch++) {
+            char text[CELL_TEXT_BYTES];
+            module_format_cell(text, mod, module_cell(mod, p, r, ch));
+            printf("%s\t", text);
+        }
+        printf("\n");
+    }
+}
+
+void module_print_dump(const MODULE *mod)
+{
+    printf("Title: %s\n\n", printable_text(mod->title).c_str());
+    for (const std::string &line : mod->header_lines)
+        printf("%s\n", printable_text(line).c_str());
+    if (!mod->header_lines.empty())
+        printf("\n");
+    print_names("Instrument", mod->instrument_names, mod->names_numbered_from);
+    print_names("Sample", mod->sample_names, mod->names_numbered_from);
+    printf("\nPatterns played: %i\n", mod->song_length);
+    printf("Pattern order: ");
+    for (int c = 0; c < mod->song_length; c++)
+        print_order_entry(mod, mod->order[c]);
+    printf("\n\nNumber of patterns: %i\n", (int)mod->patterns.size());
+    printf("Pattern data:\n");
+    for (int p = 0; p < (int)mod->patterns.size(); p++)
+        print_pattern(mod, p);
+    printf("\nEND OF MODULE DATA\n");
+}

@@ -1,0 +1,231 @@
+// Opening a module file, recognising its format, and the record's accessors.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "module/reader.h"
+
+MODULE *current_module;
+
+bool refuse(const MODULE_INPUT *in, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (in->reason && in->reason_size)
+        vsnprintf(in->reason, in->reason_size, format, args);
+    va_end(args);
+    return false;
+}
+
+bool read_at(const MODULE_INPUT *in, long offset, void *out, size_t bytes, const char *what)
+{
+    if (offset < 0 || offset > in->size || (long)bytes > in->size - offset)
+        return refuse(in, "Module file %s is cut short in %s: it needs %ld bytes, it has %ld", in->name, what,
+                      offset + (long)bytes, in->size);
+    if (fseek(in->file, offset, SEEK_SET) != 0)
+        return refuse(in, "Cannot read module file %s: %s", in->name, strerror(errno));
+    size_t got = fread(out, 1, bytes, in->file);
+    if (ferror(in->file))
+        return refuse(in, "Cannot read module file %s: %s", in->name, strerror(errno));
+    if (got < bytes)  // the file shrank while it was read
+        return refuse(in, "Module file %s is cut short in %s", in->name, what);
+    return true;
+}
+
+std::string field_text(const unsigned char *field, size_t bytes)
+{
+    while (bytes > 0 && field[bytes - 1] == 0)
+        bytes--;
+    return std::string((const char *)field, bytes);
+}
+
+CELL empty_cell() { return CELL{NO_NOTE, 0, 0, NO_VOLUME, 0, 0, 0}; }
+
+void layout_patterns(MODULE *mod, const std::vector<int> &rows)
+{
+    mod->patterns.clear();
+    size_t cells = 0;
+    for (int r : rows) {
+        mod->patterns.push_back({r, cells});
+        cells += (size_t)r * mod->channels;
+    }
+    mod->cells.assign(cells, empty_cell());
+}
+
+CELL *row_to_fill(MODULE *mod, int number, int row)
+{
+    const PATTERN &p = mod->patterns[number];
+    return &mod->cells[p.first_cell + (size_t)row * mod->channels];
+}
+
+// The formats the reader tells by their content, and where their mark is.
+struct FORMAT_MARK {
+    long offset;
+    const char *mark;
+    bool (*read)(MODULE_INPUT *, MODULE *);
+};
+static const FORMAT_MARK format_marks[] = {
+    {0, "Extended Module: ", nullptr},
+    {0, "IMPM", nullptr},
+    {44, "SCRM", nullptr},
+};
+
+// The reader for the file's content; a MOD carries no mark of its own.
+static bool (*reader_for(const MODULE_INPUT *in))(MODULE_INPUT *, MODULE *)
+{
+    unsigned char start[48];
+    size_t got = in->size < (long)sizeof start ? (size_t)in->size : sizeof start;
+    if (!read_at(in, 0, start, got, "its first bytes"))
+        got = 0;  // the reader for a MOD says what is wrong
+    for (const FORMAT_MARK &f : format_marks) {
+        size_t length = strlen(f.mark);
+        if (f.read && got >= f.offset + length && memcmp(start + f.offset, f.mark, length) == 0)
+            return f.read;
+    }
+    return read_mod;
+}
+
+// The file's size, leaving it at offset 0; false (errno set) when it cannot
+// be measured. A directory opens, but is no file to read.
+static bool measure(MODULE_INPUT *in)
+{
+    struct stat st;
+    int fd = fileno(in->file);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (fseek(in->file, 0, SEEK_END) != 0)
+        return false;
+    in->size = ftell(in->file);
+    return in->size >= 0 && fseek(in->file, 0, SEEK_SET) == 0;
+}
+
+MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
+{
+    MODULE_INPUT in = {f, name, 0, reason, size};
+    if (reason && size)
+        reason[0] = 0;
+    errno = 0;
+    if (!measure(&in)) {
+        refuse(&in, "Cannot read module file %s: %s", name, strerror(errno ? errno : EIO));
+        return NULL;
+    }
+    MODULE *mod = new (std::nothrow) MODULE;
+    if (!mod) {
+        refuse(&in, "Not enough memory to read module file %s", name);
+        return NULL;
+    }
+    bool (*read)(MODULE_INPUT *, MODULE *) = reader_for(&in);
+    bool ok = false;
+    try {
+        ok = read(&in, mod);
+    } catch (const std::bad_alloc &) {
+        refuse(&in, "Not enough memory to read module file %s", name);
+    }
+    if (ok)
+        return mod;
+    delete mod;
+    return NULL;
+}
+
+MODULE *module_read(const char *filename, char *reason, size_t size)
+{
+    FILE *f = fopen(filename, "rb");
+    if (!f) {
+        MODULE_INPUT in = {NULL, filename, 0, reason, size};
+        refuse(&in, "Cannot open module file %s: %s", filename, strerror(errno));
+        return NULL;
+    }
+    MODULE *mod = module_read_stream(f, filename, reason, size);
+    fclose(f);
+    return mod;
+}
+
+void module_free(MODULE *mod) { delete mod; }
+
+bool module_player_image(const MODULE *mod, const char *filename, std::vector<unsigned char> *bytes, char *reason,
+                         size_t size)
+{
+    MODULE_INPUT in = {fopen(filename, "rb"), filename, 0, reason, size};
+    if (!in.file) {
+        refuse(&in, "Cannot open module file %s: %s", filename, strerror(errno));
+        return false;
+    }
+    errno = 0;
+    bool ok = measure(&in);
+    if (!ok)
+        refuse(&in, "Cannot read module file %s: %s", filename, strerror(errno ? errno : EIO));
+    if (ok) {
+        bytes->resize((size_t)in.size);
+        ok = read_at(&in, 0, bytes->data(), bytes->size(), "its bytes");
+    }
+    fclose(in.file);
+    if (ok)
+        module_player_bytes(mod, bytes);
+    return ok;
+}
+
+void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes)
+{
+    if (mod->notation == NOTATION_MOD)
+        mod_player_image(bytes);
+}
+
+bool module_cell_is_arpeggio(const MODULE *mod, const CELL *c)
+{
+    switch (mod->notation) {
+    case NOTATION_MOD:
+    case NOTATION_XM: return c->effect == 0 && c->param != 0;
+    case NOTATION_S3M:
+    case NOTATION_IT: return c->effect == 'J' - 'A' + 1;
+    }
+    return false;
+}
+
+static const PATTERN *held_pattern(const MODULE *mod, int number)
+{
+    return number >= 0 && (size_t)number < mod->patterns.size() ? &mod->patterns[number] : nullptr;
+}
+
+int module_pattern_rows(const MODULE *mod, int number)
+{
+    const PATTERN *p = held_pattern(mod, number);
+    return p ? p->rows : MODULE_DEFAULT_ROWS;
+}
+
+CELL *module_cell_to_write(MODULE *mod, int number, int row, int channel)
+{
+    const PATTERN *p = held_pattern(mod, number);
+    if (!p || row < 0 || row >= p->rows || channel < 0 || channel >= mod->channels)
+        return nullptr;
+    return &mod->cells[p->first_cell + (size_t)row * mod->channels + channel];
+}
+
+const CELL *module_cell(const MODULE *mod, int number, int row, int channel)
+{
+    static const CELL empty = empty_cell();
+    const CELL *c = module_cell_to_write(const_cast<MODULE *>(mod), number, row, channel);
+    return c ? c : &empty;
+}
+
+int module_pattern_at(const MODULE *mod, int position)
+{
+    if (position < 0 || position >= mod->song_length || position >= MODULE_MOST_POSITIONS)
+        return -1;
+    int number = mod->order[position];
+    if (mod->order_has_markers && number >= 254)
+        return -1;
+    return number;
+}
+
+int module_picture_octave(const MODULE *mod, const CELL *c)
+{
+    int octave = c->octave - mod->octaves_above_mod;
+    if (octave < 0)
+        return 0;
+    return octave < MOD_PICTURE_OCTAVES ? octave : MOD_PICTURE_OCTAVES - 1;
+}

@@ -1,0 +1,50 @@
+// What the format readers share: where a refusal's reason goes, checked reads
+// from the module file, little-endian fields, and the steps that lay out the
+// record's patterns. Only the files of src/module include it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "module/module.h"
+
+// The file being read and where a refusal's reason goes (the caller's buffer).
+struct MODULE_INPUT {
+    FILE *file;
+    const char *name;  // the file's name, as reasons show it
+    long size;         // bytes in the file
+    char *reason;
+    size_t reason_size;
+};
+
+// Writes why the module is refused (one line, naming nothing: the format
+// says "Module file NAME ..." itself); returns false for the caller to pass on.
+bool refuse(const MODULE_INPUT *in, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Reads `bytes` bytes at `offset` into `out`. False, with a reason naming
+// `what` ("the header", "pattern 3"), when the file ends first or the read fails.
+bool read_at(const MODULE_INPUT *in, long offset, void *out, size_t bytes, const char *what);
+
+inline unsigned le16(const unsigned char *b) { return b[0] | b[1] << 8; }
+inline uint32_t le32(const unsigned char *b) { return le16(b) | (uint32_t)le16(b + 2) << 16; }
+inline unsigned be16(const unsigned char *b) { return b[0] << 8 | b[1]; }
+
+// A text field of `bytes` bytes as stored, cut after its last non-zero byte.
+std::string field_text(const unsigned char *field, size_t bytes);
+
+// Lays out the record's patterns: one per entry of `rows` (each 1 to
+// MODULE_MOST_ROWS), every cell empty. Needs mod->channels set.
+void layout_patterns(MODULE *mod, const std::vector<int> &rows);
+
+// Pattern `number`'s row (channels cells) to fill; the pattern must exist.
+CELL *row_to_fill(MODULE *mod, int number, int row);
+
+// The empty cell every reader starts from.
+CELL empty_cell();
+
+// The readers, each called with the file at offset 0 and a fresh record.
+bool read_mod(MODULE_INPUT *in, MODULE *mod);
+
+// Rewrites a MOD file's bytes into a form the player places (see
+// module_player_image); leaves any other file as it is.
+void mod_player_image(std::vector<unsigned char> *bytes);
