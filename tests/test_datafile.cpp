@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "scene/datafile.h"
@@ -248,6 +249,136 @@ TEST_F(DatafileLoad, HostileFontsSamplesAndMidiGiveTheLoadMessage)
             EXPECT_EQ(std::string(message), "Error loading " + file_name() + "!");
         }
     }
+}
+
+// Allegro's bitmap loader makes the bitmap from the size in the object, then
+// reads its pixels one by one whatever is there, at as many bytes as the
+// depth takes in the file. Each depth loads with its pixels whole and is
+// refused, naming the file and the shortfall, one byte short of them.
+TEST_F(DatafileLoad, BitmapsLoadWithTheirPixelsWholeAndAreRefusedShortOfThem)
+{
+    const struct {
+        int depth;
+        int pixel_bytes;
+    } depths[] = {{8, 1}, {15, 2}, {16, 2}, {24, 3}, {32, 3}, {-32, 4}};
+    for (const auto &d : depths) {
+        const int width = 5, height = 3, bytes = width * height * d.pixel_bytes;
+        for (int present : {bytes, bytes - 1}) {
+            SCOPED_TRACE("depth " + std::to_string(d.depth) + ", " + std::to_string(present) + " bytes of pixels");
+            Object bitmap{DAT_BITMAP, Bytes().u16(d.depth).u16(width).u16(height).fill(present, 0x33).b};
+            write_datafile(layout_objects({{OBJ_DRUM, bitmap}}), PLAIN);
+            char message[600] = "";
+            DATAFILE *loaded = datafile_load_checked(file_name().c_str(), message, sizeof message);
+            if (present == bytes) {
+                ASSERT_NE(loaded, nullptr) << message;
+                EXPECT_EQ(((BITMAP *)loaded[OBJ_DRUM].dat)->w, width);
+                unload_datafile(loaded);
+            } else {
+                EXPECT_EQ(loaded, nullptr);
+                EXPECT_EQ(std::string(message), "Error loading " + file_name() + ": bitmap object 13 of 5 x 3 pixels at depth " +
+                                                     std::to_string(d.depth) + " needs " + std::to_string(bytes) +
+                                                     " bytes of pixels; it holds " + std::to_string(present) + "!");
+            }
+        }
+    }
+}
+
+// Sizes that Allegro's loaders would take at their word: a 30-byte file
+// whose bitmap's bytes overflow Allegro's int (its loader then frees memory
+// twice), one that makes Allegro read a gigabyte past the end, and packed
+// objects that unpack past what a datafile may hold. Packed ones sit in the
+// unused slots, where any kind passes the layout: only the size limit stops
+// them. Each is refused before Allegro sees it, naming the file and the
+// problem, in each storage the walk unpacks.
+TEST_F(DatafileLoad, HostileSizesAreRefusedNamingTheProblem)
+{
+    auto bitmap_header = [](int depth, int width, int height) {
+        return std::vector<Object>{{DAT_BITMAP, Bytes().u16(depth).u16(width).u16(height).b}};
+    };
+    const int past_the_limit = (64 << 20) / 144 + 1, forty_mib = (40 << 20) / 144;
+    struct Case {
+        const char *what;
+        std::vector<Object> objects;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"depth 32 at 32767 x 32767 in a 6-byte object", bitmap_header(32, 32767, 32767),
+         "bitmap object 0 of 32767 x 32767 pixels at depth 32 needs 3221028867 bytes of pixels; it holds 0"},
+        {"depth 24 at 23171 x 23171", bitmap_header(24, 23171, 23171),
+         "bitmap object 0 of 23171 x 23171 pixels at depth 24 needs 1610685723 bytes of pixels; it holds 0"},
+        {"depth -32 at 23171 x 23171", bitmap_header(-32, 23171, 23171),
+         "bitmap object 0 of 23171 x 23171 pixels at depth -32 needs 2147580964 bytes of pixels; it holds 0"},
+        {"depth 16 at 4096 x 4096, read pixel by pixel past the end", bitmap_header(16, 4096, 4096),
+         "bitmap object 0 of 4096 x 4096 pixels at depth 16 needs 33554432 bytes of pixels; it holds 0"},
+        {"object packed on its own, unpacking past 64 MiB",
+         layout_objects({{OBJ_UNUSED_FIRST, packed_zeros(DAT_DATA, past_the_limit)}}),
+         "object 11 unpacks to 67108896 bytes, more than the 64 MiB a datafile may hold"},
+        {"two objects packed on their own, together past 64 MiB",
+         layout_objects({{OBJ_UNUSED_FIRST, packed_zeros(DAT_DATA, forty_mib)},
+                         {OBJ_UNUSED_LAST, packed_zeros(DAT_DATA, forty_mib)}}),
+         "object 12 unpacks to 41943024 bytes, taking the datafile past the 64 MiB it may hold"},
+    };
+    for (const Case &c : cases) {
+        for (Storage storage : {PLAIN, PACKED_AS_A_WHOLE}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + storage_name(storage));
+            write_datafile(c.objects, storage);
+            char message[600] = "";
+            EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
+            EXPECT_EQ(std::string(message), "Error loading " + file_name() + ": " + c.problem + "!");
+        }
+    }
+}
+
+namespace {
+
+// Records whether the scratch directory was empty while Allegro loaded an
+// object of its type; the object itself loads as plain data.
+const int SCRATCH_PROBE = DAT_ID('P', 'R', 'O', 'B');
+std::string scratch_dir;
+int probes = 0, probes_seeing_a_file = 0;
+
+void *probe_scratch_dir(PACKFILE *f, long size)
+{
+    probes++;
+    std::vector<char> listing(4096);
+    std::string command = "ls -A " + scratch_dir;
+    FILE *ls = popen(command.c_str(), "r");
+    size_t n = ls ? fread(listing.data(), 1, listing.size(), ls) : 1;
+    if (ls)
+        pclose(ls);
+    probes_seeing_a_file += n > 0;
+    void *data = malloc(size > 0 ? size : 1);
+    pack_fread(data, size, f);
+    return data;
+}
+
+}  // namespace
+
+// Allegro reads datafiles by path only, so the checked bytes go to a scratch
+// file. One named in $TMPDIR while Allegro read it was left behind by every
+// crash in the load: there must be nothing to leave, even mid-load.
+TEST_F(DatafileLoad, ScratchCopyHasNoNameEvenWhileAllegroReadsIt)
+{
+    char dir[] = "/tmp/datafile_scratch_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    scratch_dir = dir;
+    const char *old_tmpdir = getenv("TMPDIR");
+    std::string saved = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", dir, 1);
+    register_datafile_object(SCRATCH_PROBE, probe_scratch_dir, free);
+    write_datafile(layout_objects({{OBJ_UNUSED_FIRST, Object{SCRATCH_PROBE, {1, 2, 3}}}}), PLAIN);
+    char message[600] = "";
+    DATAFILE *d = datafile_load_checked(file_name().c_str(), message, sizeof message);
+    if (old_tmpdir)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_NE(d, nullptr) << message;
+    EXPECT_EQ(d[OBJ_UNUSED_FIRST].type, SCRATCH_PROBE);
+    unload_datafile(d);
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(probes_seeing_a_file, 0);
+    EXPECT_EQ(rmdir(dir), 0) << "the scratch directory was left holding a file";
 }
 
 // The real datafile as `dat -c1` and `dat -c2` pack it (made by the build):

@@ -30,6 +30,9 @@ struct Bytes {
 struct Object {
     int type;
     std::vector<unsigned char> data;
+    // When not 0, `data` is already packed and unpacks to this many bytes; it
+    // is written as it stands, as an object packed on its own.
+    int packed_to = 0;
 };
 
 inline Object tiny_bitmap() { return {DAT_BITMAP, Bytes().u16(8).u16(1).u16(1).u8(7).b}; }
@@ -63,6 +66,20 @@ inline Object midi_object()
     return {DAT_MIDI, m.b};
 }
 
+// An object packed on its own that unpacks to `groups` x 144 zero bytes: per
+// group a flag byte announcing eight references, each copying 18 bytes of the
+// zeroed ring. The most that packed bytes can unpack to (8.5 times).
+inline Object packed_zeros(int type, int groups)
+{
+    Bytes stream;
+    for (int g = 0; g < groups; g++) {
+        stream.u8(0);
+        for (int ref = 0; ref < 8; ref++)
+            stream.u16(0x000F);
+    }
+    return {type, stream.b, groups * 144};
+}
+
 // The objects of the picture datafile in its layout, tiny, with `replaced`
 // ones in their slots.
 inline std::vector<Object> layout_objects(const std::map<int, Object> &replaced)
@@ -93,6 +110,12 @@ inline bool write_datafile(const char *path, const std::vector<Object> &objects,
     pack_mputl((long)objects.size(), f);
     for (const Object &o : objects) {
         pack_mputl(o.type, f);
+        if (o.packed_to) {
+            pack_mputl((long)o.data.size(), f);
+            pack_mputl(-o.packed_to, f);
+            pack_fwrite(o.data.data(), (long)o.data.size(), f);
+            continue;
+        }
         PACKFILE *chunk = pack_fopen_chunk(f, storage == PACKED_BY_OBJECT);
         if (!chunk) {
             pack_fclose(f);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "scene/datafile_walk.h"
@@ -31,22 +33,22 @@ void datafile_path_beside_running_program(char *out, size_t size, const char *ar
     }
 }
 
-// Files past this size, packed or unpacked, are refused: the picture datafile
-// is well under a megabyte, and a hostile file must not take all memory.
-static const size_t MOST_BYTES = 64u << 20;
-
 // A packfile starts with "slh." before plain data or "slh!" before data packed
 // as a whole.
 static const unsigned char PLAIN_MAGIC[4] = {'s', 'l', 'h', '.'}, PACKED_MAGIC[4] = {'s', 'l', 'h', '!'};
 
-// The whole file at `path`; false when it cannot be read or is too large.
-static bool read_file(const char *path, std::vector<unsigned char> &bytes)
+// The whole file at `path`; false when it cannot be read or is larger than a
+// datafile may be, with `problem` saying so in the second case.
+static bool read_file(const char *path, std::vector<unsigned char> &bytes, std::string &problem)
 {
     FILE *f = fopen(path, "rb");
     if (!f)
         return false;
     long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
-    bool read = size >= 0 && (size_t)size <= MOST_BYTES && fseek(f, 0, SEEK_SET) == 0;
+    bool fits = size >= 0 && (size_t)size <= DATAFILE_MOST_BYTES;
+    if (size >= 0 && !fits)
+        problem = "it is larger than the " + std::to_string(DATAFILE_MOST_BYTES >> 20) + " MiB a datafile may hold";
+    bool read = fits && fseek(f, 0, SEEK_SET) == 0;
     if (read) {
         bytes.resize(size);
         read = fread(bytes.data(), 1, size, f) == (size_t)size;
@@ -55,19 +57,35 @@ static bool read_file(const char *path, std::vector<unsigned char> &bytes)
     return read;
 }
 
-bool datafile_unpack(const char *path, std::vector<unsigned char> &plain)
+// The walk over the file's bytes, unpacked first when it is packed as a whole.
+static bool unpack_and_walk(const std::vector<unsigned char> &file, std::vector<unsigned char> &plain,
+                            std::string &problem)
 {
-    std::vector<unsigned char> file, unpacked;
-    if (!read_file(path, file) || file.size() < sizeof PLAIN_MAGIC)
+    if (file.size() < sizeof PLAIN_MAGIC)
         return false;
     const unsigned char *body = file.data() + sizeof PLAIN_MAGIC;
     size_t size = file.size() - sizeof PLAIN_MAGIC;
     if (std::equal(PLAIN_MAGIC, PLAIN_MAGIC + 4, file.begin()))
-        return datafile_walk(body, size, plain);
+        return datafile_walk(body, size, plain, problem);
     if (!std::equal(PACKED_MAGIC, PACKED_MAGIC + 4, file.begin()))
         return false;
-    return lzss_unpack(body, size, MOST_BYTES + 1, unpacked) <= MOST_BYTES &&
-           datafile_walk(unpacked.data(), unpacked.size(), plain);
+    std::vector<unsigned char> unpacked;
+    if (lzss_unpack(body, size, DATAFILE_MOST_BYTES + 1, unpacked) > DATAFILE_MOST_BYTES) {
+        problem = "it unpacks to more than the " + std::to_string(DATAFILE_MOST_BYTES >> 20) +
+                  " MiB a datafile may hold";
+        return false;
+    }
+    return datafile_walk(unpacked.data(), unpacked.size(), plain, problem);
+}
+
+bool datafile_unpack(const char *path, std::vector<unsigned char> &plain, std::string *problem)
+{
+    std::vector<unsigned char> file;
+    std::string why;
+    bool whole = read_file(path, file, why) && unpack_and_walk(file, plain, why);
+    if (problem)
+        *problem = why;
+    return whole;
 }
 
 bool datafile_is_whole(const char *path)
@@ -90,25 +108,42 @@ static bool write_all(int fd, const unsigned char *bytes, size_t size)
     return true;
 }
 
-// Allegro loads datafiles by path only: the checked bytes go to a scratch file
-// of their own in $TMPDIR (or /tmp), are loaded from there, and the file is
-// removed. Returns NULL with `problem` set when the scratch file cannot be
-// written, NULL alone when Allegro fails.
-static DATAFILE *load_plain(const std::vector<unsigned char> &plain, const char **problem)
+// A scratch file that has no name anywhere, so that nothing is left behind
+// whatever becomes of the process: a memory file, or else a file in $TMPDIR
+// (or /tmp) removed as soon as it is made. -1 when neither can be had.
+static int nameless_scratch_file()
 {
+    int fd = memfd_create("sivrel2.dat", MFD_CLOEXEC);
+    if (fd >= 0)
+        return fd;
     const char *dir = getenv("TMPDIR");
     std::string name = std::string(dir && *dir ? dir : "/tmp") + "/sivrel2-XXXXXX";
-    int fd = mkstemp(&name[0]);
+    fd = mkostemp(&name[0], O_CLOEXEC);
+    if (fd >= 0)
+        unlink(name.c_str());
+    return fd;
+}
+
+// Allegro loads datafiles by path only: the checked bytes go to a scratch
+// file without a name, and Allegro opens it again through /proc/self/fd.
+// Returns NULL with `problem` set when the scratch file cannot be made,
+// written or reopened, NULL alone when Allegro fails.
+static DATAFILE *load_plain(const std::vector<unsigned char> &plain, std::string &problem)
+{
+    int fd = nameless_scratch_file();
     if (fd < 0) {
-        *problem = "no scratch file could be made";
+        problem = "no scratch file could be made";
         return NULL;
     }
-    bool written = write_all(fd, PLAIN_MAGIC, sizeof PLAIN_MAGIC) && write_all(fd, plain.data(), plain.size());
-    written = close(fd) == 0 && written;
-    DATAFILE *d = written ? load_datafile(name.c_str()) : NULL;
-    if (!written)
-        *problem = "its scratch copy could not be written";
-    unlink(name.c_str());
+    DATAFILE *d = NULL;
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (!write_all(fd, PLAIN_MAGIC, sizeof PLAIN_MAGIC) || !write_all(fd, plain.data(), plain.size()))
+        problem = "its scratch copy could not be written";
+    else if (access(path.c_str(), R_OK) != 0)
+        problem = "its scratch copy cannot be opened again through /proc/self/fd";
+    else
+        d = load_datafile(path.c_str());
+    close(fd);
     return d;
 }
 
@@ -160,11 +195,11 @@ DATAFILE *datafile_load_checked(const char *path, char *reason, size_t size)
     // The walk and the load see the same bytes: the file is read and unpacked
     // once, and Allegro loads the walked copy, never the file itself.
     std::vector<unsigned char> plain;
-    const char *problem = NULL;
-    DATAFILE *d = datafile_unpack(path, plain) ? load_plain(plain, &problem) : NULL;
+    std::string problem;
+    DATAFILE *d = datafile_unpack(path, plain, &problem) ? load_plain(plain, problem) : NULL;
     if (!d) {
-        if (problem)
-            snprintf(reason, size, "Error loading %s: %s!", path, problem);
+        if (!problem.empty())
+            snprintf(reason, size, "Error loading %s: %s!", path, problem.c_str());
         else
             snprintf(reason, size, "Error loading %s!", path);
         return NULL;

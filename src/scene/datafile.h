@@ -3,6 +3,7 @@
 #pragma once
 #include <allegro.h>
 
+#include <string>
 #include <vector>
 
 #include "scene/datafile_layout.h"
@@ -21,14 +22,17 @@ void datafile_path_beside_running_program(char *out, size_t size, const char *ar
 
 // True when the file at `path` is an Allegro datafile, plain or packed (as a
 // whole or object by object), whose every announced property and object is
-// there in full and of a kind Allegro's loaders take without harm. Allegro's
+// there in full and of a kind Allegro's loaders take without harm, and which
+// takes at most 64 MiB packed, unpacked, and per object. Allegro's
 // load_datafile checks none of this and crashes on a file cut short; false
 // for such a file, a missing one, or anything else.
 bool datafile_is_whole(const char *path);
 
 // The same walk; when it passes, `plain` holds the datafile with every object
 // stored unpacked, from the "ALL." magic on: what start-up hands to Allegro.
-bool datafile_unpack(const char *path, std::vector<unsigned char> &plain);
+// When it fails, `problem` (if given) names what is wrong where the walk can
+// say more than "damaged": a bitmap short of its pixels, a size past the limit.
+bool datafile_unpack(const char *path, std::vector<unsigned char> &plain, std::string *problem = nullptr);
 
 // Checks the object list against the layout: at least OBJ_COUNT objects, each
 // of its kind, the palette whole. False when it does not fit, with `reason`
@@ -36,6 +40,7 @@ bool datafile_unpack(const char *path, std::vector<unsigned char> &plain);
 bool datafile_check_layout(const DATAFILE *d, const char *path, char *reason, size_t size);
 
 // Loads and checks the datafile at `path`: unpacks and walks it once, and has
-// Allegro load exactly the walked bytes. Returns it, or NULL with `reason`
-// saying why, naming the file.
+// Allegro load exactly the walked bytes from a scratch file that has no name,
+// so none is left behind. Returns it, or NULL with `reason` saying why,
+// naming the file.
 DATAFILE *datafile_load_checked(const char *path, char *reason, size_t size);

@@ -4,7 +4,10 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "scene/lzss.h"
 
@@ -75,16 +78,54 @@ void put_field(std::vector<unsigned char> &out, int value)
         out.push_back((unsigned char)(v >> shift));
 }
 
-// A bitmap object starts with its colour depth, width and height. Allegro's
-// loader frees memory twice when it cannot make a bitmap of that depth or
-// size, so only depths it makes and a positive size pass.
-bool check_bitmap(Reader r)
+// Sets `problem` of a refusal, printf-style, and returns false.
+__attribute__((format(printf, 2, 3))) bool refuse(std::string &problem, const char *format, ...)
+{
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    problem = text;
+    return false;
+}
+
+// Bytes a pixel of a bitmap object takes in the file, as Allegro's loader
+// reads it (depth 32 without alpha is stored as three bytes, -32 with it as
+// four), 0 for a depth it cannot make.
+uint64_t bitmap_pixel_bytes(int depth)
+{
+    switch (depth) {
+    case 8: return 1;
+    case 15:
+    case 16: return 2;
+    case 24:
+    case 32: return 3;
+    case -32: return 4;
+    }
+    return 0;
+}
+
+// A bitmap object (object `index`) starts with its colour depth, width and
+// height, then the pixels. Allegro's loader makes the bitmap before reading
+// and then reads pixel by pixel whatever is there: a size past the pixels
+// present costs minutes of reads past the end, and one whose bytes overflow
+// Allegro's int makes its loader free memory twice. So the depth must be one
+// it makes, the size positive and every pixel in the object; width and height
+// are at most 32767 and a pixel 4 bytes, so their product fits in 64 bits.
+bool check_bitmap(Reader r, int index, std::string &problem)
 {
     int depth, width, height;
     if (!r.s16(&depth) || !r.s16(&width) || !r.s16(&height))
         return false;
-    bool depth_known = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32 || depth == -32;
-    return depth_known && width > 0 && height > 0;
+    uint64_t pixel_bytes = bitmap_pixel_bytes(depth);
+    if (!pixel_bytes || width <= 0 || height <= 0)
+        return false;
+    uint64_t needed = (uint64_t)width * (uint64_t)height * pixel_bytes;
+    if (needed > r.left)
+        return refuse(problem, "bitmap object %d of %d x %d pixels at depth %d needs %llu bytes of pixels; it holds %zu",
+                      index, width, height, depth, (unsigned long long)needed, r.left);
+    return true;
 }
 
 // Bytes per pixel of a font's colour glyphs as Allegro reads them (32-bit
@@ -190,7 +231,7 @@ bool check_midi(Reader r)
 // slots, a null loader), nested datafiles (loaded without these checks) and
 // RLE and compiled sprites (their loaders write decoded runs without bounds).
 // Palettes, plain data and types Allegro does not know load as plain data.
-bool check_object(int type, Reader data)
+bool check_object(int type, int index, Reader data, std::string &problem)
 {
     switch (type) {
     case DAT_END:
@@ -199,7 +240,7 @@ bool check_object(int type, Reader data)
     case DAT_RLE_SPRITE:
     case DAT_C_SPRITE:
     case DAT_XC_SPRITE: return false;
-    case DAT_BITMAP: return check_bitmap(data);
+    case DAT_BITMAP: return check_bitmap(data, index, problem);
     case DAT_FONT: return check_font(data);
     case DAT_SAMPLE: return check_sample(data);
     case DAT_MIDI: return check_midi(data);
@@ -207,45 +248,72 @@ bool check_object(int type, Reader data)
     return true;
 }
 
-// An object's data: `stored` bytes in the file, `unpacked` its size once
-// unpacked, negative for an object packed on its own. Allegro reads a plain
-// object by its unpacked size and ignores the stored size, so the two must
-// agree; a packed object must unpack from its stored bytes to exactly its
-// size. The object goes to `plain` stored unpacked.
-bool walk_object(Reader &r, int type, int stored, int unpacked, std::vector<unsigned char> &plain)
+// Makes room in `plain` for `extra` more bytes without growing it past
+// `most`: doubling would take nearly twice the limit for a moment.
+void make_room(std::vector<unsigned char> &plain, size_t extra, size_t most)
 {
-    const unsigned char *bytes;
-    if (stored < 0 || !r.bytes(stored, &bytes))
-        return false;
-    size_t size = stored;
-    std::vector<unsigned char> unpacked_bytes;
-    if (unpacked < 0) {
-        size = (size_t)(-(int64_t)unpacked);
-        if (lzss_unpack(bytes, stored, size, unpacked_bytes) != size)
-            return false;
-        bytes = unpacked_bytes.data();
-    } else if (unpacked != stored) {
-        return false;
-    }
-    if (!check_object(type, Reader{bytes, size}))
-        return false;
-    put_field(plain, type);
-    put_field(plain, (int)size);
-    put_field(plain, (int)size);
-    plain.insert(plain.end(), bytes, bytes + size);
+    size_t needed = plain.size() + extra;
+    if (needed > plain.capacity())
+        plain.reserve(std::max(needed, std::min(2 * plain.capacity(), most)));
+}
+
+// The fields before an object's data: 12 bytes.
+constexpr size_t OBJECT_HEADER = 12;
+
+// True when object `index`, `size` bytes unpacked, fits in what is left of
+// DATAFILE_MOST_BYTES after the `used` bytes before it (its fields included).
+bool within_limit(int index, uint64_t size, size_t used, std::string &problem)
+{
+    const size_t mib = DATAFILE_MOST_BYTES >> 20;
+    if (size > DATAFILE_MOST_BYTES)
+        return refuse(problem, "object %d unpacks to %llu bytes, more than the %zu MiB a datafile may hold", index,
+                      (unsigned long long)size, mib);
+    if (used > DATAFILE_MOST_BYTES || size > DATAFILE_MOST_BYTES - used)
+        return refuse(problem, "object %d unpacks to %llu bytes, taking the datafile past the %zu MiB it may hold",
+                      index, (unsigned long long)size, mib);
     return true;
 }
 
+// Object `index`: `stored` bytes in the file, `unpacked` its size once
+// unpacked, negative for an object packed on its own. Allegro reads a plain
+// object by its unpacked size and ignores the stored size, so the two must
+// agree; a packed object must unpack from its stored bytes to exactly its
+// size. Its size is held to what is left of DATAFILE_MOST_BYTES before it is
+// unpacked, so a small packed stream cannot make a huge object. The object
+// goes to `plain` stored unpacked, and is checked there.
+bool walk_object(Reader &r, int index, int type, int stored, int unpacked, std::vector<unsigned char> &plain,
+                 std::string &problem)
+{
+    const unsigned char *bytes;
+    if (stored < 0 || !r.bytes(stored, &bytes) || (unpacked >= 0 && unpacked != stored))
+        return false;
+    uint64_t size = unpacked < 0 ? (uint64_t)(-(int64_t)unpacked) : (uint64_t)stored;
+    if (!within_limit(index, size, plain.size() + OBJECT_HEADER, problem))
+        return false;
+    make_room(plain, OBJECT_HEADER + size, DATAFILE_MOST_BYTES);
+    put_field(plain, type);
+    put_field(plain, (int)size);
+    put_field(plain, (int)size);
+    size_t start = plain.size();
+    if (unpacked < 0) {
+        if (lzss_unpack(bytes, stored, size, plain) != size)
+            return false;
+    } else {
+        plain.insert(plain.end(), bytes, bytes + size);
+    }
+    return check_object(type, index, Reader{plain.data() + start, size}, problem);
+}
+
 // One property ("prop", its type, its length, its text), copied to `plain`,
-// or one object (type, stored size, unpacked size, data).
-bool walk_entry(Reader &r, std::vector<unsigned char> &plain, bool *was_object)
+// or object `index` (type, stored size, unpacked size, data).
+bool walk_entry(Reader &r, int index, std::vector<unsigned char> &plain, bool *was_object, std::string &problem)
 {
     int type, a, b;
     if (!r.s32(&type) || !r.s32(&a) || !r.s32(&b))
         return false;
     *was_object = type != DAT_PROPERTY;
     if (*was_object)
-        return walk_object(r, type, a, b, plain);
+        return walk_object(r, index, type, a, b, plain, problem);
     const unsigned char *text;  // a = the property's type, b = its length
     if (b < 0 || !r.bytes(b, &text))
         return false;
@@ -258,8 +326,10 @@ bool walk_entry(Reader &r, std::vector<unsigned char> &plain, bool *was_object)
 
 }  // namespace
 
-bool datafile_walk(const unsigned char *datafile, size_t size, std::vector<unsigned char> &plain)
+bool datafile_walk(const unsigned char *datafile, size_t size, std::vector<unsigned char> &plain,
+                   std::string &problem)
 {
+    problem.clear();
     Reader r{datafile, size};
     int magic, count;
     if (!r.s32(&magic) || magic != DAT_MAGIC || !r.s32(&count) || count < 0)
@@ -270,7 +340,7 @@ bool datafile_walk(const unsigned char *datafile, size_t size, std::vector<unsig
     put_field(plain, count);
     for (int objects = 0, properties = 0; objects < count;) {
         bool was_object = false;
-        if (!walk_entry(r, plain, &was_object) || (!was_object && ++properties > MOST_PROPERTIES))
+        if (!walk_entry(r, objects, plain, &was_object, problem) || (!was_object && ++properties > MOST_PROPERTIES))
             return false;
         objects += was_object;
         properties = was_object ? 0 : properties;

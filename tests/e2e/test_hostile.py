@@ -8,6 +8,7 @@ other status fails the case."""
 import os
 import random
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -243,6 +244,22 @@ def _make_datafile(folder, kinds):
         return f.read()
 
 
+def _bitmap_header_only(depth, width, height):
+    """A 30-byte datafile: one bitmap object of 6 bytes that gives its depth and
+    size and none of its pixels."""
+    return b"slh.ALL." + struct.pack(">i4sii", 1, b"BMP ", 6, 6) + struct.pack(">hhh", depth, width, height)
+
+
+def _with_packed_zeros(datafile, groups):
+    """The plain datafile `datafile` with one more object, packed on its own,
+    that unpacks to `groups` x 144 zero bytes: per group a flag byte and eight
+    references that each copy 18 bytes of the zeroed ring."""
+    count, = struct.unpack(">i", datafile[8:12])
+    stream = (b"\x00" + b"\x00\x0f" * 8) * groups
+    return (datafile[:8] + struct.pack(">i", count + 1) + datafile[12:] +
+            struct.pack(">4sii", b"DATA", len(stream), -groups * 144) + stream)
+
+
 def _layout(palette_at=(colours.LAYOUT["OBJ_PALETTE"],), count=colours.LAYOUT["OBJ_COUNT"]):
     return ["PAL" if i in palette_at else "BMP" for i in range(count)]
 
@@ -263,6 +280,19 @@ class HostileDatafileTest(HostileTestCase):
             ("13 objects", _layout(count=13), "holds 13 objects"),
             ("a palette where a bitmap belongs", _layout(palette_at=(3, 10)), "object 3 is not a bitmap"),
             ("a bitmap where the palette belongs", _layout(palette_at=()), "object 10 is not a palette"),
+            # Allegro's loader makes the bitmap first: these overflowed its int
+            # and it freed memory twice, or it read gigabytes past the end.
+            ("depth 32 at 32767 x 32767, no pixels", _bitmap_header_only(32, 32767, 32767),
+             "needs 3221028867 bytes of pixels; it holds 0"),
+            ("depth 24 at 23171 x 23171, no pixels", _bitmap_header_only(24, 23171, 23171),
+             "needs 1610685723 bytes of pixels; it holds 0"),
+            ("depth -32 at 23171 x 23171, no pixels", _bitmap_header_only(-32, 23171, 23171),
+             "needs 2147580964 bytes of pixels; it holds 0"),
+            ("depth 16 at 4096 x 4096, no pixels", _bitmap_header_only(16, 4096, 4096),
+             "needs 33554432 bytes of pixels; it holds 0"),
+            # An extra object is no fault of the layout: only the size limit refuses it.
+            ("an object packed on its own unpacking past 64 MiB",
+             _with_packed_zeros(real, (64 << 20) // 144 + 1), "more than the 64 MiB a datafile may hold"),
         ]
         for what, datafile, message_part in cases:
             with self.subTest(what):
