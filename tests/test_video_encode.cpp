@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "video/frame_convert.h"
+#include "video/output_file.h"
 #include "video/video_encoder.h"
 #include "video_test_support.h"
 
@@ -239,7 +240,11 @@ TEST(VideoEncode, SoundIsCutOrPaddedToThePicturesLength)
 // as they are.
 TEST(VideoEncode, OutputNamesAreTakenLiterally)
 {
-    const std::string names[] = {"-y.mp4", "-dir/-i.mp4", "http:x.mp4", "a b;$(touch pwned)'\".mp4", "pipe:1"};
+    // The last is as long as a file name can be: the temporary files beside
+    // it must not be named after it.
+    const std::string longest = std::string(251, 'n') + ".mp4";
+    const std::string names[] = {"-y.mp4", "-dir/-i.mp4", "http:x.mp4", "a b;$(touch pwned)'\".mp4", "pipe:1",
+                                 longest};
     TempDir dir;
     fs::create_directory(dir / "-dir");
     const fs::path saved = fs::current_path();
@@ -250,7 +255,8 @@ TEST(VideoEncode, OutputNamesAreTakenLiterally)
         EXPECT_EQ(field(probe(dir / name).video, "nb_frames"), "3") << name;
     }
     fs::current_path(saved);
-    std::set<std::string> want = {"-y.mp4", "-dir", "http:x.mp4", "a b;$(touch pwned)'\".mp4", "pipe:1"};
+    std::set<std::string> want = {"-y.mp4",  "-dir", "http:x.mp4", "a b;$(touch pwned)'\".mp4",
+                                  "pipe:1", longest};
     EXPECT_EQ(names_in(dir.path), want);
     EXPECT_EQ(names_in(dir / "-dir"), std::set<std::string>{"-i.mp4"});
 }
@@ -293,6 +299,39 @@ TEST(VideoCreate, RefusesOutputsThatCannotBeWrittenAndLeavesNothing)
         char reason[512] = "";
         EXPECT_EQ(video_create((dir / "out.mp4").c_str(), options, reason, sizeof reason), nullptr);
         EXPECT_NE(std::string(reason).find("scale"), std::string::npos) << reason;
+    }
+}
+
+// Writing the output must never destroy the input: the same file under any
+// name is refused; another file, or none yet, is not.
+TEST(OutputFile, TheOutputMayNotBeTheInput)
+{
+    TempDir dir;
+    const std::string input = dir / "song.mod";
+    write_text(input, "a module");
+    write_text(dir / "other.mp4", "another file");
+    ASSERT_EQ(link(input.c_str(), (dir / "hard.mp4").c_str()), 0);
+    ASSERT_EQ(symlink(input.c_str(), (dir / "soft.mp4").c_str()), 0);
+    struct {
+        std::string output;
+        bool refused;
+    } cases[] = {
+        {input, true},
+        {dir.path + "/./song.mod", true},
+        {dir / "hard.mp4", true},
+        {dir / "soft.mp4", true},
+        {dir / "other.mp4", false},
+        {dir / "new.mp4", false},
+    };
+    for (const auto &c : cases) {
+        char reason[512] = "";
+        EXPECT_EQ(output_file_is_not(c.output.c_str(), input.c_str(), reason, sizeof reason), !c.refused)
+            << c.output;
+        if (c.refused) {
+            EXPECT_NE(std::string(reason).find(c.output + ": the output is the input file " + input),
+                      std::string::npos)
+                << reason;
+        }
     }
 }
 

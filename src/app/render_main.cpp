@@ -23,8 +23,10 @@
 #include "render/folder.h"
 #include "render/progress.h"
 #include "render/render.h"
+#include "render/stop_signals.h"
 #include "scene/datafile.h"
 #include "video/ffmpeg_check.h"
+#include "video/output_file.h"
 #include "video/video_encoder.h"
 
 static const double LONGEST_SECONDS = 20 * 60;  // default length cap, and the most --seconds takes
@@ -36,6 +38,8 @@ struct RENDER_REQUEST {
     VIDEO_OPTIONS video;
     bool crf_given;  // --crf was there: --lossless cannot be
     bool force;      // a folder's run renders modules whose video exists too
+    bool sharded;    // --shard was given: only for a folder
+    FOLDER_SHARD shard;
 };
 
 // What this run was asked for, and how it was started; read by each module's render.
@@ -50,7 +54,9 @@ static void print_usage(FILE *to)
             "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
             "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K; Matroska\n"
             "when OUTPUT ends in .mkv). Given a folder, renders every module file in it,\n"
-            "in name order, to OUTDIR/NAME.mp4 (.mkv with --lossless).\n"
+            "in name order, to OUTDIR/NAME.mp4 (.mkv with --lossless): NAME is the file\n"
+            "name less a .mod, .xm, .it or .s3m ending, or all of it where two modules\n"
+            "would share one. Files ending in .mp4 or .mkv are videos, not modules.\n"
             "  --seconds N  length of the video (default: the song once through, at\n"
             "               most 20 minutes; N at most 1200)\n"
             "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default %d)\n"
@@ -58,6 +64,9 @@ static void print_usage(FILE *to)
             "  --lossless   a master for video editors: every pixel as drawn (H.264 RGB)\n"
             "               and FLAC sound; OUTPUT must end in .mkv\n"
             "  --force      in a folder, render modules whose video exists too\n"
+            "  --shard K/N  in a folder, render only shard K of N (1 <= K <= N): the\n"
+            "               modules whose name's hash modulo N is K - 1, so that N runs,\n"
+            "               on as many machines, share the folder\n"
             "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n",
             VIDEO_OPTIONS().scale, VIDEO_OPTIONS().crf);
 }
@@ -117,11 +126,29 @@ static bool take_option(int argc, char **argv, int *i, RENDER_REQUEST *request)
     return false;
 }
 
+// Takes "--shard K/N" at argv[*i] into `request`. Returns -1 when the option
+// is another, 1 when taken (*i moved on), 2 after saying what is wrong.
+static int take_shard(int argc, char **argv, int *i, RENDER_REQUEST *request)
+{
+    if (strcmp(argv[*i], "--shard") != 0)
+        return -1;
+    const char *given = *i + 1 < argc ? argv[*i + 1] : NULL;
+    if (!given || !folder_parse_shard(given, &request->shard)) {
+        fprintf(stderr, "sivrel-render: --shard takes K/N, whole numbers with 1 <= K <= N such as 2/3, "
+                        "not %s%s%s\n",
+                given ? "\"" : "", given ? given : "nothing", given ? "\"" : "");
+        return 2;
+    }
+    request->sharded = true;
+    ++*i;
+    return 1;
+}
+
 // Fills `request` from the command line. Returns -1 to go on, else the exit
 // status (0 after --help, 2 after printing the usage for wrong arguments).
 static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
 {
-    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false, false};
+    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false, false, false, FOLDER_SHARD()};
     std::vector<const char *> paths;
     bool options_done = false;
     for (int i = 1; i < argc; i++) {
@@ -133,6 +160,11 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             print_usage(stdout);
             return 0;
+        } else if (int shard = take_shard(argc, argv, &i, request); shard >= 0) {
+            if (shard == 2) {
+                print_usage(stderr);
+                return 2;
+            }
         } else if (!take_option(argc, argv, &i, request)) {
             fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
             print_usage(stderr);
@@ -146,27 +178,6 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
     request->input_path = paths[0];
     request->output_path = paths[1];
     return -1;
-}
-
-// Set by SIGINT and SIGTERM: the encoder then stops, cleans up and fails
-// with "interrupted".
-static volatile sig_atomic_t stop_requested = 0;
-
-static void on_stop_signal(int) { stop_requested = 1; }
-
-// Catches SIGINT and SIGTERM without restarting interrupted calls, so a write
-// to ffmpeg that blocks returns at once, and ignores SIGPIPE so a write to a
-// dead ffmpeg fails with EPIPE instead of ending the renderer.
-static void install_signal_handlers()
-{
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 }
 
 static double monotonic_seconds()
@@ -244,13 +255,18 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
     return ok && video_finish(encoder, reason, size);
 }
 
-// The sound pass, then the frames into `encoder`.
-static bool render_to(VIDEO_ENCODER *encoder, long frames, const char *label, char *reason, size_t size)
+// The sound pass, then the frames into `encoder`, which writes `output`.
+static bool render_to(VIDEO_ENCODER *encoder, const char *output, long frames, const char *label, char *reason,
+                      size_t size)
 {
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
-    render_sound_pass(frames, &sound, &cues);
+    bool sounded = render_sound_pass(frames, &sound, &cues, &render_stop_signal);
     offline_player_close();
+    if (!sounded) {
+        snprintf(reason, size, "%s: interrupted", output);
+        return false;
+    }
     if (!video_start(encoder, sound.data(), (long)sound.size() / VIDEO_SOUND_CHANNELS, frames, reason, size))
         return false;
     std::vector<int16_t>().swap(sound);
@@ -275,6 +291,8 @@ static long frame_count(double seconds)
 static bool render_module(const char *module, const char *output, const char *label, char *reason,
                           size_t size)
 {
+    if (!output_file_is_not(output, module, reason, size))
+        return false;
     char datafile[1024];
     datafile_path_beside_running_program(datafile, sizeof datafile, program_path);
     if (!render_load_pictures(datafile, reason, size))
@@ -289,11 +307,11 @@ static bool render_module(const char *module, const char *output, const char *la
     }
     long frames = frame_count(request.seconds);
     VIDEO_OPTIONS options = request.video;
-    options.stop = &stop_requested;
+    options.stop = &render_stop_signal;
     VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
     if (!encoder)
         return false;
-    bool ok = render_to(encoder, frames, label, reason, size);
+    bool ok = render_to(encoder, output, frames, label, reason, size);
     video_close(encoder);
     module_free(current_module);
     current_module = NULL;
@@ -314,22 +332,27 @@ static bool is_folder(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Every module of the folder `request.input_path` into `request.output_path`
-// (made when missing). Returns the exit status: 0 when each was rendered or
-// skipped, 1 when any was refused or failed.
+// Every module of the folder `request.input_path` (of the shard asked for)
+// into `request.output_path` (made when missing). Returns the exit status: 0
+// when each was rendered or skipped, 1 when any was refused or failed,
+// 128 + the signal when a stop signal cut the run short.
 static int render_folder()
 {
     char reason[1200];
-    if (!is_folder(request.output_path) && mkdir(request.output_path, 0777) != 0) {
+    // Runs on other machines may make the shared folder at the same moment.
+    if (mkdir(request.output_path, 0777) != 0 && !(errno == EEXIST && is_folder(request.output_path))) {
         snprintf(reason, sizeof reason, "cannot make folder %s: %s", request.output_path, strerror(errno));
         return fail(reason);
     }
     std::vector<FOLDER_JOB> jobs;
     const char *extension = request.video.lossless ? ".mkv" : ".mp4";
-    if (!folder_jobs(request.input_path, request.output_path, extension, &jobs, reason, sizeof reason))
+    if (!folder_jobs(request.input_path, request.output_path, extension, request.shard, &jobs, reason,
+                     sizeof reason))
         return fail(reason);
-    FOLDER_SUMMARY summary = folder_render(jobs, request.force, render_job, stdout, &stop_requested);
-    return summary.failed == 0 && !stop_requested ? 0 : 1;
+    FOLDER_SUMMARY summary = folder_render(jobs, request.force, render_job, stdout, &render_stop_signal);
+    if (summary.interrupted)
+        return render_signal_status(summary.interrupted);
+    return summary.failed == 0 ? 0 : 1;
 }
 
 int main(int argc, char **argv)
@@ -338,13 +361,21 @@ int main(int argc, char **argv)
     int status = parse_arguments(argc, argv, &request);
     if (status >= 0)
         return status;
+    if (request.sharded && !is_folder(request.input_path)) {
+        fprintf(stderr, "sivrel-render: --shard shares out the modules of a folder; %s is none\n",
+                request.input_path);
+        print_usage(stderr);
+        return 2;
+    }
     char reason[1200];
     if (!ffmpeg_check("ffmpeg", reason, sizeof reason))
         return fail(reason);
-    install_signal_handlers();
+    render_catch_stop_signals();
     if (is_folder(request.input_path))
         return render_folder();
-    if (!render_module(request.input_path, request.output_path, "", reason, sizeof reason))
-        return fail(reason);
+    if (!render_module(request.input_path, request.output_path, "", reason, sizeof reason)) {
+        fail(reason);
+        return render_stop_signal ? render_signal_status(render_stop_signal) : 1;
+    }
     return 0;
 }

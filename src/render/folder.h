@@ -1,10 +1,12 @@
 // A folder of modules rendered in one command: which files, where each video
-// goes, and the run itself, one module at a time, each in a child process of
-// its own so that a module that fails (or crashes) never stops the rest and
-// no module sees what the one before left in the scene.
+// goes, which share of them this run takes, and the run itself, one module at
+// a time, each in a child process of its own so that a module that fails (or
+// crashes) never stops the rest and no module sees what the one before left
+// in the scene.
 #pragma once
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,19 +14,55 @@
 struct FOLDER_JOB {
     std::string name;         // the module's file name, as the report lines show it
     std::string module_path;  // DIR/name
-    std::string output_path;  // OUTDIR/video name (folder_output_name)
+    std::string output_path;  // OUTDIR/video name (folder_output_names)
 };
 
-// The video's file name for a module: its name less a ".mod" ending (in any
-// case), plus `extension` (".mp4"): "song.mod" -> "song.mp4", and an Amiga
-// name such as "mod.intro" -> "mod.intro.mp4".
+// The video's short file name for a module: its name less a module ending
+// (.mod, .xm, .it or .s3m, in any case) when something is left before it,
+// plus `extension` (".mp4"): "song.mod" -> "song.mp4", "SONG.XM" ->
+// "SONG.mp4", and an Amiga name such as "mod.intro" -> "mod.intro.mp4".
 std::string folder_output_name(const std::string &module_name, const char *extension);
 
-// One job per regular file of `dir` whose name does not start with '.', in
-// byte order of the names, each to `outdir`. False with `reason` set when the
-// folder cannot be read.
-bool folder_jobs(const char *dir, const char *outdir, const char *extension, std::vector<FOLDER_JOB> *jobs,
-                 char *reason, size_t size);
+// The video names of the modules `names` (all different), in the same order
+// and all different: each module's short name, except that a module whose
+// short name would also be another's takes its whole file name plus
+// `extension`: "tune" and "tune.mod" -> "tune.mp4" and "tune.mod.mp4",
+// "A.mod" and "A.MOD" -> "A.mod.mp4" and "A.MOD.mp4".
+std::vector<std::string> folder_output_names(const std::vector<std::string> &names, const char *extension);
+
+// Whether a file of this name is taken for a video, which is never a module:
+// its name ends in .mp4 or .mkv (in any case), as the renderer's own do, so
+// a folder can be its own output folder.
+bool folder_is_video_name(const std::string &name);
+
+// The share of a folder's modules one run takes: shard `index` of `count`,
+// from 1, as in `split -n K/N`.
+struct FOLDER_SHARD {
+    int index = 1;
+    int count = 1;
+};
+
+// Reads "K/N" (whole numbers, 1 <= K <= N <= 1000000, nothing else) into
+// `shard`. False, with `shard` unchanged, for anything else.
+bool folder_parse_shard(const char *text, FOLDER_SHARD *shard);
+
+// FNV-1a, 64 bits, of the bytes of `name`: the same on every machine and in
+// every build, so that runs on many machines agree on who takes which module.
+uint64_t folder_name_hash(const std::string &name);
+
+// Whether the module of that file name belongs to `shard`: its name's hash
+// modulo the count is the index less 1. The name alone decides, so adding
+// or removing files moves no other module to another shard.
+bool folder_in_shard(const std::string &name, const FOLDER_SHARD &shard);
+
+// One job per module of `dir` that belongs to `shard`, in byte order of the
+// names, each to `outdir`. A module is a regular file whose name starts with
+// no '.' and is no video name (folder_is_video_name); the video names come
+// from every module of the folder, whatever the shard, so that every shard
+// gives a module the same name. False with `reason` set when the folder
+// cannot be read.
+bool folder_jobs(const char *dir, const char *outdir, const char *extension, const FOLDER_SHARD &shard,
+                 std::vector<FOLDER_JOB> *jobs, char *reason, size_t size);
 
 // Renders one job; `number` of `total` (from 1) is for its progress line.
 // False with `reason` set when the module is refused or the render fails.
@@ -33,13 +71,21 @@ typedef bool (*FOLDER_RENDER)(const FOLDER_JOB &job, int number, int total, char
 struct FOLDER_SUMMARY {
     int rendered = 0;
     int skipped = 0;
-    int failed = 0;  // refused or failed
+    int failed = 0;       // refused or failed
+    int left = 0;         // not done: the run was interrupted first
+    int interrupted = 0;  // the stop signal that ended the run, or 0
 };
 
-// Runs every job in turn, each in a child process that calls `render`;
-// a job whose output exists is skipped unless `force`. Writes one line per
-// job to `report` (rendered with its time, skipped, or refused with the
-// reason) and then the summary. A failed job leaves no file behind. Stops
-// before the next job once `stop` is set.
+// Runs every job in turn, each in a child process that calls `render`; a job
+// whose output exists (and is not a directory) is skipped unless `force`.
+// Writes one line per job to `report` (rendered with its time, skipped,
+// refused with the reason, or interrupted) and then the summary. A job that
+// does not render leaves no file behind.
+//
+// `stop` (may be NULL) holds 0, or the number of a signal that asks the run to
+// stop; the child inherits the caller's handlers. Once it is set, the child
+// at work gets that signal too, to stop and clean up; a child that has not
+// ended half a second later is killed, and its temporary files are removed.
+// No job starts after that, and the summary says the run was interrupted.
 FOLDER_SUMMARY folder_render(const std::vector<FOLDER_JOB> &jobs, bool force, FOLDER_RENDER render, FILE *report,
                              const volatile sig_atomic_t *stop);

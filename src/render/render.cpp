@@ -50,14 +50,26 @@ static void render_frame_sound(int16_t *out, long first_sample, std::vector<ROW_
     }
 }
 
-void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues)
+bool render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues,
+                       const volatile sig_atomic_t *stop)
 {
     const long frame_samples = SOUND_SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS;
-    sound->assign((size_t)frames * frame_samples, 0);
+    cues->clear();
+    sound->clear();
+    // Reserved, not filled: filling 20 minutes of sound at once takes long
+    // enough to hold up a stop. Each frame's share is filled as it comes.
+    sound->reserve((size_t)frames * frame_samples);
     std::vector<ROW_START> starts = {{0, offline_player_report()}};
-    for (long k = 0; k < frames; k++)
+    // A frame's sound takes microseconds: a stop is seen at once, even in
+    // the minutes of sound a long song takes to render.
+    for (long k = 0; k < frames; k++) {
+        if (stop && *stop)
+            return false;
+        sound->resize(sound->size() + frame_samples);
         render_frame_sound(sound->data() + k * frame_samples, k * SOUND_SAMPLES_PER_FRAME, &starts);
+    }
     *cues = render_frame_cues(starts, frames);
+    return true;
 }
 
 // Sample frames a row lasts at the player's tempo and speed (a tick is

@@ -4,6 +4,7 @@
 #pragma once
 #include <allegro.h>
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct ROW_START {
 // Renders `frames` frames' worth of the open offline player's sound into
 // `sound`: SOUND_SAMPLES_PER_FRAME sample frames a frame, interleaved left and
 // right as the offline player renders them. Notes where every row starts, to
-// the sample frame, and from that each frame's cue in `cues`.
-void render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues);
+// the sample frame, and from that each frame's cue in `cues`. Looks at `stop`
+// (may be NULL) before each frame's sound: once it is set, returns false at
+// once with `cues` empty.
+bool render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues,
+                       const volatile sig_atomic_t *stop = nullptr);
 
 // The cue of each frame of `frames` from the row starts of its sound (in
 // order, the first at sample frame 0), each row lasting until the next starts.

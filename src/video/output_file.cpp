@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,13 +21,27 @@ static void split_path(const std::string &output, std::string *dir, std::string 
     *name = slash == std::string::npos ? output : output.substr(slash + 1);
 }
 
-// Creates a hidden file "<dir>/.<name>.part-XXXXXX<suffix>". Returns its
-// path, or "" with `reason` set.
+// The start of the temporary names of process `pid` of this machine:
+// ".sivrel-HOST-PID-". The host name is cut short and kept to characters that
+// are safe in a file name.
+static std::string temp_prefix(pid_t pid)
+{
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    std::string tag;
+    for (const char *c = host; *c && tag.size() < 32; c++)
+        tag += isalnum((unsigned char)*c) || *c == '.' || *c == '-' ? *c : '_';
+    return ".sivrel-" + (tag.empty() ? std::string("host") : tag) + "-" + std::to_string((long)pid) + "-";
+}
+
+// Creates a hidden file "<dir>/<temp_prefix>XXXXXX<suffix>" beside `output`.
+// Returns its path, or "" with `reason` set.
 static std::string make_temp_beside(const std::string &output, const char *suffix, char *reason, size_t size)
 {
     std::string dir, name;
     split_path(output, &dir, &name);
-    std::string pattern = (dir == "/" ? "" : dir) + "/." + name + ".part-XXXXXX" + suffix;
+    std::string pattern = (dir == "/" ? "" : dir) + "/" + temp_prefix(getpid()) + "XXXXXX" + suffix;
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     int fd = mkostemps(path.data(), (int)strlen(suffix), O_CLOEXEC);
@@ -119,11 +134,11 @@ void output_file_discard(OUTPUT_FILE *file)
     file->wav_path.clear();
 }
 
-void output_file_remove_leftovers(const char *output)
+void output_file_remove_leftovers(const char *output, pid_t pid)
 {
     std::string dir, name;
     split_path(output, &dir, &name);
-    std::string prefix = "." + name + ".part-";
+    std::string prefix = temp_prefix(pid);
     DIR *d = opendir(dir.c_str());
     if (!d)
         return;
@@ -131,4 +146,14 @@ void output_file_remove_leftovers(const char *output)
         if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
             unlink((dir + "/" + e->d_name).c_str());
     closedir(d);
+}
+
+bool output_file_is_not(const char *output, const char *input, char *reason, size_t size)
+{
+    struct stat out, in;
+    if (stat(output, &out) != 0 || stat(input, &in) != 0)
+        return true;  // nothing there to destroy, or an input that its own reader will refuse
+    if (out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+        return set_reason(reason, size, "%s: the output is the input file %s", output, input);
+    return true;
 }

@@ -3,7 +3,15 @@
 // only when it is complete, so a failed or interrupted run leaves neither a
 // partial output nor temporary files, and an output file that was there
 // before stays as it was. The sound file ffmpeg reads sits beside it too.
+//
+// The temporary names are short and do not come from the output's name, so
+// any output name the file system takes will do: ".sivrel-HOST-PID-XXXXXX.mp4"
+// (and ".wav"), HOST and PID those of the process that made them, so that
+// renderers on several machines can share one output directory and each can
+// tell its own leftovers.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -27,6 +35,11 @@ bool output_file_commit(OUTPUT_FILE *file, char *reason, size_t size);
 // Removes the temporary files that are left. Safe to call more than once.
 void output_file_discard(OUTPUT_FILE *file);
 
-// Removes every temporary file that an encode of `output` may have left
-// beside it: for a process that ended before it could clean up.
-void output_file_remove_leftovers(const char *output);
+// Removes every temporary file that process `pid` of this machine may have
+// left beside `output`: for a process that ended before it could clean up.
+void output_file_remove_leftovers(const char *output, pid_t pid);
+
+// False with `reason` set when `output` is the file `input` (the same device
+// and inode: a link to it counts), which writing the output would destroy.
+// True when `output` does not exist yet.
+bool output_file_is_not(const char *output, const char *input, char *reason, size_t size);

@@ -7,8 +7,10 @@ import array
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -79,6 +81,29 @@ class RenderTestCase(unittest.TestCase):
     def assert_only(self, folder, names):
         """Nothing but `names` in `folder`: no output, no temporary file left."""
         self.assertEqual(sorted(os.listdir(folder)), sorted(names))
+
+    def modules_folder(self, names, data=None):
+        """A folder "modules" holding a short tune under each of `names`."""
+        modules = os.path.join(self.folder, "modules")
+        os.makedirs(modules, exist_ok=True)
+        for name in names:
+            with open(os.path.join(modules, name), "wb") as f:
+                f.write(data or tune())
+        return modules
+
+    def processes_left(self):
+        """Command lines of running processes that name this test's folder:
+        the renderer's children and its ffmpeg do."""
+        left = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    line = f.read().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                continue
+            if self.folder in line:
+                left.append(line)
+        return left
 
 
 class RenderedVideoTest(RenderTestCase):
@@ -255,6 +280,23 @@ class RenderFailureTest(RenderTestCase):
                 with open(kept, "rb") as f:
                     self.assertEqual(f.read(), b"an earlier video")
 
+    def test_output_that_is_the_module_is_refused(self):
+        module = self.write("song.mod", tune())
+        os.link(module, os.path.join(self.folder, "hard.mp4"))
+        cases = [
+            ("the same name", module),
+            ("a hard link to it", os.path.join(self.folder, "hard.mp4")),
+        ]
+        for what, output in cases:
+            with self.subTest(what):
+                done = self.render("--seconds", "0.5", module, output)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr.strip().splitlines(),
+                                 ["sivrel-render: %s: the output is the input file %s" % (output, module)])
+                with open(module, "rb") as f:
+                    self.assertEqual(f.read(), tune())
+                self.assert_only(self.folder, ["song.mod", "hard.mp4"])
+
     def test_wrong_arguments_give_the_usage(self):
         module = self.write("tune.mod", tune())
         out = os.path.join(self.folder, "x.mp4")
@@ -262,7 +304,11 @@ class RenderFailureTest(RenderTestCase):
                      ["--scale", "1.5", module, out], ["--seconds", "0", module, out],
                      ["--seconds", "ten", module, out], ["--seconds"], ["--speed", "2", module, out],
                      ["--crf", "52", module, out], ["--crf", "-1", module, out], ["--crf", "17.5", module, out],
-                     ["--crf", "15", "--lossless", module, out], ["--lossless", "--crf", "18", module, out]):
+                     ["--crf", "15", "--lossless", module, out], ["--lossless", "--crf", "18", module, out],
+                     ["--shard", "0/3", self.folder, out], ["--shard", "4/3", self.folder, out],
+                     ["--shard", "3", self.folder, out], ["--shard", "1/0", self.folder, out],
+                     ["--shard", "x/3", self.folder, out], ["--shard"],
+                     ["--shard", "1/2", module, out]):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
@@ -324,6 +370,61 @@ class FolderRenderTest(RenderTestCase):
         self.assertIn("4 modules: 2 rendered, 0 skipped, 2 refused or failed", forced.stdout)
         self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
 
+    def test_every_module_gets_a_video_of_its_own(self):
+        longest = "x" * 235 + ".mod"  # 239 characters: its video's name fits, and its temporary files' must
+        modules = self.modules_folder(["tune", "tune.mod", "b.mod", longest])
+        out_dir = os.path.join(self.folder, "videos")
+        os.makedirs(os.path.join(out_dir, "b.mp4"))  # no video: not to be skipped as one
+        done = self.render("--scale", "1", "--seconds", "0.2", modules, out_dir)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        rendered = r"rendered in \d+\.\d s to " + out_dir + "/"
+        expected = [
+            # (module, its line after "module: ")
+            ("b.mod", "refused: " + out_dir + r"/b\.mp4: the output is a directory"),
+            ("tune", rendered + r"tune\.mp4"),
+            ("tune.mod", rendered + r"tune\.mod\.mp4"),
+            (longest, rendered + "x{235}" + r"\.mp4"),
+        ]
+        lines = done.stdout.strip().splitlines()
+        self.assertEqual(len(lines), len(expected) + 1, done.stdout)
+        for line, (module, rest) in zip(lines, expected):
+            self.assertRegex(line, "^" + module.replace(".", r"\.") + ": " + rest + "$")
+        self.assertEqual(lines[-1], "4 modules: 3 rendered, 0 skipped, 1 refused or failed")
+        self.assert_only(out_dir, ["b.mp4", "tune.mp4", "tune.mod.mp4", "x" * 235 + ".mp4"])
+
+    def test_a_folder_can_be_its_own_output_folder(self):
+        modules = self.modules_folder(["tune.mod"])
+        with open(os.path.join(modules, "older.mkv"), "wb") as f:
+            f.write(b"a video of another run")
+        first = self.render("--seconds", "0.2", modules, modules)
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        self.assertEqual(first.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
+        # The second run takes its own video for none of the modules.
+        again = self.render("--seconds", "0.2", modules, os.path.join(modules, "."))
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertEqual(again.stdout.strip().splitlines()[-1], "1 module: 0 rendered, 1 skipped, 0 refused or failed")
+        self.assert_only(modules, ["tune.mod", "tune.mp4", "older.mkv"])
+
+    def test_three_shards_at_once_render_every_module_once(self):
+        # Shards 1, 3, 2 and 2 of 3: each shard has work.
+        names = ["%s.mod" % n for n in ("alpha", "bravo", "delta", "echo")]
+        modules = self.modules_folder(names)
+        out_dir = os.path.join(self.folder, "videos")  # made by whichever shard comes first
+        shards = [subprocess.Popen([renderer(), "--shard", "%d/3" % k, "--scale", "1", "--seconds", "0.2",
+                                    modules, out_dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True) for k in (1, 2, 3)]
+        rendered = []
+        for k, shard in enumerate(shards, 1):
+            out, err = shard.communicate(timeout=300)
+            with self.subTest(shard=k):
+                self.assertEqual(shard.returncode, 0, out + err)
+                lines = out.strip().splitlines()
+                rendered += [line.split(":")[0] for line in lines[:-1]]
+                self.assertRegex(lines[-1], r"^%d modules?: %d rendered, 0 skipped, 0 refused or failed$"
+                                 % (len(lines) - 1, len(lines) - 1))
+        self.assertEqual(sorted(rendered), names)
+        self.assert_only(out_dir, [n.replace(".mod", ".mp4") for n in names])
+
     def test_folder_of_good_modules_exits_zero_and_makes_outdir(self):
         modules = os.path.join(self.folder, "modules")
         os.mkdir(modules)
@@ -334,6 +435,85 @@ class FolderRenderTest(RenderTestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
         self.assert_only(out_dir, ["tune.mp4"])
+
+
+class RenderStopTest(RenderTestCase):
+    """A stop signal ends a run at once, with 128 + the signal as its status,
+    and leaves no video, no temporary file and no ffmpeg behind."""
+
+    FRAMES = "while frames are encoded"
+    SOUND = "in the sound pass"  # of 20 minutes of sound, which takes seconds
+    # Seconds a stopped run may take to end: far less than what is left of
+    # its render, so a run that finishes its module instead shows.
+    ENDS_WITHIN = 3
+
+    def start(self, args):
+        return subprocess.Popen([renderer(), "--scale", "1", *args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, start_new_session=True)
+
+    def wait_for(self, proc, when, out_dir):
+        """Until the run is `when`: the sound pass begins as soon as the
+        temporary files are made, and frames are encoded once the progress
+        line shows 10%."""
+        if when == self.SOUND:
+            deadline = time.monotonic() + 60
+            while not os.listdir(out_dir) and proc.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(os.listdir(out_dir), "no temporary file was made")
+            return
+        for line in proc.stderr:
+            if "10%" in line:
+                return
+        self.fail("the run ended before its progress reached 10%")
+
+    def test_a_stop_signal_ends_the_run_and_leaves_nothing(self):
+        cases = [
+            # (what, a folder's run?, signal, sent to the whole process group as a terminal does?, when)
+            ("folder, SIGTERM to the renderer alone", True, signal.SIGTERM, False, self.FRAMES),
+            ("folder, terminal closed", True, signal.SIGHUP, True, self.FRAMES),
+            ("folder, Ctrl-\\", True, signal.SIGQUIT, True, self.FRAMES),
+            ("folder, Ctrl-C", True, signal.SIGINT, True, self.SOUND),
+            ("one module, SIGTERM", False, signal.SIGTERM, False, self.FRAMES),
+            ("one module, Ctrl-C", False, signal.SIGINT, True, self.SOUND),
+        ]
+        for what, folder_run, sig, to_group, when in cases:
+            with self.subTest(what, when=when):
+                case_dir = tempfile.mkdtemp(dir=self.folder)
+                module = os.path.join(case_dir, "a.mod")
+                with open(module, "wb") as f:
+                    f.write(tune())
+                out_dir = os.path.join(case_dir, "videos")
+                os.mkdir(out_dir)
+                if folder_run:
+                    shutil.copy(module, os.path.join(case_dir, "b.mod"))
+                seconds = "1200" if when == self.SOUND else "20"
+                proc = self.start(["--seconds", seconds, case_dir if folder_run else module,
+                                   out_dir if folder_run else os.path.join(out_dir, "a.mp4")])
+                try:
+                    self.wait_for(proc, when, out_dir)
+                    if to_group:
+                        os.killpg(proc.pid, sig)
+                    else:
+                        proc.send_signal(sig)
+                    try:
+                        proc.wait(timeout=self.ENDS_WITHIN)
+                    except subprocess.TimeoutExpired:
+                        self.fail("still running %d s after %s" % (self.ENDS_WITHIN, sig.name))
+                    out, err = proc.communicate(timeout=60)
+                finally:
+                    if proc.poll() is None:
+                        os.killpg(proc.pid, signal.SIGKILL)
+                        proc.communicate()
+                self.assertEqual(proc.returncode, 128 + sig, err)
+                if folder_run:
+                    self.assertEqual(out.splitlines(), [
+                        "a.mod: interrupted",
+                        "2 modules: 0 rendered, 0 skipped, 0 refused or failed, 2 left: interrupted by "
+                        + sig.name])
+                else:
+                    self.assertTrue(err.rstrip().endswith(": interrupted"), err)
+                self.assert_only(out_dir, [])
+                self.assertEqual(self.processes_left(), [])
 
 
 if __name__ == "__main__":
