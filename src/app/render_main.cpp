@@ -51,7 +51,7 @@ static void print_usage(FILE *to)
     fprintf(to,
             "usage: sivrel-render [options] MODULE OUTPUT\n"
             "       sivrel-render [options] DIR OUTDIR\n"
-            "Renders the scene of a four-channel MOD module with its sound to an MP4\n"
+            "Renders the scene of a tracker module with its sound to an MP4\n"
             "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K; Matroska\n"
             "when OUTPUT ends in .mkv). Given a folder, renders every module file in it,\n"
             "in name order, to OUTDIR/NAME.mp4 (.mkv with --lossless): NAME is the file\n"
