@@ -69,7 +69,7 @@ struct FORMAT_MARK {
 };
 static const FORMAT_MARK format_marks[] = {
     {0, "Extended Module: ", nullptr},
-    {0, "IMPM", nullptr},
+    {0, "IMPM", read_it},
     {44, "SCRM", read_s3m},
 };
 
