@@ -75,9 +75,12 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
     mod->octaves_above_mod = 2;
     mod->order_has_markers = true;
     mod->song_length = layout->orders;
-    mod->header_lines = {header_line("Channels", enabled),         header_line("Orders", layout->orders),
-                         header_line("Instruments", layout->instruments), header_line("Patterns", layout->patterns),
-                         header_line("Speed", h[S3M_SPEED_AT]),     header_line("Tempo", h[S3M_TEMPO_AT]),
+    mod->header_lines = {header_line("Channels", enabled),
+                         header_line("Orders", layout->orders),
+                         header_line("Instruments", layout->instruments),
+                         header_line("Patterns", layout->patterns),
+                         header_line("Speed", h[S3M_SPEED_AT]),
+                         header_line("Tempo", h[S3M_TEMPO_AT]),
                          header_line("Global volume", h[S3M_GLOBAL_VOLUME_AT])};
     return true;
 }
