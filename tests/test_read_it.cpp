@@ -248,11 +248,12 @@ TEST(ReadIt, AFixtureThroughTheDumpAndTheAnalysis)
 }
 
 // DUMB numbers positions by the stored order list, markers included: the
-// positions it reports are the ones the record gives the same patterns.
+// positions it reports are the ones the record gives the same patterns, and
+// it plays each stored pattern through the rows the record gives it.
 TEST(ReadIt, PositionsAreTheOnesDumbReports)
 {
     ITW_MODULE m = small_song();
-    m.order = {254, 0, 254, 254, 1, 255, 0};
+    m.order = {254, 0, 254, 254, 1, 7, 255, 0};  // pattern 7 is not in the file
     m.patterns = {ITW_PATTERN(48), ITW_PATTERN(20)};
     m.speed = 1;
     for (int p = 0; p < 2; p++)
@@ -278,11 +279,13 @@ TEST(ReadIt, PositionsAreTheOnesDumbReports)
         if (order >= 0 && order < 8 && row + 1 > most_rows[order])
             most_rows[order] = row + 1;
     }
-    EXPECT_EQ(seen, (std::set<int>{1, 4}));
+    EXPECT_EQ(seen, (std::set<int>{1, 4, 5}));
     for (int order : seen) {
         int pattern = module_pattern_at(mod, order);
-        EXPECT_EQ(pattern, order == 1 ? 0 : 1);
-        EXPECT_EQ(most_rows[order], module_pattern_rows(mod, pattern));
+        EXPECT_EQ(pattern, order == 1 ? 0 : order == 4 ? 1 : 7);
+        // A pattern the file does not hold plays as 64 empty rows, but DUMB
+        // reports row 0 all through it; the clock follows that report.
+        EXPECT_EQ(most_rows[order], pattern == 7 ? 1 : module_pattern_rows(mod, pattern));
     }
     duh_end_sigrenderer(sr);
     unload_duh(duh);

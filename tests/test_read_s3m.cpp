@@ -149,13 +149,15 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
     }
 }
 
-// Two patterns and an order list with both markers: the dump shows the header,
-// the names, the markers and the cells; the analysis ends a note at its cut.
+// Two patterns, a third not stored, and an order list with both markers: the
+// dump shows the header, the names, the markers and the cells; the analysis
+// ends a note at its cut.
 TEST(ReadS3m, AFixtureThroughTheDumpAndTheAnalysis)
 {
     S3W_MODULE m = small_song();
-    m.order = {1, 254, 0, 255};
-    m.patterns.resize(2);
+    m.order = {1, 254, 0, 2, 255};
+    m.patterns.resize(3);
+    m.patterns[2].stored = false;
     m.speed = 4;
     m.patterns[0].cell[0][0] = s3w_cell("C-5", 1, 48, 1, 4);
     m.patterns[0].cell[6][0] = {254, 0, -1, 0, 0};
@@ -168,15 +170,17 @@ TEST(ReadS3m, AFixtureThroughTheDumpAndTheAnalysis)
     testing::internal::CaptureStdout();
     module_print_dump(mod);
     std::string dump = testing::internal::GetCapturedStdout();
-    for (const char *line : {"Title: s3m fixture\n\nChannels: 4\nOrders: 4\nInstruments: 2\nPatterns: 2\nSpeed: 4\n",
-                             "Sample 1 text: lead\nSample 2 text: bass\n", "Pattern order:  1 +++  0 --- \n",
-                             "Number of patterns: 2\n",
+    for (const char *line : {"Title: s3m fixture\n\nChannels: 4\nOrders: 5\nInstruments: 2\nPatterns: 3\nSpeed: 4\n",
+                             "Sample 1 text: lead\nSample 2 text: bass\n", "Pattern order:  1 +++  0  2 --- \n",
+                             "Number of patterns: 3\n",
                              "Pattern 0\nChannel 0\tChannel 1\tChannel 2\tChannel 3\n"
                              "C-5 01 48 A04\t--- .. .. ...\t--- .. .. ...\t--- .. .. ...\t\n",
                              "^^^ .. .. ...\t--- .. .. ...", "--- .. .. J47\tG#3 02 .. ...\t\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\nnot in\n" << dump.substr(0, 800);
     EXPECT_EQ(module_pattern_at(mod, 1), -1);
     EXPECT_EQ(module_pattern_at(mod, 2), 0);
+    EXPECT_EQ(module_pattern_rows(mod, 2), 64);
+    EXPECT_NE(dump.find("Pattern 2\n"), std::string::npos);
     analysis_run(mod, "fixture.s3m", NULL);
     EXPECT_EQ(module_cell(mod, 0, 0, 0)->length, 6) << "the note lasts to its cut";
     EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 1u);
@@ -189,7 +193,7 @@ TEST(ReadS3m, AFixtureThroughTheDumpAndTheAnalysis)
 TEST(ReadS3m, PositionsAreTheOnesDumbReports)
 {
     S3W_MODULE m = small_song();
-    m.order = {254, 0, 254, 254, 1, 255, 0};
+    m.order = {254, 0, 254, 254, 1, 7, 255, 0};  // pattern 7 is not in the file
     m.patterns.resize(2);
     m.speed = 1;
     for (int p = 0; p < 2; p++)
@@ -206,14 +210,23 @@ TEST(ReadS3m, PositionsAreTheOnesDumbReports)
     DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 2, 0);
     DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
     std::set<int> seen;
+    int most_rows[8] = {};
     short sound[2 * 512];
     for (int k = 0; k < 400; k++) {
         duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 512, sound);
-        seen.insert(dumb_it_sr_get_current_order(it));
+        int order = dumb_it_sr_get_current_order(it), row = dumb_it_sr_get_current_row(it);
+        seen.insert(order);
+        if (order >= 0 && order < 8 && row + 1 > most_rows[order])
+            most_rows[order] = row + 1;
     }
-    EXPECT_EQ(seen, (std::set<int>{1, 4}));
-    for (int order : seen)
-        EXPECT_EQ(module_pattern_at(mod, order), order == 1 ? 0 : 1);
+    EXPECT_EQ(seen, (std::set<int>{1, 4, 5}));
+    for (int order : seen) {
+        int pattern = module_pattern_at(mod, order);
+        EXPECT_EQ(pattern, order == 1 ? 0 : order == 4 ? 1 : 7);
+        // A pattern the file does not hold plays as 64 empty rows, but DUMB
+        // reports row 0 all through it; the clock follows that report.
+        EXPECT_EQ(most_rows[order], pattern == 7 ? 1 : module_pattern_rows(mod, pattern));
+    }
     duh_end_sigrenderer(sr);
     unload_duh(duh);
     module_free(mod);

@@ -74,8 +74,9 @@ WRITTEN_SONG it_song()
     m.instruments = {"bass", "drum", "melody"};
     m.samples = {tone<ITW_SAMPLE>("bass", 64), tone<ITW_SAMPLE>("drum", 16), tone<ITW_SAMPLE>("melody", 32)};
     m.speed = 4;
-    m.order = {0, 254, 1, 2, 1, 255};
-    m.patterns = {it_pattern(32, 0, 125), it_pattern(100, 1, 125), it_pattern(48, 2, 125)};
+    m.order = {0, 254, 1, 3, 2, 1, 255};
+    m.patterns = {it_pattern(32, 0, 125), it_pattern(100, 1, 125), it_pattern(48, 2, 125), ITW_PATTERN()};
+    m.patterns[3].stored = false;  // the player's empty pattern of 64 rows
     m.patterns[0].at(4, 2) = {-1, 0, -1, S, 0xB0};   // loop start
     m.patterns[0].at(11, 2) = {-1, 0, -1, S, 0xB2};  // rows 4-11 twice more
     m.patterns[1].at(20, 2) = {-1, 0, -1, S, 0xE3};  // row 20 played four times

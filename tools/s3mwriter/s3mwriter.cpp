@@ -114,6 +114,8 @@ std::vector<unsigned char> s3w_build(const S3W_MODULE &m)
         b.resize(b.size() + 80);
     }
     for (size_t p = 0; p < m.patterns.size(); p++) {
+        if (!m.patterns[p].stored)
+            continue;
         put16(&b, pointers + 2 * (m.samples.size() + p), paragraph(&b));
         std::vector<unsigned char> data = packed(m.patterns[p]);
         b.insert(b.end(), data.begin(), data.end());

@@ -20,6 +20,7 @@ enum { S3W_ROWS = 64, S3W_SLOTS = 32 };
 
 struct S3W_PATTERN {
     S3W_CELL cell[S3W_ROWS][S3W_SLOTS];  // [row][channel slot]
+    bool stored = true;                   // false: parapointer 0, the player's empty pattern
 };
 
 struct S3W_SAMPLE {
