@@ -177,6 +177,8 @@ TEST(ReadIt, BrokenFilesAreRefusedWithTheirFault)
     } cases[] = {
         {"header cut short", [](std::vector<unsigned char> *b, size_t, size_t) { b->resize(100); },
          "is cut short in the IT header: it needs 192 bytes, it has 100"},
+        {"offset table cut short", [](std::vector<unsigned char> *b, size_t t, size_t) { b->resize(t + 5); },
+         "is cut short in the sample offsets"},
         {"too many orders", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[33] = 2; },
          "has 514 orders; an IT holds at most 256"},
         {"too many instruments", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[35] = 1; },

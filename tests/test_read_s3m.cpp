@@ -117,6 +117,8 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
     } cases[] = {
         {"header cut short", [](std::vector<unsigned char> *b, size_t, size_t) { b->resize(80); },
          "is cut short in the S3M header: it needs 96 bytes, it has 80"},
+        {"parapointer table cut short", [](std::vector<unsigned char> *b, size_t p, size_t) { b->resize(p + 3); },
+         "is cut short in the instrument parapointers"},
         {"too many orders", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[32] = 1; (*b)[33] = 2; },
          "has 513 orders; an S3M holds at most 256"},
         {"too many patterns", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[37] = 1; },

@@ -97,7 +97,8 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
 bool offsets(MODULE_INPUT *in, long at, int count, const char *what, int first, std::vector<long> *out)
 {
     std::vector<unsigned char> table((size_t)count * 4);
-    if (count && !read_at(in, at, table.data(), table.size(), what))
+    std::string table_name = std::string("the ") + what + " offsets";
+    if (count && !read_at(in, at, table.data(), table.size(), table_name.c_str()))
         return false;
     for (int i = 0; i < count; i++) {
         uint32_t offset = le32(&table[(size_t)i * 4]);

@@ -91,7 +91,8 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
 bool parapointers(MODULE_INPUT *in, long at, int count, const char *what, int first, std::vector<long> *out)
 {
     std::vector<unsigned char> table((size_t)count * 2);
-    if (count && !read_at(in, at, table.data(), table.size(), what))
+    std::string table_name = std::string("the ") + what + " parapointers";
+    if (count && !read_at(in, at, table.data(), table.size(), table_name.c_str()))
         return false;
     for (int i = 0; i < count; i++) {
         long offset = (long)le16(&table[(size_t)i * 2]) * 16;
