@@ -1,6 +1,6 @@
 // Reading and dumping the largest MOD there is, 128 patterns, at four and at
-// 32 channels, and the whole start-up work on it: read, loaded into the
-// player, dumped and analysed.
+// 32 channels, and the largest S3M and IT the tests write, and the whole
+// start-up work on them: read, loaded into the player, dumped and analysed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@
 
 #include "analysis/analysis.h"
 #include "module/module.h"
+#include "itwriter.h"
 #include "modwriter.h"
+#include "s3mwriter.h"
 #include "playback/duh_loader.h"
 
 namespace {
@@ -27,16 +30,8 @@ class FullModuleFile {
 public:
     explicit FullModuleFile(int channels)
     {
-        std::error_code no_directory;
-        const std::filesystem::path directory = std::filesystem::temp_directory_path(no_directory);
-        if (no_directory)
+        if (!make_path())
             return;
-        std::string name = (directory / "sivrel-bench-XXXXXX").string();
-        int fd = mkstemp(name.data());
-        if (fd < 0)
-            return;
-        close(fd);
-        path = name;
         MW_MODULE m;
         m.title = "benchmark";
         m.channels = channels;
@@ -50,6 +45,11 @@ public:
                     m.patterns[p].cell[r][ch] = mw_cell((r + ch) % 3 ? "C-2" : "A#3", 1 + ch, ch, r);
         }
         written = mw_write(path.c_str(), m);
+    }
+    // A file holding `bytes`.
+    explicit FullModuleFile(const std::vector<unsigned char> &bytes)
+    {
+        written = make_path() && mw_write_bytes(path.c_str(), bytes);
     }
     ~FullModuleFile()
     {
@@ -75,6 +75,22 @@ public:
 
     std::string path;
     bool written = false;
+
+private:
+    bool make_path()
+    {
+        std::error_code no_directory;
+        const std::filesystem::path directory = std::filesystem::temp_directory_path(no_directory);
+        if (no_directory)
+            return false;
+        std::string name = (directory / "sivrel-bench-XXXXXX").string();
+        int fd = mkstemp(name.data());
+        if (fd < 0)
+            return false;
+        close(fd);
+        path = name;
+        return true;
+    }
 };
 
 // Standard output sent to /dev/null while it lives; the benchmark's own
@@ -102,9 +118,8 @@ private:
     int saved, null_fd;
 };
 
-void BM_ReadAndDump128Patterns(benchmark::State &state)
+void read_and_dump(benchmark::State &state, const FullModuleFile &file)
 {
-    FullModuleFile file((int)state.range(0));
     MODULE *first = file.read(state);
     if (!first)
         return;
@@ -117,6 +132,8 @@ void BM_ReadAndDump128Patterns(benchmark::State &state)
         module_free(mod);
     }
 }
+
+void BM_ReadAndDump128Patterns(benchmark::State &state) { read_and_dump(state, FullModuleFile((int)state.range(0))); }
 BENCHMARK(BM_ReadAndDump128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_Read128Patterns(benchmark::State &state)
@@ -137,9 +154,8 @@ BENCHMARK(BM_Read128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchm
 // What the program does between start and its first frame, less the window
 // and the datafile: read, hand to DUMB (with its run through the song for
 // the loop points), dump and analyse.
-void BM_StartUp128Patterns(benchmark::State &state)
+void start_up(benchmark::State &state, const FullModuleFile &file)
 {
-    FullModuleFile file((int)state.range(0));
     MODULE *first = file.read(state);
     if (!first)
         return;
@@ -162,6 +178,58 @@ void BM_StartUp128Patterns(benchmark::State &state)
         module_free(mod);
     }
 }
+
+void BM_StartUp128Patterns(benchmark::State &state) { start_up(state, FullModuleFile((int)state.range(0))); }
 BENCHMARK(BM_StartUp128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The largest S3M the tests write: 128 patterns of 64 rows on all 32
+// channel slots, a note in every cell.
+std::vector<unsigned char> full_s3m()
+{
+    S3W_MODULE m;
+    m.title = "benchmark";
+    m.enable_channels(S3W_SLOTS);
+    m.samples.resize(1);
+    m.samples[0].data.assign(2000, 40);
+    m.patterns.resize(128);
+    for (int p = 0; p < 128; p++) {
+        m.order.push_back((unsigned char)p);
+        for (int r = 0; r < S3W_ROWS; r++)
+            for (int ch = 0; ch < S3W_SLOTS; ch++)
+                m.patterns[p].cell[r][ch] = s3w_cell((r + ch) % 3 ? "C-4" : "A#5", 1, ch, 1 + r % 26, r);
+    }
+    m.order.push_back(255);
+    return s3w_build(m);
+}
+
+// The largest IT the tests write: 128 patterns of 128 rows on all 64
+// channels, a note in every cell, with instruments.
+std::vector<unsigned char> full_it()
+{
+    ITW_MODULE m;
+    m.title = "benchmark";
+    m.instruments = {"one"};
+    m.samples.resize(1);
+    m.samples[0].data.assign(2000, 40);
+    for (int p = 0; p < 128; p++) {
+        m.order.push_back((unsigned char)p);
+        ITW_PATTERN pattern(128);
+        for (int r = 0; r < pattern.rows; r++)
+            for (int ch = 0; ch < ITW_CHANNELS; ch++)
+                pattern.at(r, ch) = itw_cell((r + ch) % 3 ? "C-5" : "A#6", 1, ch, 1 + r % 26, r);
+        m.patterns.push_back(pattern);
+    }
+    m.order.push_back(255);
+    return itw_build(m);
+}
+
+void BM_ReadAndDumpS3m128Patterns(benchmark::State &state) { read_and_dump(state, FullModuleFile(full_s3m())); }
+BENCHMARK(BM_ReadAndDumpS3m128Patterns)->Unit(benchmark::kMillisecond);
+void BM_StartUpS3m128Patterns(benchmark::State &state) { start_up(state, FullModuleFile(full_s3m())); }
+BENCHMARK(BM_StartUpS3m128Patterns)->Unit(benchmark::kMillisecond);
+void BM_ReadAndDumpIt128Patterns(benchmark::State &state) { read_and_dump(state, FullModuleFile(full_it())); }
+BENCHMARK(BM_ReadAndDumpIt128Patterns)->Unit(benchmark::kMillisecond);
+void BM_StartUpIt128Patterns(benchmark::State &state) { start_up(state, FullModuleFile(full_it())); }
+BENCHMARK(BM_StartUpIt128Patterns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,9 +22,11 @@
 #include "playback/sound_format.h"
 #include "scene/scene.h"
 #include "songs/sync_songs.h"
+#include "songs/tracker_songs.h"
 
 // A song shows as its name in the test list, not as the bytes of its record.
 void PrintTo(const SYNC_SONG &song, std::ostream *out) { *out << song.name; }
+void PrintTo(const WRITTEN_SONG &song, std::ostream *out) { *out << song.name; }
 
 namespace {
 
@@ -32,7 +34,7 @@ const int FPS = 60;  // a frame loop as fast as a screen's refresh
 const long SAMPLES_PER_FRAME = VIDEO_SAMPLE_RATE / FPS;  // sample frames, at the offline player's rate
 const long SECONDS = 25;
 
-class ClockSongs : public ::testing::TestWithParam<SYNC_SONG> {
+class ClockSongsBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -51,11 +53,11 @@ protected:
     }
 };
 
-TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
+class ClockSongs : public ClockSongsBase, public ::testing::WithParamInterface<SYNC_SONG> {};
+
+// Follows the song in the file `path` for SECONDS, as the test says above.
+void follow_the_player(const std::string &path)
 {
-    const SYNC_SONG &song = GetParam();
-    std::string path = song.name + std::string(".mod");
-    ASSERT_TRUE(mw_write(path.c_str(), song.module)) << strerror(errno);
     char reason[512];
     current_module = module_read(path.c_str(), reason, sizeof reason);
     ASSERT_NE(current_module, nullptr) << reason;
@@ -83,10 +85,29 @@ TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
         offline_player_render(sound.data(), SAMPLES_PER_FRAME);
         clock_advance_frame(FPS);
     }
-    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%)\n", song.name, passes, within, counted,
+    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%)\n", path.c_str(), passes, within, counted,
            100.0 * within / (counted ? counted : 1));
     EXPECT_GE(passes, 2) << "the song should start a new pass more than once";
     EXPECT_GE(within * 100, counted * 97);
+}
+
+TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
+{
+    const SYNC_SONG &song = GetParam();
+    std::string path = song.name + std::string(".mod");
+    ASSERT_TRUE(mw_write(path.c_str(), song.module)) << strerror(errno);
+    follow_the_player(path);
+}
+
+// The S3M and IT songs: positions past skip markers, patterns of their own
+// lengths, pattern loops and delays.
+class ClockTrackerSongs : public ClockSongsBase, public ::testing::WithParamInterface<WRITTEN_SONG> {};
+
+TEST_P(ClockTrackerSongs, ShownRowStaysWithinARowOfThePlayers)
+{
+    const WRITTEN_SONG &song = GetParam();
+    ASSERT_TRUE(mw_write_bytes(song.name, song.bytes)) << strerror(errno);
+    follow_the_player(song.name);
 }
 
 std::vector<SYNC_SONG> every_song()
@@ -98,5 +119,10 @@ std::vector<SYNC_SONG> every_song()
 
 INSTANTIATE_TEST_SUITE_P(Songs, ClockSongs, ::testing::ValuesIn(every_song()),
                          [](const ::testing::TestParamInfo<SYNC_SONG> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Songs, ClockTrackerSongs, ::testing::ValuesIn(tracker_songs()),
+                         [](const ::testing::TestParamInfo<WRITTEN_SONG> &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

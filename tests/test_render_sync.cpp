@@ -22,6 +22,7 @@
 #include "playback/offline_player.h"
 #include "playback/duh_loader.h"
 #include "songs/sync_songs.h"
+#include "songs/tracker_songs.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ protected:
         for (const std::vector<SYNC_SONG> &table : {sync_songs(), many_channel_songs()})
             for (const SYNC_SONG &s : table)
                 ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
+        ASSERT_TRUE(write_tracker_songs()) << strerror(errno);
     }
 };
 
@@ -175,6 +177,8 @@ std::vector<std::string> song_files()
     for (const std::vector<SYNC_SONG> &table : {sync_songs(), many_channel_songs()})
         for (const SYNC_SONG &s : table)
             files.push_back(s.name + std::string(".mod"));
+    for (const WRITTEN_SONG &s : tracker_songs())
+        files.push_back(s.name);
     return files;
 }
 

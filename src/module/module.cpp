@@ -69,8 +69,8 @@ struct FORMAT_MARK {
 };
 static const FORMAT_MARK format_marks[] = {
     {0, "Extended Module: ", nullptr},
-    {0, "IMPM", nullptr},
-    {44, "SCRM", nullptr},
+    {0, "IMPM", read_it},
+    {44, "SCRM", read_s3m},
 };
 
 // The reader for the file's content; a MOD carries no mark of its own.

@@ -44,6 +44,8 @@ CELL empty_cell();
 
 // The readers, each called with the file at offset 0 and a fresh record.
 bool read_mod(MODULE_INPUT *in, MODULE *mod);
+bool read_s3m(MODULE_INPUT *in, MODULE *mod);
+bool read_it(MODULE_INPUT *in, MODULE *mod);
 
 // Rewrites a MOD file's bytes into a form the player places (see
 // module_player_image); leaves any other file as it is.

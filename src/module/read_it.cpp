@@ -1,0 +1,273 @@
+// IT reader: header, order list, instrument and sample names and the packed
+// patterns of 1 to 256 rows, reached through the file's offset tables. The
+// columns are the channels up to the highest one a pattern writes to. Sample
+// data (packed or not) is never read. Every read is checked; a file that ends
+// early, names a place outside itself or does not fit the record is refused
+// whole.
+#include <cstring>
+#include <string>
+
+#include "module/reader.h"
+
+namespace {
+
+enum {
+    IT_HEADER_BYTES = 192,
+    IT_TITLE_AT = 4,
+    IT_TITLE_BYTES = 26,
+    IT_ORDERS_AT = 32,  // u16 counts: orders, instruments, samples, patterns
+    IT_INSTRUMENTS_AT = 34,
+    IT_SAMPLES_AT = 36,
+    IT_PATTERNS_AT = 38,
+    IT_FLAGS_AT = 44,
+    IT_GLOBAL_VOLUME_AT = 48,
+    IT_SPEED_AT = 50,
+    IT_TEMPO_AT = 51,
+    IT_USES_INSTRUMENTS = 4,  // a flag
+    IT_NAME_AT = 0x20,        // in an instrument header
+    IT_SAMPLE_NAME_AT = 0x14,
+    IT_NAME_BYTES = 26,
+    IT_PATTERN_HEADER_BYTES = 8,
+    IT_CHANNELS = 64,
+    IT_MOST_NAMES = 255,  // instruments and samples: a cell's instrument byte
+    IT_NOTE_OFF = 255,
+    IT_NOTE_CUT = 254,
+    IT_NOTES = 120  // C-0 .. B-9
+};
+
+struct IT_COUNTS {
+    int orders, instruments, samples, patterns;
+};
+
+// What the packing remembers per channel: the last mask, and the last
+// note, instrument, volume column and effect written there.
+struct CHANNEL_MEMORY {
+    unsigned char mask = 0, note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
+};
+
+// A pattern as stored: its rows and packed bytes.
+struct STORED_PATTERN {
+    int rows;
+    std::vector<unsigned char> data;
+};
+
+std::string header_line(const char *key, int value) { return std::string(key) + ": " + std::to_string(value); }
+
+bool count_fits(MODULE_INPUT *in, int count, int most, const char *what)
+{
+    if (count <= most)
+        return true;
+    return refuse(in, "Module file %s has %i %s; an IT holds at most %i", in->name, count, what, most);
+}
+
+bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
+{
+    unsigned char h[IT_HEADER_BYTES];
+    if (!read_at(in, 0, h, sizeof h, "the IT header"))
+        return false;
+    mod->notation = NOTATION_IT;
+    mod->title = field_text(h + IT_TITLE_AT, IT_TITLE_BYTES);
+    *n = {(int)le16(h + IT_ORDERS_AT), (int)le16(h + IT_INSTRUMENTS_AT), (int)le16(h + IT_SAMPLES_AT),
+          (int)le16(h + IT_PATTERNS_AT)};
+    if (!count_fits(in, n->orders, MODULE_MOST_POSITIONS, "orders") ||
+        !count_fits(in, n->instruments, IT_MOST_NAMES, "instruments") ||
+        !count_fits(in, n->samples, IT_MOST_NAMES, "samples") ||
+        !count_fits(in, n->patterns, MODULE_MOST_PATTERNS, "patterns"))
+        return false;
+    bool uses_instruments = le16(h + IT_FLAGS_AT) & IT_USES_INSTRUMENTS;
+    mod->names_numbered_from = 1;
+    mod->instrument_slots = uses_instruments ? n->instruments : n->samples;
+    mod->octaves_above_mod = 3;
+    mod->order_has_markers = true;
+    mod->song_length = n->orders;
+    mod->header_lines = {header_line("Orders", n->orders),
+                         header_line("Instruments", n->instruments),
+                         header_line("Samples", n->samples),
+                         header_line("Patterns", n->patterns),
+                         std::string("Uses instruments: ") + (uses_instruments ? "yes" : "no"),
+                         header_line("Speed", h[IT_SPEED_AT]),
+                         header_line("Tempo", h[IT_TEMPO_AT]),
+                         header_line("Global volume", h[IT_GLOBAL_VOLUME_AT])};
+    return true;
+}
+
+// The `count` offsets of the table at `at`, numbered from `first` in
+// reasons; false (refused) when the table or a place it names lies outside
+// the file. An offset of 0 stands for nothing stored.
+bool offsets(MODULE_INPUT *in, long at, int count, const char *what, int first, std::vector<long> *out)
+{
+    std::vector<unsigned char> table((size_t)count * 4);
+    std::string table_name = std::string("the ") + what + " offsets";
+    if (count && !read_at(in, at, table.data(), table.size(), table_name.c_str()))
+        return false;
+    for (int i = 0; i < count; i++) {
+        uint32_t offset = le32(&table[(size_t)i * 4]);
+        if (offset >= (uint32_t)in->size)
+            return refuse(in, "Module file %s places %s %i at byte %lu, past its end (%ld bytes)", in->name, what,
+                          first + i, (unsigned long)offset, in->size);
+        out->push_back((long)offset);
+    }
+    return true;
+}
+
+// The name field at `name_at` in each header `at` names.
+bool read_names(MODULE_INPUT *in, const std::vector<long> &at, long name_at, const char *what,
+                std::vector<std::string> *names)
+{
+    for (size_t i = 0; i < at.size(); i++) {
+        unsigned char name[IT_NAME_BYTES];
+        std::string where = std::string(what) + " " + std::to_string(i + 1);
+        if (at[i] == 0) {
+            names->push_back("");
+            continue;
+        }
+        if (!read_at(in, at[i] + name_at, name, sizeof name, where.c_str()))
+            return false;
+        names->push_back(field_text(name, sizeof name));
+    }
+    return true;
+}
+
+void decode_note(unsigned char b, CELL *cell)
+{
+    if (b < IT_NOTES) {
+        cell->note = b % NOTE_NAMES;
+        cell->octave = b / NOTE_NAMES;
+    } else {
+        cell->note = b == IT_NOTE_OFF ? NOTE_OFF : b == IT_NOTE_CUT ? NOTE_CUT : NOTE_FADE;
+    }
+}
+
+// The cell one entry writes: the mask says which fields follow in `data` and
+// which repeat the channel's last ones.
+CELL unpacked_cell(unsigned char mask, const unsigned char *data, CHANNEL_MEMORY *m)
+{
+    size_t at = 0;
+    if (mask & 1)
+        m->note = data[at++];
+    if (mask & 2)
+        m->instrument = data[at++];
+    if (mask & 4)
+        m->volume = data[at++];
+    if (mask & 8) {
+        m->effect = data[at];
+        m->param = data[at + 1];
+    }
+    CELL cell = empty_cell();
+    if (mask & (1 | 16))
+        decode_note(m->note, &cell);
+    if (mask & (2 | 32))
+        cell.instrument = m->instrument;
+    if (mask & (4 | 64))
+        cell.volume = m->volume;
+    if (mask & (8 | 128)) {
+        cell.effect = m->effect;
+        cell.param = m->param;
+    }
+    return cell;
+}
+
+size_t entry_bytes(unsigned char mask) { return (mask & 1) + (mask >> 1 & 1) + (mask >> 2 & 1) + (mask & 8 ? 2 : 0); }
+
+bool overrun(MODULE_INPUT *in, int p, size_t size, int row)
+{
+    return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i", in->name, p, size,
+                  row);
+}
+
+// Pattern `p`'s packed bytes, unpacked: into the record when `mod` is
+// given, else only raising `channels` to the highest channel written + 1.
+bool unpack_pattern(MODULE_INPUT *in, int p, const STORED_PATTERN &stored, MODULE *mod, int *channels)
+{
+    CHANNEL_MEMORY memory[IT_CHANNELS];
+    const unsigned char *data = stored.data.data();
+    const size_t size = stored.data.size();
+    if (size == 0)  // not stored, or stored without bytes: the player's empty pattern
+        return true;
+    size_t at = 0;
+    for (int row = 0; row < stored.rows; row++) {
+        for (;;) {
+            if (at >= size)
+                return overrun(in, p, size, row);
+            unsigned char what = data[at++];
+            if (what == 0)
+                break;
+            int channel = (what - 1) & (IT_CHANNELS - 1);
+            CHANNEL_MEMORY *m = &memory[channel];
+            if (what & 0x80) {
+                if (at >= size)
+                    return overrun(in, p, size, row);
+                m->mask = data[at++];
+            }
+            size_t need = entry_bytes(m->mask);
+            if (size - at < need)
+                return overrun(in, p, size, row);
+            CELL cell = unpacked_cell(m->mask, data + at, m);
+            at += need;
+            if (!m->mask)
+                continue;
+            if (mod)
+                row_to_fill(mod, p, row)[channel] = cell;
+            else if (channel + 1 > *channels)
+                *channels = channel + 1;
+        }
+    }
+    return true;
+}
+
+// Pattern `p` at `offset` (0: none stored, an empty pattern of 64 rows).
+bool read_pattern(MODULE_INPUT *in, int p, long offset, STORED_PATTERN *out)
+{
+    out->rows = MODULE_DEFAULT_ROWS;
+    if (offset == 0)
+        return true;
+    std::string what = "pattern " + std::to_string(p);
+    unsigned char header[IT_PATTERN_HEADER_BYTES];
+    if (!read_at(in, offset, header, sizeof header, what.c_str()))
+        return false;
+    out->rows = (int)le16(header + 2);
+    if (out->rows < 1 || out->rows > MODULE_MOST_ROWS)
+        return refuse(in, "Module file %s: pattern %i has %i rows; 1 to %i can be shown", in->name, p, out->rows,
+                      (int)MODULE_MOST_ROWS);
+    out->data.resize(le16(header));
+    if ((long)out->data.size() > in->size - offset - IT_PATTERN_HEADER_BYTES)
+        return refuse(in, "Module file %s is cut short in pattern %i: it needs %ld bytes, it has %ld", in->name, p,
+                      offset + IT_PATTERN_HEADER_BYTES + (long)out->data.size(), in->size);
+    return read_at(in, offset + IT_PATTERN_HEADER_BYTES, out->data.data(), out->data.size(), what.c_str());
+}
+
+}  // namespace
+
+bool read_it(MODULE_INPUT *in, MODULE *mod)
+{
+    IT_COUNTS n;
+    if (!read_header(in, mod, &n))
+        return false;
+    if (n.orders && !read_at(in, IT_HEADER_BYTES, mod->order, (size_t)n.orders, "the order list"))
+        return false;
+    std::vector<long> instruments, samples, offsets_of_patterns;
+    long table = IT_HEADER_BYTES + n.orders;
+    if (!offsets(in, table, n.instruments, "instrument", 1, &instruments) ||
+        !offsets(in, table + 4L * n.instruments, n.samples, "sample", 1, &samples) ||
+        !offsets(in, table + 4L * (n.instruments + n.samples), n.patterns, "pattern", 0, &offsets_of_patterns) ||
+        !read_names(in, instruments, IT_NAME_AT, "instrument", &mod->instrument_names) ||
+        !read_names(in, samples, IT_SAMPLE_NAME_AT, "sample", &mod->sample_names))
+        return false;
+    // Two passes over the packed bytes: the columns are known only once every
+    // pattern has been seen.
+    std::vector<STORED_PATTERN> stored((size_t)n.patterns);
+    std::vector<int> rows;
+    int channels = 1;  // a song that writes nowhere still shows one empty column
+    for (int p = 0; p < n.patterns; p++) {
+        if (!read_pattern(in, p, offsets_of_patterns[(size_t)p], &stored[(size_t)p]) ||
+            !unpack_pattern(in, p, stored[(size_t)p], nullptr, &channels))
+            return false;
+        rows.push_back(stored[(size_t)p].rows);
+    }
+    mod->channels = channels;
+    mod->header_lines.insert(mod->header_lines.begin(), header_line("Channels", channels));
+    layout_patterns(mod, rows);
+    for (int p = 0; p < n.patterns; p++)
+        unpack_pattern(in, p, stored[(size_t)p], mod, &channels);
+    return true;
+}

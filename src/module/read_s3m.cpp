@@ -1,0 +1,219 @@
+// S3M reader: header, order list, sample names and the 64-row packed
+// patterns, reached through the file's parapointers (offsets in 16-byte
+// paragraphs). Sample data is never read. Every read is checked; a file that
+// ends early, names a place outside itself or does not fit the record is
+// refused whole.
+#include <cstring>
+#include <string>
+
+#include "module/reader.h"
+
+namespace {
+
+enum {
+    S3M_HEADER_BYTES = 96,
+    S3M_TITLE_BYTES = 28,
+    S3M_ORDERS_AT = 32,  // u16 counts: orders, instruments, patterns
+    S3M_INSTRUMENTS_AT = 34,
+    S3M_PATTERNS_AT = 36,
+    S3M_GLOBAL_VOLUME_AT = 48,
+    S3M_SPEED_AT = 49,
+    S3M_TEMPO_AT = 50,
+    S3M_CHANNEL_SETTINGS_AT = 64,
+    S3M_CHANNEL_SLOTS = 32,
+    S3M_INSTRUMENT_BYTES = 80,
+    S3M_SAMPLE_NAME_AT = 48,
+    S3M_SAMPLE_NAME_BYTES = 28,
+    S3M_ROWS = 64,
+    S3M_MOST_INSTRUMENTS = 255,  // a cell's instrument byte
+    S3M_NOTE_CUT = 254,
+    S3M_NO_NOTE = 255,
+    S3M_CHANNEL_DISABLED = 0x80
+};
+
+// The header's counts and where the channel slots of the patterns go.
+struct S3M_LAYOUT {
+    int orders, instruments, patterns;
+    int column[S3M_CHANNEL_SLOTS];  // the record's channel for each slot, -1 when the slot is disabled
+};
+
+std::string header_line(const char *key, int value) { return std::string(key) + ": " + std::to_string(value); }
+
+// The enabled channel slots, numbered from 0 in slot order.
+int map_channels(const unsigned char *header, S3M_LAYOUT *layout)
+{
+    int enabled = 0;
+    for (int s = 0; s < S3M_CHANNEL_SLOTS; s++)
+        layout->column[s] = header[S3M_CHANNEL_SETTINGS_AT + s] & S3M_CHANNEL_DISABLED ? -1 : enabled++;
+    return enabled;
+}
+
+bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
+{
+    unsigned char h[S3M_HEADER_BYTES];
+    if (!read_at(in, 0, h, sizeof h, "the S3M header"))
+        return false;
+    mod->notation = NOTATION_S3M;
+    mod->title = field_text(h, S3M_TITLE_BYTES);
+    layout->orders = (int)le16(h + S3M_ORDERS_AT);
+    layout->instruments = (int)le16(h + S3M_INSTRUMENTS_AT);
+    layout->patterns = (int)le16(h + S3M_PATTERNS_AT);
+    if (layout->orders > MODULE_MOST_POSITIONS)
+        return refuse(in, "Module file %s has %i orders; an S3M holds at most %i", in->name, layout->orders,
+                      (int)MODULE_MOST_POSITIONS);
+    if (layout->instruments > S3M_MOST_INSTRUMENTS)
+        return refuse(in, "Module file %s has %i instruments; an S3M holds at most %i", in->name,
+                      layout->instruments, (int)S3M_MOST_INSTRUMENTS);
+    if (layout->patterns > MODULE_MOST_PATTERNS)
+        return refuse(in, "Module file %s has %i patterns; an S3M holds at most %i", in->name, layout->patterns,
+                      (int)MODULE_MOST_PATTERNS);
+    int enabled = map_channels(h, layout);
+    // A song with every channel disabled still plays (silently): one empty column shows it.
+    mod->channels = enabled > 0 ? enabled : 1;
+    mod->names_numbered_from = 1;
+    mod->instrument_slots = layout->instruments;
+    mod->octaves_above_mod = 2;
+    mod->order_has_markers = true;
+    mod->song_length = layout->orders;
+    mod->header_lines = {header_line("Channels", enabled),
+                         header_line("Orders", layout->orders),
+                         header_line("Instruments", layout->instruments),
+                         header_line("Patterns", layout->patterns),
+                         header_line("Speed", h[S3M_SPEED_AT]),
+                         header_line("Tempo", h[S3M_TEMPO_AT]),
+                         header_line("Global volume", h[S3M_GLOBAL_VOLUME_AT])};
+    return true;
+}
+
+// The `count` parapointers of the table at `at` as file offsets, numbered
+// from `first` in reasons; false (refused) when the table or a place it
+// names lies outside the file.
+bool parapointers(MODULE_INPUT *in, long at, int count, const char *what, int first, std::vector<long> *out)
+{
+    std::vector<unsigned char> table((size_t)count * 2);
+    std::string table_name = std::string("the ") + what + " parapointers";
+    if (count && !read_at(in, at, table.data(), table.size(), table_name.c_str()))
+        return false;
+    for (int i = 0; i < count; i++) {
+        long offset = (long)le16(&table[(size_t)i * 2]) * 16;
+        if (offset >= in->size)
+            return refuse(in, "Module file %s places %s %i at byte %ld, past its end (%ld bytes)", in->name, what,
+                          first + i, offset, in->size);
+        out->push_back(offset);
+    }
+    return true;
+}
+
+bool read_sample_names(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at)
+{
+    for (size_t i = 0; i < at.size(); i++) {
+        unsigned char header[S3M_INSTRUMENT_BYTES];
+        std::string what = "instrument " + std::to_string(i + 1);
+        if (at[i] == 0) {  // no header: an empty slot
+            mod->sample_names.push_back("");
+            continue;
+        }
+        if (!read_at(in, at[i], header, sizeof header, what.c_str()))
+            return false;
+        mod->sample_names.push_back(field_text(header + S3M_SAMPLE_NAME_AT, S3M_SAMPLE_NAME_BYTES));
+    }
+    return true;
+}
+
+// One stored note byte as a cell's note and octave.
+void decode_note(unsigned char b, CELL *cell)
+{
+    if (b == S3M_NOTE_CUT) {
+        cell->note = NOTE_CUT;
+    } else if ((b & 0x0F) < NOTE_NAMES && (b >> 4) <= 9) {
+        cell->note = b & 0x0F;
+        cell->octave = b >> 4;
+    }  // 255 and bytes naming no note leave the cell without one
+}
+
+// The packed bytes of one pattern, `size` of them, into pattern `p`: per
+// entry a byte of flags and channel slot, then note and instrument, volume,
+// effect and parameter as the flags say; a zero byte ends a row.
+bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, const S3M_LAYOUT &layout, int p, const unsigned char *data,
+                    size_t size)
+{
+    size_t at = 0;
+    for (int row = 0; row < S3M_ROWS; row++) {
+        CELL *cells = row_to_fill(mod, p, row);
+        for (;;) {
+            if (at >= size)
+                return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i",
+                              in->name, p, size, row);
+            unsigned char what = data[at++];
+            if (what == 0)
+                break;
+            size_t need = (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
+            if (size - at < need)
+                return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i",
+                              in->name, p, size, row);
+            CELL cell = empty_cell();
+            if (what & 0x20) {
+                decode_note(data[at], &cell);
+                cell.instrument = data[at + 1];
+                at += 2;
+            }
+            if (what & 0x40)
+                cell.volume = data[at++];
+            if (what & 0x80) {
+                cell.effect = data[at];
+                cell.param = data[at + 1];
+                at += 2;
+            }
+            int column = layout.column[what & 0x1F];
+            if (column >= 0)
+                cells[column] = cell;
+        }
+    }
+    return true;
+}
+
+// Pattern `p` at `offset` (0: none stored, the pattern stays empty). The
+// length word before the packed bytes counts them; trackers differ on whether
+// it counts itself, so the longer reading is the limit.
+bool read_pattern(MODULE_INPUT *in, MODULE *mod, const S3M_LAYOUT &layout, int p, long offset)
+{
+    if (offset == 0)
+        return true;
+    std::string what = "pattern " + std::to_string(p);
+    unsigned char length[2];
+    if (!read_at(in, offset, length, 2, what.c_str()))
+        return false;
+    size_t declared = le16(length);
+    size_t available = (size_t)(in->size - offset - 2);
+    std::vector<unsigned char> data(declared < available ? declared : available);
+    if (!read_at(in, offset + 2, data.data(), data.size(), what.c_str()))
+        return false;
+    if (unpack_pattern(in, mod, layout, p, data.data(), data.size()))
+        return true;
+    if (declared > available)
+        refuse(in, "Module file %s is cut short in pattern %i: it declares %zu bytes, the file holds %zu", in->name,
+               p, declared, available);
+    return false;
+}
+
+}  // namespace
+
+bool read_s3m(MODULE_INPUT *in, MODULE *mod)
+{
+    S3M_LAYOUT layout;
+    if (!read_header(in, mod, &layout))
+        return false;
+    if (layout.orders && !read_at(in, S3M_HEADER_BYTES, mod->order, (size_t)layout.orders, "the order list"))
+        return false;
+    std::vector<long> instruments, patterns;
+    long table = S3M_HEADER_BYTES + layout.orders;
+    if (!parapointers(in, table, layout.instruments, "instrument", 1, &instruments) ||
+        !parapointers(in, table + 2L * layout.instruments, layout.patterns, "pattern", 0, &patterns) ||
+        !read_sample_names(in, mod, instruments))
+        return false;
+    layout_patterns(mod, std::vector<int>((size_t)layout.patterns, S3M_ROWS));
+    for (int p = 0; p < layout.patterns; p++)
+        if (!read_pattern(in, mod, layout, p, patterns[(size_t)p]))
+            return false;
+    return true;
+}

@@ -1,0 +1,60 @@
+// What the S3M and IT fuzz targets share: any bytes, with the format's mark
+// put in place so that every input reaches that format's reader, through the
+// reader, the bytes handed to the player, the dump, the analysis and a few
+// frames of the row clock and the scene state. The reader must refuse what
+// does not fit; nothing may read or write out of bounds.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "module/module.h"
+#include "playback/clock.h"
+#include "scene/scene.h"
+
+// Four frames driven by the bytes at `b` (16 of them): the player's tempo,
+// speed, order and row, and the clock's ticks, as odd as they come.
+inline void fuzz_run_frames(const uint8_t *b)
+{
+    clock_start();
+    for (int frame = 0; frame < 4; frame++, b += 4) {
+        row_clock.pattern_ticks = b[3] * 61;
+        clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], (int8_t)b[3]);
+        scene_update();
+    }
+}
+
+// The input with `mark` written at `offset` (the input padded to hold it).
+inline int fuzz_tracker_module(const uint8_t *data, size_t size, const char *name, size_t offset, const char *mark)
+{
+    size_t length = strlen(mark);
+    std::vector<unsigned char> bytes(data, data + size);
+    if (bytes.size() < offset + length + 16)
+        bytes.resize(offset + length + 16);
+    memcpy(bytes.data() + offset, mark, length);
+    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!f)
+        return 0;
+    MODULE *mod = module_read_stream(f, name, NULL, 0);
+    fclose(f);
+    if (!mod)
+        return 0;
+    module_player_bytes(mod, &bytes);
+    module_print_dump(mod);
+    analysis_run(mod, name);
+    current_module = mod;
+    fuzz_run_frames(bytes.data() + bytes.size() - 16);
+    current_module = NULL;
+    module_free(mod);
+    return 0;
+}
+
+// The dump and the analysis report are long; libFuzzer reports on stderr.
+inline void fuzz_quiet_stdout()
+{
+    if (!freopen("/dev/null", "w", stdout))
+        abort();
+}

@@ -1,0 +1,237 @@
+// The S3M reader: how stored cells decode, which broken files it refuses and
+// why, one written module through the dump and the analysis, and the song
+// positions against the ones DUMB reports for an order list with markers.
+#include <gtest/gtest.h>
+
+#include <dumb.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "module/module.h"
+#include "playback/duh_loader.h"
+#include "s3mwriter.h"
+#include "written_module.h"
+
+namespace {
+
+S3W_SAMPLE tone(const char *name)
+{
+    S3W_SAMPLE s;
+    s.name = name;
+    for (int i = 0; i < 64; i++)
+        s.data.push_back((int8_t)(90 * std::sin(2 * M_PI * i / 32)));
+    return s;
+}
+
+MODULE *read_bytes(const std::vector<unsigned char> &bytes, const char *name, std::string *reason)
+{
+    FILE *f = fmemopen((void *)bytes.data(), bytes.size(), "rb");
+    char text[512] = "";
+    MODULE *mod = module_read_stream(f, name, text, sizeof text);
+    fclose(f);
+    *reason = text;
+    return mod;
+}
+
+// One pattern, two samples, four channels.
+S3W_MODULE small_song()
+{
+    S3W_MODULE m;
+    m.title = "s3m fixture";
+    m.samples = {tone("lead"), tone("bass")};
+    m.order = {0};
+    m.patterns.resize(1);
+    return m;
+}
+
+TEST(ReadS3m, StoredCellsDecodeInTheTrackersNotation)
+{
+    struct Case {
+        const char *what;
+        S3W_CELL cell;
+        const char *text;
+    } cases[] = {
+        {"note, instrument, volume and effect", s3w_cell("C-4", 1, 64, 1, 6), "C-4 01 64 A06"},
+        {"sharp in the highest octave", s3w_cell("A#9", 2), "A#9 02 .. ..."},
+        {"lowest octave", s3w_cell("C-0", 1), "C-0 01 .. ..."},
+        {"note-cut", {254, 0, -1, 0, 0}, "^^^ .. .. ..."},
+        {"volume alone", {255, 0, 0, 0, 0}, "--- .. 00 ..."},
+        {"effect alone (Jxy, an arpeggio)", {255, 0, -1, 10, 0x37}, "--- .. .. J37"},
+        {"a note byte naming no note", {0x4C, 1, -1, 0, 0}, "--- 01 .. ..."},
+        {"an effect past Z", {255, 0, -1, 27, 1}, "--- .. .. ?01"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        S3W_MODULE m = small_song();
+        m.patterns[0].cell[5][2] = c.cell;
+        std::string reason;
+        MODULE *mod = read_bytes(s3w_build(m), "cells.s3m", &reason);
+        ASSERT_NE(mod, nullptr) << reason;
+        char text[CELL_TEXT_BYTES];
+        module_format_cell(text, mod, module_cell(mod, 0, 5, 2));
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(cell_ends_note(module_cell(mod, 0, 5, 2)), c.cell.note == 254);
+        module_free(mod);
+    }
+}
+
+// Disabled slots take no column: the enabled ones are numbered from 0 in slot
+// order, and what a disabled slot holds is not shown.
+TEST(ReadS3m, EnabledChannelSlotsBecomeTheColumns)
+{
+    S3W_MODULE m = small_song();
+    m.enable_channels(0);
+    m.channel_settings[0] = 0;
+    m.channel_settings[3] = 8;
+    m.channel_settings[9] = 1;
+    m.patterns[0].cell[0][0] = s3w_cell("C-4", 1);
+    m.patterns[0].cell[0][3] = s3w_cell("D-4", 1);
+    m.patterns[0].cell[0][9] = s3w_cell("E-4", 1);
+    m.patterns[0].cell[0][4] = s3w_cell("F-4", 1);  // disabled
+    std::string reason;
+    MODULE *mod = read_bytes(s3w_build(m), "slots.s3m", &reason);
+    ASSERT_NE(mod, nullptr) << reason;
+    ASSERT_EQ(mod->channels, 3);
+    const int expected[] = {0, 2, 4};  // C, D, E
+    for (int ch = 0; ch < 3; ch++)
+        EXPECT_EQ(module_cell(mod, 0, 0, ch)->note, expected[ch]) << "channel " << ch;
+    module_free(mod);
+}
+
+TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
+{
+    S3W_MODULE song = small_song();
+    song.patterns[0].cell[3][1] = s3w_cell("C-4", 1, 20, 1, 3);
+    const std::vector<unsigned char> good = s3w_build(song);
+    const size_t pointers = 96 + song.order.size();  // instrument then pattern parapointers
+    const size_t pattern_at = (size_t)(good[pointers + 4] | good[pointers + 5] << 8) * 16;
+    struct Case {
+        const char *what;
+        void (*spoil)(std::vector<unsigned char> *, size_t pointers, size_t pattern_at);
+        const char *reason;
+    } cases[] = {
+        {"header cut short", [](std::vector<unsigned char> *b, size_t, size_t) { b->resize(80); },
+         "is cut short in the S3M header: it needs 96 bytes, it has 80"},
+        {"parapointer table cut short", [](std::vector<unsigned char> *b, size_t p, size_t) { b->resize(p + 3); },
+         "is cut short in the instrument parapointers"},
+        {"too many orders", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[32] = 1; (*b)[33] = 2; },
+         "has 513 orders; an S3M holds at most 256"},
+        {"too many patterns", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[37] = 1; },
+         "has 257 patterns; an S3M holds at most 256"},
+        {"too many instruments", [](std::vector<unsigned char> *b, size_t, size_t) { (*b)[35] = 1; },
+         "has 258 instruments; an S3M holds at most 255"},
+        {"instrument outside the file",
+         [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p] = 0xFF; (*b)[p + 1] = 0xFF; },
+         "places instrument 1 at byte 1048560, past its end"},
+        {"pattern outside the file",
+         [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p + 4] = 0xFF; (*b)[p + 5] = 0x7F; },
+         "places pattern 0 at byte 524272, past its end"},
+        {"packed data longer than declared",
+         [](std::vector<unsigned char> *b, size_t, size_t at) { (*b)[at] = 10; (*b)[at + 1] = 0; },
+         "pattern 0's packed data runs past its 10 bytes at row 4"},
+        {"file ends inside a pattern",
+         [](std::vector<unsigned char> *b, size_t, size_t at) { b->resize(at + 12); },
+         "is cut short in pattern 0: it declares"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = good;
+        c.spoil(&bytes, pointers, pattern_at);
+        std::string reason;
+        MODULE *mod = read_bytes(bytes, "broken.s3m", &reason);
+        EXPECT_EQ(mod, nullptr);
+        module_free(mod);
+        EXPECT_NE(reason.find("Module file broken.s3m"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
+// Two patterns, a third not stored, and an order list with both markers: the
+// dump shows the header, the names, the markers and the cells; the analysis
+// ends a note at its cut.
+TEST(ReadS3m, AFixtureThroughTheDumpAndTheAnalysis)
+{
+    S3W_MODULE m = small_song();
+    m.order = {1, 254, 0, 2, 255};
+    m.patterns.resize(3);
+    m.patterns[2].stored = false;
+    m.speed = 4;
+    m.patterns[0].cell[0][0] = s3w_cell("C-5", 1, 48, 1, 4);
+    m.patterns[0].cell[6][0] = {254, 0, -1, 0, 0};
+    m.patterns[1].cell[2][3] = s3w_cell("G#3", 2);
+    m.patterns[1].cell[2][2] = {255, 0, -1, 10, 0x47};
+    std::vector<unsigned char> bytes = s3w_build(m);
+    std::string reason;
+    MODULE *mod = read_bytes(bytes, "fixture.s3m", &reason);
+    ASSERT_NE(mod, nullptr) << reason;
+    testing::internal::CaptureStdout();
+    module_print_dump(mod);
+    std::string dump = testing::internal::GetCapturedStdout();
+    for (const char *line : {"Title: s3m fixture\n\nChannels: 4\nOrders: 5\nInstruments: 2\nPatterns: 3\nSpeed: 4\n",
+                             "Sample 1 text: lead\nSample 2 text: bass\n", "Pattern order:  1 +++  0  2 --- \n",
+                             "Number of patterns: 3\n",
+                             "Pattern 0\nChannel 0\tChannel 1\tChannel 2\tChannel 3\n"
+                             "C-5 01 48 A04\t--- .. .. ...\t--- .. .. ...\t--- .. .. ...\t\n",
+                             "^^^ .. .. ...\t--- .. .. ...", "--- .. .. J47\tG#3 02 .. ...\t\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\nnot in\n" << dump.substr(0, 800);
+    EXPECT_EQ(module_pattern_at(mod, 1), -1);
+    EXPECT_EQ(module_pattern_at(mod, 2), 0);
+    EXPECT_EQ(module_pattern_rows(mod, 2), 64);
+    EXPECT_NE(dump.find("Pattern 2\n"), std::string::npos);
+    analysis_run(mod, "fixture.s3m", NULL);
+    EXPECT_EQ(module_cell(mod, 0, 0, 0)->length, 6) << "the note lasts to its cut";
+    EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 1u);
+    EXPECT_EQ(channel_stats.arpeggio_cells[2], 1u);
+    module_free(mod);
+}
+
+// DUMB numbers positions by the stored order list, markers included: the
+// positions it reports are the ones the record gives the same patterns.
+TEST(ReadS3m, PositionsAreTheOnesDumbReports)
+{
+    S3W_MODULE m = small_song();
+    m.order = {254, 0, 254, 254, 1, 7, 255, 0};  // pattern 7 is not in the file
+    m.patterns.resize(2);
+    m.speed = 1;
+    for (int p = 0; p < 2; p++)
+        for (int r = 0; r < S3W_ROWS; r += 4)
+            m.patterns[p].cell[r][p] = s3w_cell(p ? "E-5" : "C-4", 1 + p);
+    const char *path = "positions.s3m";
+    ASSERT_TRUE(mw_write_bytes(path, s3w_build(m)));
+    char reason[512];
+    MODULE *mod = module_read(path, reason, sizeof reason);
+    ASSERT_NE(mod, nullptr) << reason;
+    dumb_register_stdfiles();
+    DUH *duh = load_duh(mod, path);
+    ASSERT_NE(duh, nullptr);
+    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 2, 0);
+    DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
+    std::set<int> seen;
+    int most_rows[8] = {};
+    short sound[2 * 512];
+    for (int k = 0; k < 400; k++) {
+        duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 512, sound);
+        int order = dumb_it_sr_get_current_order(it), row = dumb_it_sr_get_current_row(it);
+        seen.insert(order);
+        if (order >= 0 && order < 8 && row + 1 > most_rows[order])
+            most_rows[order] = row + 1;
+    }
+    EXPECT_EQ(seen, (std::set<int>{1, 4, 5}));
+    for (int order : seen) {
+        int pattern = module_pattern_at(mod, order);
+        EXPECT_EQ(pattern, order == 1 ? 0 : order == 4 ? 1 : 7);
+        // A pattern the file does not hold plays as 64 empty rows, but DUMB
+        // reports row 0 all through it; the clock follows that report.
+        EXPECT_EQ(most_rows[order], pattern == 7 ? 1 : module_pattern_rows(mod, pattern));
+    }
+    duh_end_sigrenderer(sr);
+    unload_duh(duh);
+    module_free(mod);
+}
+
+}  // namespace

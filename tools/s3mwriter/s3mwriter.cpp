@@ -1,0 +1,142 @@
+#include "s3mwriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void put16(std::vector<unsigned char> *b, size_t at, unsigned v)
+{
+    (*b)[at] = (unsigned char)v;
+    (*b)[at + 1] = (unsigned char)(v >> 8);
+}
+
+void put32(std::vector<unsigned char> *b, size_t at, uint32_t v)
+{
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+void put_text(std::vector<unsigned char> *b, size_t at, const std::string &text, size_t bytes)
+{
+    memcpy(b->data() + at, text.data(), text.size() < bytes ? text.size() : bytes);
+}
+
+// Pads to the next paragraph and returns its number.
+unsigned paragraph(std::vector<unsigned char> *b)
+{
+    b->resize((b->size() + 15) / 16 * 16);
+    return (unsigned)(b->size() / 16);
+}
+
+std::vector<unsigned char> packed(const S3W_PATTERN &p)
+{
+    std::vector<unsigned char> out(2);
+    for (int r = 0; r < S3W_ROWS; r++) {
+        for (int s = 0; s < S3W_SLOTS; s++) {
+            const S3W_CELL &c = p.cell[r][s];
+            if (!c.written())
+                continue;
+            bool note = c.note != 255 || c.instrument, volume = c.volume >= 0, effect = c.effect || c.param;
+            out.push_back((unsigned char)(s | (note ? 0x20 : 0) | (volume ? 0x40 : 0) | (effect ? 0x80 : 0)));
+            if (note) {
+                out.push_back((unsigned char)c.note);
+                out.push_back((unsigned char)c.instrument);
+            }
+            if (volume)
+                out.push_back((unsigned char)c.volume);
+            if (effect) {
+                out.push_back((unsigned char)c.effect);
+                out.push_back((unsigned char)c.param);
+            }
+        }
+        out.push_back(0);
+    }
+    put16(&out, 0, (unsigned)out.size());
+    return out;
+}
+
+}  // namespace
+
+S3W_MODULE::S3W_MODULE() { enable_channels(4); }
+
+void S3W_MODULE::enable_channels(int n)
+{
+    for (int s = 0; s < S3W_SLOTS; s++)
+        channel_settings[s] = s < n ? (unsigned char)(s % 2 ? 8 + s / 2 % 8 : s / 2 % 8) : 255;
+}
+
+int s3w_note(const char *name)
+{
+    static const char letters[] = "C-C#D-D#E-F-F#G-G#A-A#B-";
+    for (int n = 0; n < 12; n++)
+        if (name[0] == letters[2 * n] && name[1] == letters[2 * n + 1])
+            return (name[2] - '0') << 4 | n;
+    return 255;
+}
+
+S3W_CELL s3w_cell(const char *name, int instrument, int volume, int effect, int param)
+{
+    S3W_CELL c;
+    c.note = s3w_note(name);
+    c.instrument = instrument;
+    c.volume = volume;
+    c.effect = effect;
+    c.param = param;
+    return c;
+}
+
+std::vector<unsigned char> s3w_build(const S3W_MODULE &m)
+{
+    std::vector<unsigned char> b(96);
+    put_text(&b, 0, m.title, 28);
+    b[28] = 0x1A;
+    b[29] = 16;
+    put16(&b, 32, (unsigned)m.order.size());
+    put16(&b, 34, (unsigned)m.samples.size());
+    put16(&b, 36, (unsigned)m.patterns.size());
+    put16(&b, 40, 0x1320);
+    put16(&b, 42, 2);  // unsigned samples
+    memcpy(&b[44], "SCRM", 4);
+    b[48] = 64;
+    b[49] = (unsigned char)m.speed;
+    b[50] = (unsigned char)m.tempo;
+    b[51] = 0x80 | 48;  // stereo
+    memcpy(&b[64], m.channel_settings, S3W_SLOTS);
+    b.resize(b.size() + m.order.size());
+    std::copy(m.order.begin(), m.order.end(), b.end() - (long)m.order.size());
+    size_t pointers = b.size();
+    b.resize(b.size() + 2 * (m.samples.size() + m.patterns.size()));
+    std::vector<size_t> headers;
+    for (size_t i = 0; i < m.samples.size(); i++) {
+        put16(&b, pointers + 2 * i, paragraph(&b));
+        headers.push_back(b.size());
+        b.resize(b.size() + 80);
+    }
+    for (size_t p = 0; p < m.patterns.size(); p++) {
+        if (!m.patterns[p].stored)
+            continue;
+        put16(&b, pointers + 2 * (m.samples.size() + p), paragraph(&b));
+        std::vector<unsigned char> data = packed(m.patterns[p]);
+        b.insert(b.end(), data.begin(), data.end());
+    }
+    for (size_t i = 0; i < m.samples.size(); i++) {
+        const S3W_SAMPLE &s = m.samples[i];
+        unsigned at = paragraph(&b);
+        size_t h = headers[i];
+        b[h] = 1;
+        b[h + 13] = (unsigned char)(at >> 16);
+        put16(&b, h + 14, at & 0xFFFF);
+        put32(&b, h + 16, (uint32_t)s.data.size());
+        put32(&b, h + 20, 0);
+        put32(&b, h + 24, (uint32_t)s.data.size());
+        b[h + 28] = 64;
+        b[h + 31] = s.data.empty() ? 0 : 1;  // looped
+        put32(&b, h + 32, 8363);
+        put_text(&b, h + 48, s.name, 28);
+        memcpy(&b[h + 76], "SCRS", 4);
+        for (int8_t v : s.data)
+            b.push_back((unsigned char)(v + 128));
+    }
+    return b;
+}
