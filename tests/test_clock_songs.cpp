@@ -25,6 +25,7 @@
 
 // A song shows as its name in the test list, not as the bytes of its record.
 void PrintTo(const SYNC_SONG &song, std::ostream *out) { *out << song.name; }
+void PrintTo(const XM_SYNC_SONG &song, std::ostream *out) { *out << song.name; }
 
 namespace {
 
@@ -32,7 +33,7 @@ const int FPS = 60;  // a frame loop as fast as a screen's refresh
 const long SAMPLES_PER_FRAME = VIDEO_SAMPLE_RATE / FPS;  // sample frames, at the offline player's rate
 const long SECONDS = 25;
 
-class ClockSongs : public ::testing::TestWithParam<SYNC_SONG> {
+template <typename SONG> class ClockTest : public ::testing::TestWithParam<SONG> {
 protected:
     void SetUp() override
     {
@@ -51,11 +52,9 @@ protected:
     }
 };
 
-TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
+// The clock against the player on the song in the module file `path`.
+void expect_clock_follows_player(const char *name, const std::string &path)
 {
-    const SYNC_SONG &song = GetParam();
-    std::string path = song.name + std::string(".mod");
-    ASSERT_TRUE(mw_write(path.c_str(), song.module)) << strerror(errno);
     char reason[512];
     current_module = module_read(path.c_str(), reason, sizeof reason);
     ASSERT_NE(current_module, nullptr) << reason;
@@ -83,10 +82,29 @@ TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
         offline_player_render(sound.data(), SAMPLES_PER_FRAME);
         clock_advance_frame(FPS);
     }
-    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%)\n", song.name, passes, within, counted,
+    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%)\n", name, passes, within, counted,
            100.0 * within / (counted ? counted : 1));
     EXPECT_GE(passes, 2) << "the song should start a new pass more than once";
     EXPECT_GE(within * 100, counted * 97);
+}
+
+using ClockSongs = ClockTest<SYNC_SONG>;
+using XmClockSongs = ClockTest<XM_SYNC_SONG>;
+
+TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)
+{
+    const SYNC_SONG &song = GetParam();
+    std::string path = song.name + std::string(".mod");
+    ASSERT_TRUE(mw_write(path.c_str(), song.module)) << strerror(errno);
+    expect_clock_follows_player(song.name, path);
+}
+
+TEST_P(XmClockSongs, ShownRowStaysWithinARowOfThePlayers)
+{
+    const XM_SYNC_SONG &song = GetParam();
+    std::string path = song.name + std::string(".xm");
+    ASSERT_TRUE(xw_write(path.c_str(), song.module)) << strerror(errno);
+    expect_clock_follows_player(song.name, path);
 }
 
 std::vector<SYNC_SONG> every_song()
@@ -98,5 +116,7 @@ std::vector<SYNC_SONG> every_song()
 
 INSTANTIATE_TEST_SUITE_P(Songs, ClockSongs, ::testing::ValuesIn(every_song()),
                          [](const ::testing::TestParamInfo<SYNC_SONG> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Songs, XmClockSongs, ::testing::ValuesIn(xm_sync_songs()),
+                         [](const ::testing::TestParamInfo<XM_SYNC_SONG> &info) { return std::string(info.param.name); });
 
 }  // namespace
