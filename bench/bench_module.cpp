@@ -16,16 +16,39 @@
 #include "analysis/analysis.h"
 #include "module/module.h"
 #include "modwriter.h"
+#include "xmwriter.h"
 #include "playback/duh_loader.h"
 
 namespace {
 
-// A 128-pattern module of `channels` channels written to a fresh file in the
-// system's temporary directory, removed when this goes out of scope. `path`
-// is empty when the file could not be made or written.
+// The largest MOD there is: 128 patterns of `channels` channels, every cell a note.
+std::vector<unsigned char> mod_bytes(int channels)
+{
+    MW_MODULE m;
+    m.title = "benchmark";
+    m.channels = channels;
+    m.tag = channels == 4 ? "M.K." : std::to_string(channels) + "CH";
+    m.samples[0].data.assign(2000, 40);
+    m.patterns.resize(128);
+    for (int p = 0; p < 128; p++) {
+        m.order.push_back((unsigned char)p);
+        for (int r = 0; r < 64; r++)
+            for (int ch = 0; ch < channels; ch++)
+                m.patterns[p].cell[r][ch] = mw_cell((r + ch) % 3 ? "C-2" : "A#3", 1 + ch, ch, r);
+    }
+    return mw_build(m);
+}
+
+// A module's bytes written to a fresh file in the
+// system's temporary directory (by default the 128-pattern MOD of `channels`
+// channels), removed when this goes out of scope. `path` is empty when the
+// file could not be made or written.
 class FullModuleFile {
 public:
-    explicit FullModuleFile(int channels)
+    explicit FullModuleFile(int channels) : FullModuleFile(mod_bytes(channels)) {}
+
+    // A fresh temporary file holding `bytes`.
+    explicit FullModuleFile(const std::vector<unsigned char> &bytes)
     {
         std::error_code no_directory;
         const std::filesystem::path directory = std::filesystem::temp_directory_path(no_directory);
@@ -37,19 +60,7 @@ public:
             return;
         close(fd);
         path = name;
-        MW_MODULE m;
-        m.title = "benchmark";
-        m.channels = channels;
-        m.tag = channels == 4 ? "M.K." : std::to_string(channels) + "CH";
-        m.samples[0].data.assign(2000, 40);
-        m.patterns.resize(128);
-        for (int p = 0; p < 128; p++) {
-            m.order.push_back((unsigned char)p);
-            for (int r = 0; r < 64; r++)
-                for (int ch = 0; ch < channels; ch++)
-                    m.patterns[p].cell[r][ch] = mw_cell((r + ch) % 3 ? "C-2" : "A#3", 1 + ch, ch, r);
-        }
-        written = mw_write(path.c_str(), m);
+        written = mw_write_bytes(path.c_str(), bytes);
     }
     ~FullModuleFile()
     {
@@ -102,9 +113,9 @@ private:
     int saved, null_fd;
 };
 
-void BM_ReadAndDump128Patterns(benchmark::State &state)
+// Reads and dumps the module in `file`, once per iteration.
+void read_and_dump(benchmark::State &state, const FullModuleFile &file)
 {
-    FullModuleFile file((int)state.range(0));
     MODULE *first = file.read(state);
     if (!first)
         return;
@@ -116,6 +127,12 @@ void BM_ReadAndDump128Patterns(benchmark::State &state)
         fflush(stdout);
         module_free(mod);
     }
+}
+
+void BM_ReadAndDump128Patterns(benchmark::State &state)
+{
+    FullModuleFile file((int)state.range(0));
+    read_and_dump(state, file);
 }
 BENCHMARK(BM_ReadAndDump128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
@@ -137,9 +154,8 @@ BENCHMARK(BM_Read128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchm
 // What the program does between start and its first frame, less the window
 // and the datafile: read, hand to DUMB (with its run through the song for
 // the loop points), dump and analyse.
-void BM_StartUp128Patterns(benchmark::State &state)
+void start_up(benchmark::State &state, const FullModuleFile &file)
 {
-    FullModuleFile file((int)state.range(0));
     MODULE *first = file.read(state);
     if (!first)
         return;
@@ -162,6 +178,46 @@ void BM_StartUp128Patterns(benchmark::State &state)
         module_free(mod);
     }
 }
+
+void BM_StartUp128Patterns(benchmark::State &state)
+{
+    FullModuleFile file((int)state.range(0));
+    start_up(state, file);
+}
 BENCHMARK(BM_StartUp128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The largest XM: 256 patterns of 256 rows, at `channels` channels, a note
+// and an instrument in every cell and an effect on every fourth row (the
+// most a 64-channel pattern's 16-bit packed size leaves room for).
+std::vector<unsigned char> largest_xm_bytes(int channels)
+{
+    XW_MODULE m;
+    m.title = "benchmark";
+    m.channels = channels;
+    m.instruments = {xw_tone("tone", 32), xw_tone("high", 8)};
+    for (int p = 0; p < 256; p++) {
+        m.order.push_back((unsigned char)p);
+        XW_PATTERN pattern = xw_pattern(256, channels);
+        for (int r = 0; r < 256; r++)
+            for (int ch = 0; ch < channels; ch++)
+                pattern.at(r, ch) = xw_cell((r + ch) % 3 ? "C-4" : "A#6", 1 + ch % 2, 0, r % 4 ? 0 : 0xA, r % 4 ? 0 : 1);
+        m.patterns.push_back(pattern);
+    }
+    return xw_build(m);
+}
+
+void BM_ReadAndDumpLargestXm(benchmark::State &state)
+{
+    FullModuleFile file(largest_xm_bytes((int)state.range(0)));
+    read_and_dump(state, file);
+}
+BENCHMARK(BM_ReadAndDumpLargestXm)->ArgName("channels")->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpLargestXm(benchmark::State &state)
+{
+    FullModuleFile file(largest_xm_bytes((int)state.range(0)));
+    start_up(state, file);
+}
+BENCHMARK(BM_StartUpLargestXm)->ArgName("channels")->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
