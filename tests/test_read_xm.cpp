@@ -5,7 +5,9 @@
 
 #include <dumb.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +27,9 @@ struct READ_RESULT {
 READ_RESULT read_bytes(const std::vector<unsigned char> &bytes, const char *name = "fixture.xm")
 {
     std::vector<unsigned char> copy = bytes;
-    copy.push_back(0);  // fmemopen wants a buffer of at least one byte; the size below leaves it out
-    FILE *f = fmemopen(copy.data(), bytes.size() ? bytes.size() : 1, "rb");
+    FILE *f = fmemopen(copy.data(), copy.size(), "rb");
     char reason[512] = "";
-    MODULE *mod = f && !bytes.empty() ? module_read_stream(f, name, reason, sizeof reason) : nullptr;
+    MODULE *mod = f ? module_read_stream(f, name, reason, sizeof reason) : nullptr;
     if (f)
         fclose(f);
     return {mod, reason};
@@ -327,6 +328,49 @@ TEST(XmAnalysis, RolesAndNoteLengths)
     // Drawn at the MOD heights: XM's octave 5 is a MOD's 3.
     EXPECT_EQ(module_picture_octave(r.mod, module_cell(r.mod, 0, 4, 0)), 3);
     module_free(r.mod);
+}
+
+// The player is handed the file as it is, unless a pattern holds no cells or
+// the order list names one the file lacks: those come as patterns of empty
+// rows (64 for a missing one), and everything else stays as it was.
+TEST(XmPlayerImage, GivesCelllessPatternsTheirRows)
+{
+    XW_MODULE m = song({0, 1, 2, 1}, {8, 20, 3}, 2);
+    m.patterns[0].at(7, 1) = xw_cell("D-3", 2, 0x20, 0xF, 3);
+    m.patterns[2].at(2, 0) = xw_cell("===", 0);
+    std::vector<unsigned char> plain = xw_build(m);
+    READ_RESULT r = read_bytes(plain);
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    std::vector<unsigned char> image = plain;
+    module_player_bytes(r.mod, &image);
+    EXPECT_EQ(image, plain) << "nothing to rewrite";
+
+    m.patterns[1].packed_size = 0;
+    m.order = {0, 1, 4, 2};
+    module_free(r.mod);
+    std::vector<unsigned char> bytes = xw_build(m);
+    READ_RESULT held = read_bytes(bytes);
+    ASSERT_NE(held.mod, nullptr) << held.error;
+    image = bytes;
+    module_player_bytes(held.mod, &image);
+    READ_RESULT given = read_bytes(image);
+    ASSERT_NE(given.mod, nullptr) << given.error;
+    ASSERT_EQ(given.mod->patterns.size(), 5u);
+    const int rows[] = {8, 20, 3, 64, 64};
+    for (int p = 0; p < 5; p++) {
+        SCOPED_TRACE("pattern " + std::to_string(p));
+        ASSERT_EQ(module_pattern_rows(given.mod, p), rows[p]);
+        for (int row = 0; row < rows[p]; row++)
+            for (int ch = 0; ch < 2; ch++)
+                EXPECT_EQ(0, memcmp(module_cell(given.mod, p, row, ch), module_cell(held.mod, p, row, ch), sizeof(CELL)));
+    }
+    EXPECT_EQ(given.mod->instrument_names, held.mod->instrument_names);
+    EXPECT_EQ(given.mod->sample_names, held.mod->sample_names);
+    // The instruments and their samples follow the patterns unchanged.
+    std::vector<unsigned char> tail(bytes.end() - 2 * (263 + 40 + 256), bytes.end());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), image.end() - (long)tail.size()));
+    module_free(given.mod);
+    module_free(held.mod);
 }
 
 namespace {
