@@ -215,6 +215,31 @@ bool read_sample_headers(MODULE_INPUT *in, MODULE *mod, int number, long at, int
     return true;
 }
 
+// The `samples` samples of instrument `number`, whose header starts at
+// `start` and declares `header_size` bytes: their names into the record, and
+// `*end` past their sample data.
+bool read_samples(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_t header_size, int samples,
+                  long *end)
+{
+    unsigned char size_field[4];
+    std::string what = "the header of instrument " + std::to_string(number);
+    if (!read_at(in, start + XM_SAMPLE_HEADER_SIZE_AT, size_field, sizeof size_field, what.c_str()))
+        return false;
+    uint32_t sample_header_size = le32(size_field);
+    if (sample_header_size < XM_SAMPLE_HEADER)
+        return refuse(in, "Module file %s declares sample headers of %u bytes in instrument %i; their fields need %i",
+                      in->name, (unsigned)sample_header_size, number, (int)XM_SAMPLE_HEADER);
+    long headers_at = start + (long)header_size, data_bytes;
+    if (!read_sample_headers(in, mod, number, headers_at, samples, sample_header_size, &data_bytes))
+        return false;
+    long data_at = headers_at + (long)samples * sample_header_size;
+    if (data_at > in->size || data_bytes > in->size - data_at)
+        return refuse(in, "Module file %s is cut short in the sample data of instrument %i: it needs %ld bytes, it has %ld",
+                      in->name, number, data_at + data_bytes, in->size);
+    *end = data_at + data_bytes;
+    return true;
+}
+
 // Instrument `number` at `*at`: its name, its samples' names, and `*at`
 // moved past its sample data.
 bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
@@ -232,26 +257,11 @@ bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
     if (samples > XM_MOST_SAMPLES)
         return refuse(in, "Module file %s has %i samples in instrument %i; an instrument holds at most %i", in->name,
                       samples, number, (int)XM_MOST_SAMPLES);
-    long samples_at = *at + (long)header_size;
-    unsigned char size_field[4];
-    if (samples > 0 && !read_at(in, *at + XM_SAMPLE_HEADER_SIZE_AT, size_field, sizeof size_field, what.c_str()))
-        return false;
-    *at = samples_at;
-    if (samples == 0)
+    if (samples == 0) {
+        *at += (long)header_size;
         return true;
-    uint32_t sample_header_size = le32(size_field);
-    if (sample_header_size < XM_SAMPLE_HEADER)
-        return refuse(in, "Module file %s declares sample headers of %u bytes in instrument %i; their fields need %i",
-                      in->name, (unsigned)sample_header_size, number, (int)XM_SAMPLE_HEADER);
-    long data_bytes;
-    if (!read_sample_headers(in, mod, number, samples_at, samples, sample_header_size, &data_bytes))
-        return false;
-    long data_at = samples_at + (long)samples * sample_header_size;
-    if (data_at > in->size || data_bytes > in->size - data_at)
-        return refuse(in, "Module file %s is cut short in the sample data of instrument %i: it needs %ld bytes, it has %ld",
-                      in->name, number, data_at + data_bytes, in->size);
-    *at = data_at + data_bytes;
-    return true;
+    }
+    return read_samples(in, mod, number, *at, header_size, samples, at);
 }
 
 }  // namespace
