@@ -1,5 +1,5 @@
 // Reading and dumping the largest MOD there is, 128 patterns, at four and at
-// 32 channels, and the largest S3M and IT the tests write, and the whole
+// 32 channels, and the largest XM, S3M and IT the tests write, and the whole
 // start-up work on them: read, loaded into the player, dumped and analysed.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,7 @@
 #include "itwriter.h"
 #include "modwriter.h"
 #include "s3mwriter.h"
+#include "xmwriter.h"
 #include "playback/duh_loader.h"
 
 namespace {
@@ -181,6 +182,38 @@ void start_up(benchmark::State &state, const FullModuleFile &file)
 
 void BM_StartUp128Patterns(benchmark::State &state) { start_up(state, FullModuleFile((int)state.range(0))); }
 BENCHMARK(BM_StartUp128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The largest XM: 256 patterns of 256 rows, at `channels` channels, a note
+// and an instrument in every cell and an effect on every fourth row (the
+// most a 64-channel pattern's 16-bit packed size leaves room for).
+std::vector<unsigned char> largest_xm_bytes(int channels)
+{
+    XW_MODULE m;
+    m.title = "benchmark";
+    m.channels = channels;
+    m.instruments = {xw_tone("tone", 32), xw_tone("high", 8)};
+    for (int p = 0; p < 256; p++) {
+        m.order.push_back((unsigned char)p);
+        XW_PATTERN pattern = xw_pattern(256, channels);
+        for (int r = 0; r < 256; r++)
+            for (int ch = 0; ch < channels; ch++)
+                pattern.at(r, ch) = xw_cell((r + ch) % 3 ? "C-4" : "A#6", 1 + ch % 2, 0, r % 4 ? 0 : 0xA, r % 4 ? 0 : 1);
+        m.patterns.push_back(pattern);
+    }
+    return xw_build(m);
+}
+
+void BM_ReadAndDumpLargestXm(benchmark::State &state)
+{
+    read_and_dump(state, FullModuleFile(largest_xm_bytes((int)state.range(0))));
+}
+BENCHMARK(BM_ReadAndDumpLargestXm)->ArgName("channels")->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpLargestXm(benchmark::State &state)
+{
+    start_up(state, FullModuleFile(largest_xm_bytes((int)state.range(0))));
+}
+BENCHMARK(BM_StartUpLargestXm)->ArgName("channels")->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // The largest S3M the tests write: 128 patterns of 64 rows on all 32
 // channel slots, a note in every cell.

@@ -27,6 +27,7 @@
 // A song shows as its name in the test list, not as the bytes of its record.
 void PrintTo(const SYNC_SONG &song, std::ostream *out) { *out << song.name; }
 void PrintTo(const WRITTEN_SONG &song, std::ostream *out) { *out << song.name; }
+void PrintTo(const XM_SYNC_SONG &song, std::ostream *out) { *out << song.name; }
 
 namespace {
 
@@ -119,6 +120,20 @@ std::vector<SYNC_SONG> every_song()
 
 INSTANTIATE_TEST_SUITE_P(Songs, ClockSongs, ::testing::ValuesIn(every_song()),
                          [](const ::testing::TestParamInfo<SYNC_SONG> &info) { return std::string(info.param.name); });
+// The MOD songs in XM form, and patterns of their own lengths with key-offs.
+class XmClockSongs : public ClockSongsBase, public ::testing::WithParamInterface<XM_SYNC_SONG> {};
+
+TEST_P(XmClockSongs, ShownRowStaysWithinARowOfThePlayers)
+{
+    const XM_SYNC_SONG &song = GetParam();
+    std::string path = song.name + std::string(".xm");
+    ASSERT_TRUE(xw_write(path.c_str(), song.module)) << strerror(errno);
+    follow_the_player(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, XmClockSongs, ::testing::ValuesIn(xm_sync_songs()),
+                         [](const ::testing::TestParamInfo<XM_SYNC_SONG> &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Songs, ClockTrackerSongs, ::testing::ValuesIn(tracker_songs()),
                          [](const ::testing::TestParamInfo<WRITTEN_SONG> &info) {
                              std::string name = info.param.name;

@@ -116,6 +116,8 @@ protected:
             for (const SYNC_SONG &s : table)
                 ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
         ASSERT_TRUE(write_tracker_songs()) << strerror(errno);
+        for (const XM_SYNC_SONG &s : xm_sync_songs())
+            ASSERT_TRUE(xw_write((s.name + std::string(".xm")).c_str(), s.module)) << strerror(errno);
     }
 };
 
@@ -179,13 +181,16 @@ std::vector<std::string> song_files()
             files.push_back(s.name + std::string(".mod"));
     for (const WRITTEN_SONG &s : tracker_songs())
         files.push_back(s.name);
+    for (const XM_SYNC_SONG &s : xm_sync_songs())
+        files.push_back(s.name + std::string(".xm"));
     return files;
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, RenderSync, ::testing::ValuesIn(song_files()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              std::string name = info.param.substr(info.param.rfind('/') + 1);
-                             return name.substr(0, name.find('.'));
+                             size_t dot = name.find('.');
+                             return name.substr(0, dot) + (name.substr(dot) == ".xm" ? "_xm" : "");
                          });
 
 }  // namespace

@@ -68,7 +68,7 @@ struct FORMAT_MARK {
     bool (*read)(MODULE_INPUT *, MODULE *);
 };
 static const FORMAT_MARK format_marks[] = {
-    {0, "Extended Module: ", nullptr},
+    {0, "Extended Module: ", read_xm},
     {0, "IMPM", read_it},
     {44, "SCRM", read_s3m},
 };
@@ -173,6 +173,8 @@ void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes)
 {
     if (mod->notation == NOTATION_MOD)
         mod_player_image(bytes);
+    else if (mod->notation == NOTATION_XM)
+        xm_player_image(bytes);
 }
 
 bool module_cell_is_arpeggio(const MODULE *mod, const CELL *c)

@@ -99,7 +99,10 @@ MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
 // player is to read them: the file as it is, except for the MOD tags the
 // player does not place, which are rewritten to the equal ones it does
 // ("CD61" and "FA06" to "6CHN", "FA08" to "8CHN", "FA04" to "M.K.", and
-// "FLT8" to "8CHN" with each pattern's two halves laid side by side). False
+// "FLT8" to "8CHN" with each pattern's two halves laid side by side), and
+// the XM patterns stored without cells, or named by the order list but not
+// stored, which the player is handed as patterns of empty rows so that it
+// reports each of their rows as it plays them. False
 // with `reason` naming the file when it cannot be read.
 bool module_player_image(const MODULE *mod, const char *filename, std::vector<unsigned char> *bytes, char *reason,
                          size_t size);

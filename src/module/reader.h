@@ -44,9 +44,15 @@ CELL empty_cell();
 
 // The readers, each called with the file at offset 0 and a fresh record.
 bool read_mod(MODULE_INPUT *in, MODULE *mod);
+bool read_xm(MODULE_INPUT *in, MODULE *mod);
 bool read_s3m(MODULE_INPUT *in, MODULE *mod);
 bool read_it(MODULE_INPUT *in, MODULE *mod);
 
 // Rewrites a MOD file's bytes into a form the player places (see
 // module_player_image); leaves any other file as it is.
 void mod_player_image(std::vector<unsigned char> *bytes);
+
+// Rewrites an XM file's bytes so that the player reports every row of every
+// pattern it plays: patterns stored without cells, and patterns the order
+// list names but the file lacks, become patterns of empty rows.
+void xm_player_image(std::vector<unsigned char> *bytes);

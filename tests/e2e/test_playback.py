@@ -12,6 +12,7 @@ import unittest
 import frame_log
 import harness
 import songs
+import xmbytes
 from helpers import helper
 
 RATE = harness.SAMPLE_RATE
@@ -93,6 +94,31 @@ class SoundTest(PlaybackTestCase):
         result = self.run_sivrel(module=harness.demo_module(), seconds=window + 2.5)
         self.assertEqual(result.returncode, 0, result)
         lag, corr = self.correlate(result, harness.demo_module(), window)
+        self.assertGreaterEqual(corr, 0.9, "recording (lag %d) unlike the offline render" % lag)
+
+
+class XmTest(PlaybackTestCase):
+    def test_xm_plays_as_dumb_renders_it_and_reports_to_the_end(self):
+        """An XM in the module file's place: patterns of 48 and 80 rows over
+        six channels, key offs. The program reads it by its content, prints
+        the dump and the analysis to their ends and plays what DUMB renders."""
+        cells = {}
+        for row in range(0, 80, 4):
+            cells[(row, 0)] = (xmbytes.note("C-3" if row % 8 else "G-2"), 1)
+            cells[(row + 2, 5)] = (xmbytes.note(["C-5", "E-5", "G-5", "B-5"][row // 4 % 4]), 2, 0x30)
+            cells[(row + 3, 5)] = (xmbytes.note("==="),)
+        module = xmbytes.module(b"xm end to end", 6, [0, 1, 0],
+                                [xmbytes.pattern(48, 6, cells), xmbytes.pattern(80, 6, cells)],
+                                [xmbytes.instrument(b"bass", 64), xmbytes.instrument(b"lead", 16)])
+        window = 5.0
+        result = self.run_sivrel(module=module, seconds=window + 2.5)
+        self.assert_left_on_first_escape(result)
+        self.assertTrue(result.stdout.startswith("Title: xm end to end\n\nTracker: xmbytes\nChannels: 6\n"),
+                        result.stdout[:200])
+        self.assertIn("Pattern 1\n", result.stdout)
+        self.assertIn("\nEND OF MODULE DATA\n", result.stdout)
+        self.assertTrue(result.stdout.endswith("END OF ANALYSIS\n"), result.stdout[-200:])
+        lag, corr = self.correlate(result, module, window)
         self.assertGreaterEqual(corr, 0.9, "recording (lag %d) unlike the offline render" % lag)
 
 

@@ -1,6 +1,9 @@
 #include "sync_songs.h"
 
 #include <cmath>
+#include <string>
+
+#include "module/mod_format.h"
 
 namespace {
 
@@ -110,5 +113,92 @@ std::vector<SYNC_SONG> sync_songs()
     songs.push_back({"speed_change_inside_pattern", song({0, 1}, 2, 6, {{20, 0xF, 4}, {40, 0xF, 8}, {52, 0xF, 5}})});
     // 125 * 24 / 9 = 333.3 ticks a second; breaks at row 31 keep the patterns short.
     songs.push_back({"tempo_125_speed_9", song({0, 1}, 2, 9, {{31, 0xD, 0}})});
+    return songs;
+}
+
+namespace {
+
+// The XM note byte of a MOD period: the same pitch names two octaves up, as
+// XM numbers them (a MOD's C-2 is an XM's C-4).
+int xm_note(int period)
+{
+    for (int i = 0; i < MOD_NOTES; i++)
+        if (note_periods[i] == period)
+            return i + 2 * 12 + 1;
+    return 0;
+}
+
+XW_INSTRUMENT xm_instrument(const MW_SAMPLE &s)
+{
+    XW_INSTRUMENT instrument;
+    instrument.name = s.name;
+    if (s.data.empty())
+        return instrument;
+    XW_SAMPLE sample;
+    sample.name = s.name;
+    sample.data = s.data;
+    sample.loop_start = s.loop_start;
+    sample.loop_length = s.loop_length > 2 ? s.loop_length : 0;
+    sample.volume = s.volume;
+    instrument.samples.push_back(sample);
+    return instrument;
+}
+
+// `m` as an XM: the MOD effects are XM's effects 0-F.
+XW_MODULE xm_form(const MW_MODULE &m)
+{
+    XW_MODULE x;
+    x.title = m.title;
+    x.channels = m.channels;
+    x.order = m.order;
+    x.restart = m.restart < (int)m.order.size() ? m.restart : 0;
+    for (const MW_PATTERN &p : m.patterns) {
+        XW_PATTERN xp = xw_pattern(64, m.channels);
+        for (int row = 0; row < 64; row++)
+            for (int ch = 0; ch < m.channels; ch++) {
+                const MW_CELL &c = p.cell[row][ch];
+                xp.at(row, ch) = {xm_note(c.period), c.sample, 0, c.effect, c.param};
+            }
+        x.patterns.push_back(xp);
+    }
+    int used = 0;
+    for (int s = 0; s < 31; s++)
+        if (!m.samples[s].data.empty())
+            used = s + 1;
+    for (int s = 0; s < used; s++)
+        x.instruments.push_back(xm_instrument(m.samples[s]));
+    return x;
+}
+
+// Patterns of 32, 100 and 7 rows, one played twice, with key offs, a break
+// into row 50 of the long one, and a speed change inside it.
+XW_MODULE own_lengths()
+{
+    XW_MODULE x = xm_form(song({0}, 1, 4, {}));
+    x.order = {0, 1, 2, 1, 0};
+    XW_PATTERN full = x.patterns[0];
+    x.patterns.clear();
+    for (int rows : {32, 100, 7}) {
+        XW_PATTERN p = xw_pattern(rows, 4);
+        for (int row = 0; row < rows; row++)
+            for (int ch = 0; ch < 4; ch++)
+                p.at(row, ch) = full.at(row % 64, ch);
+        for (int row = 3; row < rows; row += 8)
+            p.at(row, 0) = xw_cell("===", 0);
+        x.patterns.push_back(p);
+    }
+    x.patterns[1].at(70, 2) = {0, 0, 0, 0xF, 5};
+    x.patterns[2].at(6, 2) = {0, 0, 0, 0xD, 0x50};
+    return x;
+}
+
+}  // namespace
+
+std::vector<XM_SYNC_SONG> xm_sync_songs()
+{
+    std::vector<XM_SYNC_SONG> songs;
+    for (const SYNC_SONG &s : sync_songs())
+        songs.push_back({s.name, xm_form(s.module)});
+    songs.push_back({"patterns_of_their_own_lengths", own_lengths()});
     return songs;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modwriter.h"
+#include "xmwriter.h"
 
 struct SYNC_SONG {
     const char *name;  // also the file name, NAME.mod
@@ -19,3 +20,13 @@ std::vector<SYNC_SONG> sync_songs();
 // Songs of six and eight channels (the eight stored as FLT8), with their
 // roles on channels a four-channel song does not have.
 std::vector<SYNC_SONG> many_channel_songs();
+
+struct XM_SYNC_SONG {
+    const char *name;  // also the file name, NAME.xm
+    XW_MODULE module;
+};
+
+// The songs of sync_songs() as XMs, with the same notes, effects and
+// samples, and songs only an XM can hold: patterns of their own lengths and
+// notes ended by key offs.
+std::vector<XM_SYNC_SONG> xm_sync_songs();

@@ -38,7 +38,10 @@ int main(int argc, char **argv)
     const long rate = 44100;
     long total = static_cast<long>(std::atof(argv[2]) * rate);
     dumb_register_stdfiles();
-    DUH *duh = dumb_load_mod_quick(argv[1]);
+    // An XM by its mark, as the program tells it; anything else as a MOD.
+    DUH *duh = dumb_load_xm_quick(argv[1]);
+    if (!duh)
+        duh = dumb_load_mod_quick(argv[1]);
     if (!duh) {
         std::fprintf(stderr, "render_offline: cannot load %s\n", argv[1]);
         return 1;

@@ -1,0 +1,347 @@
+// XM reader: header, order list, instrument and sample names, and every
+// pattern at its own row count. Sample data is stepped over by its declared
+// sizes, never decoded. Every read is checked; a file that ends early, holds
+// counts past what the format allows or packs a pattern past its declared
+// size is refused whole.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "module/reader.h"
+#include "module/xm_format.h"
+
+namespace {
+
+// The header's facts that only the dump shows.
+struct XM_FACTS {
+    int patterns, instruments;
+    std::string tracker;
+    bool linear;
+    unsigned speed, tempo;
+};
+
+// Where a pattern's packed cells are, found by the first walk over the file.
+struct PACKED_PATTERN {
+    int rows;
+    long data_at;
+    unsigned data_bytes;
+};
+
+std::string number_text(const char *key, long value) { return std::string(key) + ": " + std::to_string(value); }
+
+bool read_counts(MODULE_INPUT *in, const unsigned char *h, MODULE *mod, XM_FACTS *facts)
+{
+    int *patterns = &facts->patterns, *instruments = &facts->instruments;
+    mod->song_length = (int)le16(h + XM_SONG_LENGTH_AT);
+    mod->restart_position = (int)le16(h + XM_RESTART_AT);
+    mod->channels = (int)le16(h + XM_CHANNELS_AT);
+    *patterns = (int)le16(h + XM_PATTERNS_AT);
+    *instruments = (int)le16(h + XM_INSTRUMENTS_AT);
+    if (mod->channels < 1 || mod->channels > XM_MOST_CHANNELS)
+        return refuse(in, "Module file %s has %i channels; an XM of 1 to %i channels can be shown", in->name,
+                      mod->channels, (int)XM_MOST_CHANNELS);
+    if (mod->song_length > XM_POSITIONS)
+        return refuse(in, "Module file %s has a song length of %i; at most %i positions fit", in->name,
+                      mod->song_length, (int)XM_POSITIONS);
+    if (*patterns > XM_MOST_PATTERNS)
+        return refuse(in, "Module file %s has %i patterns; an XM holds at most %i", in->name, *patterns,
+                      (int)XM_MOST_PATTERNS);
+    if (*instruments > XM_MOST_INSTRUMENTS)
+        return refuse(in, "Module file %s has %i instruments; an XM holds at most %i", in->name, *instruments,
+                      (int)XM_MOST_INSTRUMENTS);
+    return true;
+}
+
+// The header's fields and the order list; `patterns_at` is where the first
+// pattern starts.
+bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_at)
+{
+    unsigned char h[XM_FIXED_BYTES];
+    if (in->size < XM_FIXED_BYTES)
+        return refuse(in, "Module file %s is too short: %ld bytes, an XM header needs %i", in->name, in->size,
+                      (int)XM_FIXED_BYTES);
+    if (!read_at(in, 0, h, sizeof h, "the header"))
+        return false;
+    unsigned version = le16(h + XM_VERSION_AT);
+    if (version != XM_VERSION)
+        return refuse(in, "Module file %s is an XM of version %X.%02X; only version 1.04 is read", in->name,
+                      version >> 8, version & 0xFF);
+    uint32_t header_size = le32(h + XM_HEADER_SIZE_AT);
+    if (header_size < XM_HEADER_FIELDS)
+        return refuse(in, "Module file %s declares a header of %u bytes; its fields need %i", in->name,
+                      (unsigned)header_size, (int)XM_HEADER_FIELDS);
+    *patterns_at = XM_HEADER_SIZE_AT + (long)header_size;
+    if (!read_counts(in, h, mod, facts))
+        return false;
+    if (!read_at(in, XM_ORDER_AT, mod->order, (size_t)mod->song_length, "the order list"))
+        return false;
+    mod->notation = NOTATION_XM;
+    mod->title.assign((const char *)h + XM_TITLE_AT, XM_TITLE_BYTES);
+    mod->names_numbered_from = 1;
+    mod->instrument_slots = facts->instruments;
+    mod->octaves_above_mod = 2;  // XM's C-4 sounds as a MOD's C-2
+    facts->tracker = field_text(h + XM_TRACKER_AT, XM_TRACKER_BYTES);
+    facts->linear = le16(h + XM_FLAGS_AT) & 1;
+    facts->speed = le16(h + XM_SPEED_AT);
+    facts->tempo = le16(h + XM_TEMPO_AT);
+    return true;
+}
+
+// The header lines of the dump, once the samples are counted.
+std::vector<std::string> header_lines(const MODULE *mod, const XM_FACTS &facts)
+{
+    return {
+        "Tracker: " + facts.tracker,
+        number_text("Channels", mod->channels),
+        number_text("Patterns", facts.patterns),
+        number_text("Instruments", facts.instruments),
+        number_text("Samples", (long)mod->sample_names.size()),
+        number_text("Restart position", mod->restart_position),
+        std::string("Frequencies: ") + (facts.linear ? "linear" : "Amiga"),
+        number_text("Speed", facts.speed),
+        number_text("Tempo", facts.tempo),
+    };
+}
+
+// The pattern headers from `at` on: each pattern's rows and where its packed
+// cells are; `end` is where the instruments start.
+bool find_patterns(MODULE_INPUT *in, long at, int count, std::vector<PACKED_PATTERN> *found, long *end)
+{
+    for (int p = 0; p < count; p++) {
+        unsigned char h[XM_PATTERN_HEADER];
+        std::string what = "the header of pattern " + std::to_string(p);
+        if (!read_at(in, at, h, sizeof h, what.c_str()))
+            return false;
+        uint32_t header_length = le32(h);
+        int rows = (int)le16(h + XM_PATTERN_ROWS_AT);
+        if (header_length < XM_PATTERN_HEADER)
+            return refuse(in, "Module file %s declares a header of %u bytes for pattern %i; its fields need %i",
+                          in->name, (unsigned)header_length, p, (int)XM_PATTERN_HEADER);
+        if (rows < 1 || rows > XM_MOST_ROWS)
+            return refuse(in, "Module file %s has %i rows in pattern %i; a pattern has 1 to %i", in->name, rows, p,
+                          (int)XM_MOST_ROWS);
+        PACKED_PATTERN packed = {rows, at + (long)header_length, le16(h + XM_PATTERN_SIZE_AT)};
+        if (packed.data_at > in->size || (long)packed.data_bytes > in->size - packed.data_at)
+            return refuse(in, "Module file %s is cut short inside pattern %i: it needs %ld bytes", in->name, p,
+                          packed.data_at + (long)packed.data_bytes);
+        found->push_back(packed);
+        at = packed.data_at + packed.data_bytes;
+    }
+    *end = at;
+    return true;
+}
+
+// One cell from `data` at `*pos`: a full five-byte cell, or a mask byte and
+// the fields it names. False when the cell runs past `size`.
+bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell)
+{
+    unsigned mask = 0x1F;
+    if (data[*pos] & XM_CELL_PACKED)
+        mask = data[(*pos)++] & 0x1F;
+    unsigned char field[XM_CELL_FIELDS] = {};
+    for (int f = 0; f < XM_CELL_FIELDS; f++) {
+        if (!(mask & 1u << f))
+            continue;
+        if (*pos >= size)
+            return false;
+        field[f] = data[(*pos)++];
+    }
+    int note = field[0];
+    if (note >= 1 && note <= XM_HIGHEST_NOTE) {
+        cell->note = (unsigned char)((note - 1) % NOTE_NAMES);
+        cell->octave = (unsigned char)((note - 1) / NOTE_NAMES);
+    } else if (note == XM_NOTE_OFF) {
+        cell->note = NOTE_OFF;
+    }
+    cell->instrument = field[1];
+    cell->volume = field[2] ? field[2] : (unsigned char)NO_VOLUME;
+    cell->effect = field[3];
+    cell->param = field[4];
+    return true;
+}
+
+// Pattern `p`'s packed cells, row by row and channel by channel, into the
+// record. Packed data that ends before the last row leaves the rest empty.
+bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &packed,
+                    std::vector<unsigned char> *data)
+{
+    data->resize(packed.data_bytes);
+    std::string what = "pattern " + std::to_string(p);
+    if (packed.data_bytes && !read_at(in, packed.data_at, data->data(), data->size(), what.c_str()))
+        return false;
+    size_t pos = 0;
+    for (int r = 0; r < packed.rows && pos < data->size(); r++) {
+        CELL *row = row_to_fill(mod, p, r);
+        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++)
+            if (!unpack_cell(data->data(), data->size(), &pos, &row[ch]))
+                return refuse(in, "Module file %s packs row %i of pattern %i past the pattern's %u bytes", in->name,
+                              r, p, packed.data_bytes);
+    }
+    return true;
+}
+
+bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end)
+{
+    std::vector<PACKED_PATTERN> found;
+    if (!find_patterns(in, at, count, &found, end))
+        return false;
+    std::vector<int> rows;
+    for (const PACKED_PATTERN &packed : found)
+        rows.push_back(packed.rows);
+    layout_patterns(mod, rows);
+    std::vector<unsigned char> data;
+    for (int p = 0; p < count; p++)
+        if (!unpack_pattern(in, mod, p, found[p], &data))
+            return false;
+    return true;
+}
+
+// The sample headers of instrument `number` at `at` (`count` of `header_size`
+// bytes each): their names into the record, and the bytes of sample data
+// that follow them into `data_bytes`.
+bool read_sample_headers(MODULE_INPUT *in, MODULE *mod, int number, long at, int count, uint32_t header_size,
+                         long *data_bytes)
+{
+    *data_bytes = 0;
+    for (int s = 0; s < count; s++) {
+        unsigned char h[XM_SAMPLE_HEADER];
+        std::string what = "sample " + std::to_string(s + 1) + " of instrument " + std::to_string(number);
+        if (!read_at(in, at + (long)s * header_size, h, sizeof h, what.c_str()))
+            return false;
+        mod->sample_names.push_back(field_text(h + XM_SAMPLE_NAME_AT, XM_NAME_BYTES));
+        *data_bytes += le32(h);
+    }
+    return true;
+}
+
+// The `samples` samples of instrument `number`, whose header starts at
+// `start` and declares `header_size` bytes: their names into the record, and
+// `*end` past their sample data.
+bool read_samples(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_t header_size, int samples,
+                  long *end)
+{
+    unsigned char size_field[4];
+    std::string what = "the header of instrument " + std::to_string(number);
+    if (!read_at(in, start + XM_SAMPLE_HEADER_SIZE_AT, size_field, sizeof size_field, what.c_str()))
+        return false;
+    uint32_t sample_header_size = le32(size_field);
+    if (sample_header_size < XM_SAMPLE_HEADER)
+        return refuse(in, "Module file %s declares sample headers of %u bytes in instrument %i; their fields need %i",
+                      in->name, (unsigned)sample_header_size, number, (int)XM_SAMPLE_HEADER);
+    long headers_at = start + (long)header_size, data_bytes;
+    if (!read_sample_headers(in, mod, number, headers_at, samples, sample_header_size, &data_bytes))
+        return false;
+    long data_at = headers_at + (long)samples * sample_header_size;
+    if (data_at > in->size || data_bytes > in->size - data_at)
+        return refuse(in, "Module file %s is cut short in the sample data of instrument %i: it needs %ld bytes, it has %ld",
+                      in->name, number, data_at + data_bytes, in->size);
+    *end = data_at + data_bytes;
+    return true;
+}
+
+// Instrument `number` at `*at`: its name, its samples' names, and `*at`
+// moved past its sample data.
+bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
+{
+    unsigned char h[XM_INSTRUMENT_FIELDS];
+    std::string what = "the header of instrument " + std::to_string(number);
+    if (!read_at(in, *at, h, sizeof h, what.c_str()))
+        return false;
+    uint32_t header_size = le32(h);
+    int samples = (int)le16(h + XM_INSTRUMENT_SAMPLES_AT);
+    mod->instrument_names.push_back(field_text(h + XM_INSTRUMENT_NAME_AT, XM_NAME_BYTES));
+    if (header_size < XM_INSTRUMENT_FIELDS)
+        return refuse(in, "Module file %s declares a header of %u bytes for instrument %i; its fields need %i",
+                      in->name, (unsigned)header_size, number, (int)XM_INSTRUMENT_FIELDS);
+    if (samples > XM_MOST_SAMPLES)
+        return refuse(in, "Module file %s has %i samples in instrument %i; an instrument holds at most %i", in->name,
+                      samples, number, (int)XM_MOST_SAMPLES);
+    if (samples == 0) {
+        *at += (long)header_size;
+        return true;
+    }
+    return read_samples(in, mod, number, *at, header_size, samples, at);
+}
+
+}  // namespace
+
+bool read_xm(MODULE_INPUT *in, MODULE *mod)
+{
+    XM_FACTS facts;
+    long at = 0;
+    if (!read_header(in, mod, &facts, &at) || !read_patterns(in, mod, facts.patterns, at, &at))
+        return false;
+    for (int i = 1; i <= facts.instruments; i++)
+        if (!read_instrument(in, mod, i, &at))
+            return false;
+    mod->header_lines = header_lines(mod, facts);
+    return true;
+}
+
+namespace {
+
+// An empty pattern as the player is to read it: `rows` rows of `channels`
+// bare mask bytes, after a pattern header of `header_length` bytes.
+void put_empty_pattern(std::vector<unsigned char> *out, const unsigned char *header, uint32_t header_length, int rows,
+                       int channels)
+{
+    size_t at = out->size();
+    out->insert(out->end(), header, header + header_length);
+    unsigned size = (unsigned)(rows * channels);
+    (*out)[at + XM_PATTERN_ROWS_AT] = (unsigned char)(rows & 0xFF);
+    (*out)[at + XM_PATTERN_ROWS_AT + 1] = (unsigned char)(rows >> 8);
+    (*out)[at + XM_PATTERN_SIZE_AT] = (unsigned char)(size & 0xFF);
+    (*out)[at + XM_PATTERN_SIZE_AT + 1] = (unsigned char)(size >> 8);
+    out->insert(out->end(), size, XM_CELL_PACKED);
+}
+
+int highest_pattern_named(const unsigned char *b)
+{
+    int highest = -1, length = (int)le16(b + XM_SONG_LENGTH_AT);
+    for (int c = 0; c < length && c < XM_POSITIONS; c++)
+        highest = b[XM_ORDER_AT + c] > highest ? b[XM_ORDER_AT + c] : highest;
+    return highest;
+}
+
+}  // namespace
+
+// The player counts no rows in a pattern that holds no cells: it plays such
+// a pattern for its length but reports row 0 throughout. Trackers store an
+// empty pattern with no packed data, and a position may name a pattern the
+// file lacks (played as 64 empty rows). Both are handed over as patterns of
+// empty rows, which sound the same and report every row.
+void xm_player_image(std::vector<unsigned char> *bytes)
+{
+    const std::vector<unsigned char> &b = *bytes;
+    if (b.size() < XM_ORDER_AT + XM_POSITIONS)
+        return;
+    size_t at = XM_HEADER_SIZE_AT + (size_t)le32(b.data() + XM_HEADER_SIZE_AT);
+    int channels = (int)le16(b.data() + XM_CHANNELS_AT), patterns = (int)le16(b.data() + XM_PATTERNS_AT);
+    if (at > b.size() || channels < 1 || channels > XM_MOST_CHANNELS || patterns > XM_MOST_PATTERNS)
+        return;
+    std::vector<unsigned char> out(b.begin(), b.begin() + (long)at);
+    static const unsigned char plain_header[XM_PATTERN_HEADER] = {XM_PATTERN_HEADER};
+    for (int p = 0; p < patterns; p++) {
+        if (b.size() - at < XM_PATTERN_HEADER)
+            return;
+        uint32_t header_length = le32(b.data() + at);
+        int rows = (int)le16(b.data() + at + XM_PATTERN_ROWS_AT);
+        size_t size = le16(b.data() + at + XM_PATTERN_SIZE_AT);
+        if (header_length < XM_PATTERN_HEADER || header_length > b.size() - at ||
+            size > b.size() - at - header_length)
+            return;
+        if (size == 0)
+            put_empty_pattern(&out, b.data() + at, header_length, rows, channels);
+        else
+            out.insert(out.end(), b.begin() + (long)at, b.begin() + (long)(at + header_length + size));
+        at += header_length + size;
+    }
+    for (int p = patterns; p <= highest_pattern_named(b.data()); p++)
+        put_empty_pattern(&out, plain_header, XM_PATTERN_HEADER, MODULE_DEFAULT_ROWS, channels);
+    int held = std::max(patterns, highest_pattern_named(b.data()) + 1);
+    out[XM_PATTERNS_AT] = (unsigned char)(held & 0xFF);
+    out[XM_PATTERNS_AT + 1] = (unsigned char)(held >> 8);
+    out.insert(out.end(), b.begin() + (long)at, b.end());
+    bytes->swap(out);
+}

@@ -1,0 +1,63 @@
+// libFuzzer target: any bytes, marked as an XM, through the XM reader, the
+// bytes handed to the player, the dump, the analysis and a few frames of the
+// row clock and the scene state. The reader must refuse what does not fit;
+// nothing may read or write out of bounds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "module/module.h"
+#include "playback/clock.h"
+#include "scene/scene.h"
+
+static const char XM_MARK[] = "Extended Module: ";
+static const size_t MARK_BYTES = sizeof XM_MARK - 1;
+
+// Sixteen bytes of the title drive four frames: the player's tempo, speed,
+// order and row, and the clock's ticks, as odd as a hostile module can make them.
+static void run_frames(const uint8_t *title)
+{
+    clock_start();
+    for (int frame = 0; frame < 4; frame++) {
+        const uint8_t *b = title + 4 * frame;
+        row_clock.pattern_ticks = b[3] * 241;  // up to four 256-row patterns' worth of ticks
+        clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], b[3]);
+        scene_update();
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The dump and the analysis report are long; libFuzzer reports on stderr.
+    if (!freopen("/dev/null", "w", stdout))
+        abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Every input is read as an XM: the mark the reader looks for comes first.
+    std::vector<unsigned char> bytes(data, data + size);
+    if (bytes.size() < MARK_BYTES + 16)
+        bytes.resize(MARK_BYTES + 16);
+    memcpy(bytes.data(), XM_MARK, MARK_BYTES);
+    FILE *f = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!f)
+        return 0;
+    MODULE *mod = module_read_stream(f, "song.xm", NULL, 0);
+    fclose(f);
+    if (!mod)
+        return 0;
+    std::vector<unsigned char> image = bytes;
+    module_player_bytes(mod, &image);  // what the player would be handed
+    module_print_dump(mod);
+    analysis_run(mod, "song.xm");
+    current_module = mod;
+    run_frames(bytes.data() + MARK_BYTES);
+    current_module = NULL;
+    module_free(mod);
+    return 0;
+}

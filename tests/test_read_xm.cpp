@@ -1,0 +1,441 @@
+// The XM reader: packed cells decoded, patterns at their own lengths, names
+// and header facts, refused files, the dump, the analysis on an XM, and the
+// positions DUMB plays against the record's patterns.
+#include <gtest/gtest.h>
+
+#include <dumb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "module/module.h"
+#include "playback/duh_loader.h"
+#include "xmwriter.h"
+
+namespace {
+
+struct READ_RESULT {
+    MODULE *mod;
+    std::string error;
+};
+
+READ_RESULT read_bytes(const std::vector<unsigned char> &bytes, const char *name = "fixture.xm")
+{
+    std::vector<unsigned char> copy = bytes;
+    FILE *f = fmemopen(copy.data(), copy.size(), "rb");
+    char reason[512] = "";
+    MODULE *mod = f ? module_read_stream(f, name, reason, sizeof reason) : nullptr;
+    if (f)
+        fclose(f);
+    return {mod, reason};
+}
+
+// Two instruments with a looping tone each, one pattern per entry of `rows`,
+// played in the order given.
+XW_MODULE song(std::vector<unsigned char> order, std::vector<int> rows, int channels = 4)
+{
+    XW_MODULE m;
+    m.title = "xm fixture";
+    m.channels = channels;
+    m.order = order;
+    for (int r : rows)
+        m.patterns.push_back(xw_pattern(r, channels));
+    m.instruments = {xw_tone("bass", 64), xw_tone("lead", 16)};
+    return m;
+}
+
+}  // namespace
+
+// Each cell sits in its own row of a one-channel pattern; the reader unpacks
+// full and packed cells alike, turns note bytes into name and octave, 97 into
+// a key off, and keeps instrument, volume column, effect and parameter.
+TEST(XmReader, DecodesPackedCells)
+{
+    struct Case {
+        XW_CELL cell;  // note byte, instrument, volume column, effect, parameter as written
+        int note, octave, instrument, volume, effect, param;
+    };
+    const Case cases[] = {
+        {{49, 1, 0x40, 0xA, 0x0F}, 0, 4, 1, 0x40, 0xA, 0x0F},  // every field: written unpacked
+        {{0, 0, 0, 0, 0}, NO_NOTE, 0, 0, NO_VOLUME, 0, 0},      // empty: a bare mask byte
+        {{1, 0, 0, 0, 0}, 0, 0, 0, NO_VOLUME, 0, 0},            // C-0, the lowest note
+        {{96, 128, 0, 0, 0}, 11, 7, 128, NO_VOLUME, 0, 0},      // B-7, the highest; instrument 128
+        {{97, 0, 0, 0, 0}, NOTE_OFF, 0, 0, NO_VOLUME, 0, 0},    // key off
+        {{98, 0, 0, 0, 0}, NO_NOTE, 0, 0, NO_VOLUME, 0, 0},     // past the key off: no note
+        {{26, 3, 0, 0, 0x37}, 1, 2, 3, NO_VOLUME, 0, 0x37},     // C#2 with an arpeggio
+        {{0, 0, 0x10, 35, 0xFF}, NO_NOTE, 0, 0, 0x10, 35, 0xFF},  // volume 0, effect Z
+        {{0, 0, 0xC8, 0, 0}, NO_NOTE, 0, 0, 0xC8, 0, 0},        // a panning command in the volume column
+        {{0, 0, 0, 0xF, 0}, NO_NOTE, 0, 0, NO_VOLUME, 0xF, 0},  // an effect with parameter 0
+    };
+    int n = (int)(sizeof cases / sizeof cases[0]);
+    XW_MODULE m = song({0}, {n}, 1);
+    for (int r = 0; r < n; r++)
+        m.patterns[0].at(r, 0) = cases[r].cell;
+    READ_RESULT read = read_bytes(xw_build(m));
+    ASSERT_NE(read.mod, nullptr) << read.error;
+    for (int r = 0; r < n; r++) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const CELL *cell = module_cell(read.mod, 0, r, 0);
+        EXPECT_EQ(cell->note, cases[r].note);
+        EXPECT_EQ(cell->octave, cases[r].octave);
+        EXPECT_EQ(cell->instrument, cases[r].instrument);
+        EXPECT_EQ(cell->volume, cases[r].volume);
+        EXPECT_EQ(cell->effect, cases[r].effect);
+        EXPECT_EQ(cell->param, cases[r].param);
+    }
+    module_free(read.mod);
+}
+
+// Patterns keep their own row counts; cells land in their row and channel;
+// packed data that stops early leaves the rest of the pattern empty; a
+// pattern the order list names but the file lacks counts 64 rows.
+TEST(XmReader, PatternsAtTheirOwnLengths)
+{
+    XW_MODULE m = song({2, 0, 1, 5}, {1, 256, 33}, 6);
+    m.patterns[0].at(0, 5) = xw_cell("C-1", 1);
+    m.patterns[1].at(255, 0) = xw_cell("B-7", 2);
+    m.patterns[1].at(128, 3) = xw_cell("===", 0);
+    m.patterns[2].at(32, 2) = xw_cell("F#3", 1, 0x30);
+    XW_PATTERN cut = xw_pattern(16, 6);
+    cut.packed = {0x81, 13, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 25};  // row 0 channel 0, row 1 channel 0
+    m.patterns.push_back(cut);
+    XW_PATTERN empty = xw_pattern(20, 6);
+    empty.packed_size = 0;  // nothing stored but the row count
+    m.patterns.push_back(empty);
+    READ_RESULT r = read_bytes(xw_build(m));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    ASSERT_EQ(r.mod->patterns.size(), 5u);
+    const int rows[] = {1, 256, 33, 16, 20};
+    for (int p = 0; p < 5; p++)
+        EXPECT_EQ(module_pattern_rows(r.mod, p), rows[p]) << "pattern " << p;
+    EXPECT_EQ(module_pattern_rows(r.mod, 5), 64);
+    EXPECT_EQ(module_cell(r.mod, 0, 0, 5)->instrument, 1);
+    EXPECT_EQ(module_cell(r.mod, 1, 255, 0)->octave, 7);
+    EXPECT_EQ(module_cell(r.mod, 1, 128, 3)->note, NOTE_OFF);
+    EXPECT_EQ(module_cell(r.mod, 2, 32, 2)->volume, 0x30);
+    EXPECT_EQ(module_cell(r.mod, 2, 32, 3)->volume, NO_VOLUME);
+    EXPECT_EQ(module_cell(r.mod, 3, 0, 0)->octave, 1);
+    EXPECT_EQ(module_cell(r.mod, 3, 1, 0)->octave, 2);
+    EXPECT_EQ(module_cell(r.mod, 3, 2, 0)->note, NO_NOTE);
+    EXPECT_EQ(module_cell(r.mod, 4, 19, 5)->note, NO_NOTE);
+    EXPECT_EQ(r.mod->order[3], 5);
+    module_free(r.mod);
+}
+
+// The header's fields, the names of instruments and of their samples, and
+// sample data stepped over by the sizes the headers declare, however large.
+TEST(XmReader, KeepsHeaderAndNamesAsStored)
+{
+    XW_MODULE m = song({1, 0, 1}, {64, 64}, 8);
+    m.title = "twenty characters!!!";
+    m.tracker = "FastTracker v2.00";
+    m.restart = 2;
+    m.speed = 3;
+    m.tempo = 140;
+    m.linear = false;
+    m.instruments[0].header_size = 300;  // longer than its fields
+    m.instruments[0].sample_header_size = 44;
+    XW_SAMPLE second = m.instruments[0].samples[0];
+    second.name = "bass 2";
+    second.data.assign(1001, 5);
+    m.instruments[0].samples.push_back(second);
+    XW_INSTRUMENT silent;
+    silent.name = "no samples";
+    m.instruments.insert(m.instruments.begin() + 1, silent);
+    READ_RESULT r = read_bytes(xw_build(m));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    EXPECT_EQ(r.mod->notation, NOTATION_XM);
+    EXPECT_EQ(r.mod->title, "twenty characters!!!");
+    EXPECT_EQ(r.mod->channels, 8);
+    EXPECT_EQ(r.mod->song_length, 3);
+    EXPECT_EQ(r.mod->order[0], 1);
+    EXPECT_EQ(r.mod->order[2], 1);
+    EXPECT_EQ(r.mod->restart_position, 2);
+    EXPECT_FALSE(r.mod->order_has_markers);
+    EXPECT_EQ(r.mod->instrument_slots, 3);
+    EXPECT_EQ(r.mod->octaves_above_mod, 2);
+    EXPECT_EQ(r.mod->names_numbered_from, 1);
+    EXPECT_EQ(r.mod->instrument_names, (std::vector<std::string>{"bass", "no samples", "lead"}));
+    EXPECT_EQ(r.mod->sample_names, (std::vector<std::string>{"bass", "bass 2", "lead"}));
+    EXPECT_EQ(r.mod->header_lines,
+              (std::vector<std::string>{"Tracker: FastTracker v2.00", "Channels: 8", "Patterns: 2", "Instruments: 3",
+                                        "Samples: 3", "Restart position: 2", "Frequencies: Amiga", "Speed: 3",
+                                        "Tempo: 140"}));
+    module_free(r.mod);
+}
+
+namespace {
+
+// `m` built, then changed by `edit` at its bytes.
+template <typename EDIT> std::vector<unsigned char> edited(const XW_MODULE &m, EDIT edit)
+{
+    std::vector<unsigned char> bytes = xw_build(m);
+    edit(bytes);
+    return bytes;
+}
+
+std::vector<unsigned char> cut(const XW_MODULE &m, size_t bytes_kept)
+{
+    return edited(m, [&](std::vector<unsigned char> &b) { b.resize(bytes_kept); });
+}
+
+}  // namespace
+
+// Each of these would be read past its end, holds counts past what the
+// format allows, or packs a pattern past its declared size. The reason names
+// the file and the fault.
+TEST(XmReader, RefusesBrokenFiles)
+{
+    const XW_MODULE good = song({0}, {4}, 2);  // header 336, pattern 9 + 8, instruments from 353
+    const size_t instruments_at = 336 + 9 + 8;
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        const char *message_part;
+    };
+    auto with = [&](auto change) {
+        XW_MODULE m = good;
+        change(m);
+        return xw_build(m);
+    };
+    const Case cases[] = {
+        {"only the mark", cut(good, 40), "too short: 40 bytes"},
+        {"version 1.02", with([](XW_MODULE &m) { m.version = 0x0102; }), "version 1.02"},
+        {"header smaller than its fields", with([](XW_MODULE &m) { m.header_size = 19; }), "header of 19 bytes"},
+        {"no channels", with([](XW_MODULE &m) { m.channels = 0; }), "has 0 channels"},
+        {"65 channels", with([](XW_MODULE &m) { m.channels = 65; }), "has 65 channels"},
+        {"song length 257", with([](XW_MODULE &m) { m.song_length = 257; }), "song length of 257"},
+        {"257 patterns", with([](XW_MODULE &m) { m.declared_patterns = 257; }), "257 patterns"},
+        {"129 instruments", with([](XW_MODULE &m) { m.declared_instruments = 129; }), "129 instruments"},
+        {"order list cut", cut(good, 80), "cut short in the order list"},
+        {"pattern header cut", cut(good, 340), "pattern 0"},
+        {"pattern header too short", with([](XW_MODULE &m) { m.patterns[0].header_length = 8; }),
+         "header of 8 bytes for pattern 0"},
+        {"no rows", with([](XW_MODULE &m) { m.patterns[0].rows = 0; }), "0 rows in pattern 0"},
+        {"257 rows", with([](XW_MODULE &m) { m.patterns[0] = xw_pattern(257, 2); }), "257 rows in pattern 0"},
+        {"packed data cut", cut(good, instruments_at - 2), "inside pattern 0"},
+        {"a cell past the declared size", with([](XW_MODULE &m) {
+             m.patterns[0].packed = {0x80, 0x80, 0x83, 49};  // the mask names two fields, one is left
+             m.patterns[0].packed_size = 4;
+         }),
+         "packs row 1 of pattern 0 past the pattern's 4 bytes"},
+        {"instrument header cut", cut(good, instruments_at + 20), "the header of instrument 1"},
+        {"instrument header too short", with([](XW_MODULE &m) { m.instruments[0].header_size = 28; }),
+         "header of 28 bytes for instrument 1"},
+        {"17 samples", with([](XW_MODULE &m) { m.instruments[1].declared_samples = 17; }),
+         "17 samples in instrument 2"},
+        {"sample header too short", with([](XW_MODULE &m) { m.instruments[0].sample_header_size = 39; }),
+         "sample headers of 39 bytes in instrument 1"},
+        {"sample header cut", cut(good, instruments_at + 263 + 30), "sample 1 of instrument 1"},
+        {"sample data cut", cut(good, xw_build(good).size() - 1),
+         "cut short in the sample data of instrument 2"},
+        {"sample longer than the file", with([](XW_MODULE &m) { m.instruments[0].samples[0].declared_length = 0x7FFFFFFF; }),
+         "cut short in the sample data of instrument 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        READ_RESULT r = read_bytes(c.bytes, "bad.xm");
+        EXPECT_EQ(r.mod, nullptr);
+        EXPECT_NE(r.error.find("Module file bad.xm"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.message_part), std::string::npos) << r.error;
+        module_free(r.mod);
+    }
+    READ_RESULT whole = read_bytes(xw_build(good), "good.xm");
+    EXPECT_NE(whole.mod, nullptr) << whole.error;
+    module_free(whole.mod);
+}
+
+// The whole dump of a small XM: header lines, names, order list and each
+// pattern at its length in XM's notation, a key off as "===".
+TEST(XmDump, ShowsAnXmExactly)
+{
+    XW_MODULE m = song({1, 0}, {2, 3}, 2);
+    m.title = "dump\x1b";
+    m.instruments[1].name = "lead";
+    m.instruments[1].samples[0].name = "lead wave";
+    m.patterns[0].at(0, 0) = xw_cell("C-4", 1, 0x40, 0xA, 0x0F);
+    m.patterns[0].at(1, 1) = xw_cell("===", 0);
+    m.patterns[1].at(2, 1) = xw_cell("A#7", 2, 0, 0, 0x37);
+    READ_RESULT r = read_bytes(xw_build(m));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    testing::internal::CaptureStdout();
+    module_print_dump(r.mod);
+    std::string out = testing::internal::GetCapturedStdout();
+    module_free(r.mod);
+    EXPECT_EQ(out, "Title: dump.\n\n"
+                   "Tracker: xmwriter\n"
+                   "Channels: 2\n"
+                   "Patterns: 2\n"
+                   "Instruments: 2\n"
+                   "Samples: 2\n"
+                   "Restart position: 0\n"
+                   "Frequencies: linear\n"
+                   "Speed: 6\n"
+                   "Tempo: 125\n\n"
+                   "Instrument 1 text: bass\n"
+                   "Instrument 2 text: lead\n"
+                   "Sample 1 text: bass\n"
+                   "Sample 2 text: lead wave\n"
+                   "\nPatterns played: 2\n"
+                   "Pattern order:  1  0 \n\n"
+                   "Number of patterns: 2\n"
+                   "Pattern data:\n"
+                   "Pattern 0\n"
+                   "Channel 0\tChannel 1\n"
+                   "C-4 01 40 A0F\t--- .. .. ...\t\n"
+                   "--- .. .. ...\t=== .. .. ...\t\n"
+                   "Pattern 1\n"
+                   "Channel 0\tChannel 1\n"
+                   "--- .. .. ...\t--- .. .. ...\t\n"
+                   "--- .. .. ...\t--- .. .. ...\t\n"
+                   "--- .. .. ...\tA#7 02 .. 037\t\n"
+                   "\nEND OF MODULE DATA\n");
+}
+
+// The analysis on an XM: roles from octaves, note names, instruments and 0xy
+// arpeggios, wherever the channels are; a key off ends a note's length.
+TEST(XmAnalysis, RolesAndNoteLengths)
+{
+    XW_MODULE m = song({0, 1}, {32, 48}, 4);
+    const char *melody[] = {"C-5", "D-5", "E-5", "G-5", "A-5", "C-6"};
+    for (int p = 0; p < 2; p++) {
+        XW_PATTERN &pat = m.patterns[p];
+        for (int r = 0; r < pat.rows; r += 8) {
+            pat.at(r, 3) = xw_cell(r % 16 ? "G-2" : "C-2", 1);             // bass: the lowest octave
+            pat.at(r + 4, 0) = xw_cell("C-5", 2);                          // drum: one note name
+            pat.at(r + 2, 1) = xw_cell("E-4", 1, 0, 0, 0x47);              // arpeggios
+            pat.at(r + 6, 2) = xw_cell(melody[(r / 8) % 6], 2);            // melody
+        }
+    }
+    m.patterns[0].at(5, 3) = xw_cell("===", 0);  // the bass note of row 0 ends at row 5
+    READ_RESULT r = read_bytes(xw_build(m));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    analysis_run(r.mod, "fixture.xm", nullptr);
+    EXPECT_EQ(channel_roles.bass, 3);
+    EXPECT_EQ(channel_roles.drum, 0);
+    EXPECT_EQ(channel_roles.arpeggio, 1);
+    EXPECT_EQ(channel_roles.melody, 2);
+    EXPECT_EQ(module_cell(r.mod, 0, 0, 3)->length, 5);
+    EXPECT_EQ(module_cell(r.mod, 0, 8, 3)->length, 8);
+    EXPECT_EQ(module_cell(r.mod, 1, 46, 2)->length, 2);  // to the end of the 48-row pattern
+    EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 10u);
+    EXPECT_EQ(channel_stats.distinct_instruments[3], 1u);
+    // Drawn at the MOD heights: XM's octave 5 is a MOD's 3.
+    EXPECT_EQ(module_picture_octave(r.mod, module_cell(r.mod, 0, 4, 0)), 3);
+    module_free(r.mod);
+}
+
+// The player is handed the file as it is, unless a pattern holds no cells or
+// the order list names one the file lacks: those come as patterns of empty
+// rows (64 for a missing one), and everything else stays as it was.
+TEST(XmPlayerImage, GivesCelllessPatternsTheirRows)
+{
+    XW_MODULE m = song({0, 1, 2, 1}, {8, 20, 3}, 2);
+    m.patterns[0].at(7, 1) = xw_cell("D-3", 2, 0x20, 0xF, 3);
+    m.patterns[2].at(2, 0) = xw_cell("===", 0);
+    std::vector<unsigned char> plain = xw_build(m);
+    READ_RESULT r = read_bytes(plain);
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    std::vector<unsigned char> image = plain;
+    module_player_bytes(r.mod, &image);
+    EXPECT_EQ(image, plain) << "nothing to rewrite";
+
+    m.patterns[1].packed_size = 0;
+    m.order = {0, 1, 4, 2};
+    module_free(r.mod);
+    std::vector<unsigned char> bytes = xw_build(m);
+    READ_RESULT held = read_bytes(bytes);
+    ASSERT_NE(held.mod, nullptr) << held.error;
+    image = bytes;
+    module_player_bytes(held.mod, &image);
+    READ_RESULT given = read_bytes(image);
+    ASSERT_NE(given.mod, nullptr) << given.error;
+    ASSERT_EQ(given.mod->patterns.size(), 5u);
+    const int rows[] = {8, 20, 3, 64, 64};
+    for (int p = 0; p < 5; p++) {
+        SCOPED_TRACE("pattern " + std::to_string(p));
+        ASSERT_EQ(module_pattern_rows(given.mod, p), rows[p]);
+        for (int row = 0; row < rows[p]; row++)
+            for (int ch = 0; ch < 2; ch++)
+                EXPECT_EQ(0, memcmp(module_cell(given.mod, p, row, ch), module_cell(held.mod, p, row, ch), sizeof(CELL)));
+    }
+    EXPECT_EQ(given.mod->instrument_names, held.mod->instrument_names);
+    EXPECT_EQ(given.mod->sample_names, held.mod->sample_names);
+    // The instruments and their samples follow the patterns unchanged.
+    std::vector<unsigned char> tail(bytes.end() - 2 * (263 + 40 + 256), bytes.end());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), image.end() - (long)tail.size()));
+    module_free(given.mod);
+    module_free(held.mod);
+}
+
+namespace {
+
+// The positions DUMB plays, in the order it plays them, over `seconds` of
+// its render, each (order, row) once per visit.
+std::vector<std::pair<int, int>> dumb_visits(const std::vector<unsigned char> &bytes, double seconds)
+{
+    std::vector<std::pair<int, int>> visits;
+    std::string path = testing::TempDir() + "sivrel_dumb_visits.xm";
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << path;
+        if (f)
+            fclose(f);
+        return visits;
+    }
+    fclose(f);
+    char reason[512];
+    MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+    DUH *duh = mod ? load_duh(mod, path.c_str()) : nullptr;
+    module_free(mod);
+    std::remove(path.c_str());
+    if (!duh) {
+        ADD_FAILURE() << "DUMB cannot load the module: " << reason;
+        return visits;
+    }
+    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 1, 0);
+    DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
+    short samples[64];
+    for (long n = 0; n < (long)(seconds * 44100); n += 64) {
+        duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 64, samples);
+        std::pair<int, int> at = {dumb_it_sr_get_current_order(it), dumb_it_sr_get_current_row(it)};
+        if (visits.empty() || visits.back() != at)
+            visits.push_back(at);
+    }
+    duh_end_sigrenderer(sr);
+    unload_duh(duh);
+    return visits;
+}
+
+}  // namespace
+
+// DUMB's reported order is the song position the record's order list
+// numbers, and it plays each position's pattern for the rows the record
+// gives it: patterns of 1 to 256 rows, one held with no packed data, and
+// positions naming patterns the file lacks (64 empty rows).
+TEST(XmPositions, DumbPlaysTheRecordsPatternsRowByRow)
+{
+    XW_MODULE m = song({0, 1, 2, 9, 3, 4, 1, 255, 0}, {5, 1, 200, 17, 30}, 3);
+    m.speed = 1;  // a row a tick: every row is seen between two renders
+    m.tempo = 255;
+    for (XW_PATTERN &p : m.patterns)
+        p.at(0, 0) = xw_cell("C-4", 1);
+    m.patterns[4].packed_size = 0;
+    std::vector<unsigned char> bytes = xw_build(m);
+    READ_RESULT r = read_bytes(bytes);
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    std::vector<std::pair<int, int>> expected;
+    for (int position = 0; position < r.mod->song_length; position++)
+        for (int row = 0; row < module_pattern_rows(r.mod, module_pattern_at(r.mod, position)); row++)
+            expected.push_back({position, row});
+    module_free(r.mod);
+    std::vector<std::pair<int, int>> played = dumb_visits(bytes, 25);
+    ASSERT_GE(played.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); k++)
+        ASSERT_EQ(played[k], expected[k]) << "visit " << k;
+}
