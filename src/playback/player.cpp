@@ -21,6 +21,7 @@ static int silent_buffers;                  // buffers in a row the song rendere
 static long long rendered;                  // samples of the song rendered so far
 static long long last_heard;
 static long long heard_row_samples = -1;
+static long long in_device;  // device_samples(), fixed once the device is open
 static REPORT_HISTORY history;
 
 enum {
@@ -32,7 +33,8 @@ enum {
     SILENCE = 0x8000,     // unsigned 16-bit
     STREAM_VOLUME = 255,
     STREAM_PAN = 128,
-    ALLEGRO_ALSA_FRAGMENTS = 5  // Allegro 4.4's ALSA driver: 100 ms in five fragments
+    ALLEGRO_ALSA_FRAGMENTS = 5,  // Allegro 4.4's ALSA driver: 100 ms in five fragments
+    CARD_FRAGMENTS = 2           // what a card holds past the driver's ring, as measured here
 };
 
 PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song)
@@ -51,6 +53,24 @@ bool player_load(const MODULE *mod, const char *filename)
     return loaded_duh != NULL;
 }
 
+// Samples the sound device holds after the voice's play position. Allegro
+// mixes one fragment (its buffer_size) ahead into its own buffer, and its ALSA
+// driver keeps a ring of `alsa_numfrags` fragments (5 unless the Allegro
+// configuration says otherwise), which a device paced like a card keeps full;
+// other drivers tell of their fragment only. What the card holds after that
+// cannot be asked for: it is taken as CARD_FRAGMENTS fragments, or as the
+// `card_samples` of the Allegro configuration's [sound] section. Taking too
+// much shows a row a little late; too little shows it before it is heard.
+static long long device_samples()
+{
+    long long fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
+    long long driver = fragment;
+    if (digi_driver->id == DIGI_ALSA)
+        driver += fragment * get_config_int("sound", "alsa_numfrags", ALLEGRO_ALSA_FRAGMENTS);
+    long long card = get_config_int("sound", "card_samples", (int)(fragment * CARD_FRAGMENTS));
+    return driver + (card > 0 ? card : 0);
+}
+
 void player_start()
 {
     history_clear(&history);
@@ -65,6 +85,7 @@ void player_start()
     if (!stream)
         return;
     voice_set_priority(stream->voice, 255);
+    in_device = device_samples();
     sigrenderer = duh_start_sigrenderer(loaded_duh, 0, LIVE_SOUND_CHANNELS, PLAY_START);
     song_renderer = duh_get_it_sigrenderer(sigrenderer);
     history_note(&history, player_report_of(song_renderer), 0);
@@ -109,37 +130,24 @@ static void top_up_stream()
     long given = render_buffer(buffer);
     free_audio_stream_buffer(stream);
     rendered += PLAY_BUFFER;
-    // A song that has ended renders nothing; two such buffers end the player.
+    // A song that has ended renders nothing; two such buffers end the player,
+    // stream and all, as DUMB's own Allegro player does.
     silent_buffers = given == 0 ? silent_buffers + 1 : 0;
     if (silent_buffers >= 2) {
+        stop_audio_stream(stream);
+        stream = NULL;
         duh_end_sigrenderer(sigrenderer);
         sigrenderer = NULL;
         song_renderer = NULL;
-        history_note(&history, no_player_report(), rendered);
     }
 }
 
-// Samples the sound driver holds after the voice's play position: Allegro
-// mixes one fragment (its buffer_size) ahead into its own buffer, and its ALSA
-// driver keeps a ring of `alsa_numfrags` fragments (5 unless the Allegro
-// configuration says otherwise), which a device paced like a card keeps full.
-// Other drivers tell of their fragment only. What the card holds after that
-// cannot be known here.
-static long long device_samples()
-{
-    long long fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
-    if (digi_driver->id != DIGI_ALSA)
-        return fragment;
-    return fragment * (1 + get_config_int("sound", "alsa_numfrags", ALLEGRO_ALSA_FRAGMENTS));
-}
-
-// Samples rendered but not yet played by the stream's voice. What the sound
-// device holds after the voice is not counted: see the README on what the
-// driver tells of it here.
+// Samples rendered but not yet heard: those the stream's voice has still to
+// play, and those the device holds after it.
 static long long samples_queued()
 {
     long long in_stream = stream_samples_queued(rendered, voice_get_position(stream->voice), stream->samp->len);
-    return in_stream + device_samples();
+    return in_stream + in_device;
 }
 
 PLAYER_REPORT player_poll()
@@ -148,6 +156,8 @@ PLAYER_REPORT player_poll()
     if (!stream)
         return no_player_report();
     top_up_stream();
+    if (!stream)
+        return no_player_report();
     last_heard = heard_sample(rendered, samples_queued(), last_heard);
     long long since = 0;
     PLAYER_REPORT heard = history_report_at(&history, last_heard, &since);
