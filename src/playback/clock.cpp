@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/module.h"
+#include "playback/sound_format.h"
 
 ROW_CLOCK row_clock;
 SONG_POSITION song_position;
@@ -47,7 +48,6 @@ int clock_rate_for(int tempo, int speed)
     return r;
 }
 
-// The clock value a new pattern starts from, given the one the old pattern reached.
 // Ticks of a row heard, 59 at most; the whole row when unknown.
 static long long within_row(long long row_ticks_heard)
 {
@@ -56,6 +56,7 @@ static long long within_row(long long row_ticks_heard)
     return row_ticks_heard;
 }
 
+// The clock value a new pattern starts from, given the one the old pattern reached.
 static long long handed_over(long long reached, int player_row, long long ended_pattern_ticks, long long row_ticks_heard)
 {
     if (reached < ended_pattern_ticks)
@@ -108,8 +109,8 @@ void clock_hold_back_to_row(int player_row, long long pattern_length_ticks)
 
 long long buffer_ticks_in_rows(int rate)
 {
-    long long ticks = ((long long)PLAYER_BUFFER_SAMPLES * (rate > 0 ? rate : 0) + PLAYER_SAMPLE_RATE - 1) /
-                      PLAYER_SAMPLE_RATE;
+    long long ticks = ((long long)LIVE_BUFFER_SAMPLES * (rate > 0 ? rate : 0) + LIVE_SAMPLE_RATE - 1) /
+                      LIVE_SAMPLE_RATE;
     long long rows = (ticks + TICKS_PER_ROW - 1) / TICKS_PER_ROW;
     return ticks_for_rows((int)(rows > 1 ? rows : 1));
 }
@@ -237,7 +238,7 @@ static long long ticks_of_samples(long long samples)
 {
     if (samples < 0 || row_clock.rate <= 0)
         return -1;
-    return samples * row_clock.rate / PLAYER_SAMPLE_RATE;
+    return samples * row_clock.rate / LIVE_SAMPLE_RATE;
 }
 
 int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer,

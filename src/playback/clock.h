@@ -8,8 +8,6 @@
 #include "module/module.h"
 
 enum {
-    PLAYER_BUFFER_SAMPLES = 4096,  // one buffer of the live player's stream
-    PLAYER_SAMPLE_RATE = 44100,
     TICKS_PER_ROW = 60,
     RATE_FACTOR = 24,
     CLOCK_TIMERS_PER_SECOND = 1193181  // Allegro's TIMERS_PER_SECOND
@@ -80,7 +78,7 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 // current_module) counts as no change; a negative player row (no player) counts
 // as row 0 and leaves the ticks alone.
 // `row_samples_heard`, when 0 or more, is how many samples of the player's row
-// have been heard (at PLAYER_SAMPLE_RATE): a new pass then starts at that point
+// have been heard (at LIVE_SAMPLE_RATE): a new pass then starts at that point
 // of the row, not anywhere up to its end.
 int clock_track(int tempo, int speed, int order, int player_row,
                 CLOCK_TIMER_INSTALLER install_timer = nullptr, long long row_samples_heard = -1);
@@ -110,8 +108,8 @@ long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_tic
 // atomic step; a negative row counts as 0.
 void clock_catch_up_to_row(int player_row, long long row_ticks_heard = 0);
 
-// Ticks one buffer of the player's sound (PLAYER_BUFFER_SAMPLES at
-// PLAYER_SAMPLE_RATE) lasts at `rate` ticks a second, rounded up to whole
+// Ticks one buffer of the player's sound (LIVE_BUFFER_SAMPLES at
+// LIVE_SAMPLE_RATE) lasts at `rate` ticks a second, rounded up to whole
 // rows, at least one.
 long long buffer_ticks_in_rows(int rate);
 

@@ -26,7 +26,6 @@ static REPORT_HISTORY history;
 
 enum {
     PLAY_START = 0,       // from the beginning of the song
-    PLAY_BUFFER = 4096,   // samples a stream buffer holds, about 93 ms
     // The buffer is rendered in slices with a report after each, so a row is
     // placed to within 3 ms of where it begins, not to within a buffer.
     PLAY_SLICE = 128,
@@ -80,7 +79,7 @@ void player_start()
     if (!loaded_duh || !digi_driver || digi_driver->id == DIGI_NONE)
         return;  // silent: the frame loop runs on without a player
     dumb_it_do_initial_runthrough(loaded_duh);
-    stream = play_audio_stream(PLAY_BUFFER, 16, LIVE_SOUND_CHANNELS > 1, LIVE_SAMPLE_RATE, STREAM_VOLUME,
+    stream = play_audio_stream(LIVE_BUFFER_SAMPLES, 16, LIVE_SOUND_CHANNELS > 1, LIVE_SAMPLE_RATE, STREAM_VOLUME,
                                STREAM_PAN);
     if (!stream)
         return;
@@ -108,13 +107,13 @@ void player_stop()
 static long render_buffer(unsigned short *buffer)
 {
     long given = 0;
-    for (long at = 0; at < PLAY_BUFFER; at += PLAY_SLICE) {
+    for (long at = 0; at < LIVE_BUFFER_SAMPLES; at += PLAY_SLICE) {
         long n = duh_render(sigrenderer, 16, 1, 1.0f, 65536.0f / LIVE_SAMPLE_RATE, PLAY_SLICE,
                             buffer + at * LIVE_SOUND_CHANNELS);
         given += n;
         history_note(&history, player_report_of(song_renderer), rendered + at + n);
     }
-    for (long i = given * LIVE_SOUND_CHANNELS; i < PLAY_BUFFER * LIVE_SOUND_CHANNELS; i++)
+    for (long i = given * LIVE_SOUND_CHANNELS; i < LIVE_BUFFER_SAMPLES * LIVE_SOUND_CHANNELS; i++)
         buffer[i] = SILENCE;
     return given;
 }
@@ -129,7 +128,7 @@ static void top_up_stream()
         return;
     long given = render_buffer(buffer);
     free_audio_stream_buffer(stream);
-    rendered += PLAY_BUFFER;
+    rendered += LIVE_BUFFER_SAMPLES;
     // A song that has ended renders nothing; two such buffers end the player,
     // stream and all, as DUMB's own Allegro player does.
     silent_buffers = given == 0 ? silent_buffers + 1 : 0;
