@@ -19,7 +19,7 @@ static DUH_SIGRENDERER *sigrenderer;
 static DUMB_IT_SIGRENDERER *song_renderer;  // borrowed from sigrenderer
 static int silent_buffers;                  // buffers in a row the song rendered nothing into
 static long long rendered;                  // samples of the song rendered so far
-static long long last_heard;
+static long long last_heard;                // the sample heard at the last poll; below 0 before the song
 static long long heard_row_samples = -1;
 static long long in_device;  // device_samples(), fixed once the device is open
 static REPORT_HISTORY history;
@@ -33,7 +33,9 @@ enum {
     STREAM_VOLUME = 255,
     STREAM_PAN = 128,
     ALLEGRO_ALSA_FRAGMENTS = 5,  // Allegro 4.4's ALSA driver: 100 ms in five fragments
-    CARD_FRAGMENTS = 2           // what a card holds past the driver's ring, as measured here
+    // The card's own buffer past the driver's ring, which no call tells:
+    // taking more shows a row a little late, taking less shows it too early.
+    CARD_FRAGMENTS = 2
 };
 
 PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song)
