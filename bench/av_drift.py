@@ -12,7 +12,8 @@ with the preloaded frame_log library, and prints
   (the capture is aligned with DUMB's offline render, whose row starts
   render_offline lists). Taken over the frames before a stall.
 
-Options: --seconds (60), --load (one busy process per core beside the
+Options: --module (the demo), --pipe-bytes (4096: the capture's pipe the size
+of a sound card's buffer; 0 keeps Linux's 64 KiB), --seconds (60), --load (one busy process per core beside the
 program), --stall-at T --stall-for N (hold one frame N s at T s, inside its
 show_video_bitmap call), --keep DIR (keep the frame log and capture).
 
@@ -60,8 +61,9 @@ def run_program(args, folder):
     env = frame_log.environment(log, args.stall_at, args.stall_for)
     load = start_load() if args.load else []
     try:
-        result = harness.run(module=harness.demo_module(), seconds=args.seconds,
-                             timeout=args.seconds + 60, extra_env=env)
+        result = harness.run(module=args.module, seconds=args.seconds,
+                             timeout=args.seconds + 60, extra_env=env,
+                             pipe_bytes=args.pipe_bytes or None)
     finally:
         stop_load(load)
     if result.returncode != 0 or result.killed:
@@ -107,11 +109,11 @@ def print_patterns(frames):
     return steady
 
 
-def print_heard(frames, result, folder, seconds):
+def print_heard(frames, result, folder, seconds, module):
     """Lead of the picture over the sound heard, from the frames before any stall."""
     gap = frame_log.longest_gap(frames)
     end = gap[0] if gap and gap[1] - gap[0] > 1.0 else float("inf")
-    reference, rows = frame_log.render_with_rows(harness.demo_module(), seconds + 5, folder)
+    reference, rows = frame_log.render_with_rows(module, seconds + 5, folder)
     pieces = frame_log.sound_map(reference, result.sound_raw, folder, seconds)
     if result.sound_started is None or not any(lag is not None for _, lag, _ in pieces):
         print("lead over the sound heard: the capture does not align with the render")
@@ -132,9 +134,10 @@ def print_heard(frames, result, folder, seconds):
                        ("from the first order change on", [x for x in leads if x[0] >= first_change])):
         ms = sorted(lead for _, _, lead in part)
         if ms:
-            print("  %s: %d row changes, median %.0f ms = %.2f rows, min %.0f ms, max %.0f ms"
+            print("  %s: %d row changes, median %.0f ms = %.2f rows, 5th to 95th percentile %.0f"
+                  " to %.0f ms, min %.0f ms, max %.0f ms"
                   % (name, len(ms), statistics.median(ms), statistics.median(ms) / row_ms,
-                     ms[0], ms[-1]))
+                     ms[len(ms) // 20], ms[len(ms) * 19 // 20], ms[0], ms[-1]))
     ahead = sorted(frame_log.reported_over_heard(frame_log.between(frames, end=end), rows,
                                                  result.sound_started, pieces))
     if ahead:
@@ -151,6 +154,10 @@ def main(argv=None):
     parser.add_argument("--load", action="store_true", help="load every core with a busy process")
     parser.add_argument("--stall-at", type=float, default=None)
     parser.add_argument("--stall-for", type=float, default=None)
+    parser.add_argument("--module", default=harness.demo_module(), help="module to play (the demo)")
+    parser.add_argument("--pipe-bytes", type=int, default=harness.CARD_PIPE_BYTES,
+                        help="capture pipe size, like a sound card's buffer; 0 keeps the system's"
+                        " default (64 KiB)")
     parser.add_argument("--keep", default=None, help="folder to keep the frame log and capture in")
     args = parser.parse_args(argv)
     if (args.stall_at is None) != (args.stall_for is None):
@@ -164,8 +171,9 @@ def main(argv=None):
     try:
         frames, result = run_program(args, folder)
         try:
-            print("build: %s, %.0f s%s%s, %d frames" % (
-                harness.build_dir(), args.seconds, ", every core loaded" if args.load else "",
+            print("build: %s, %s, capture pipe %s, %.0f s%s%s, %d frames" % (
+                harness.build_dir(), os.path.basename(args.module),
+                "%d bytes" % args.pipe_bytes if args.pipe_bytes else "64 KiB", args.seconds, ", every core loaded" if args.load else "",
                 ", stall %g s at %g s" % (args.stall_for, args.stall_at) if args.stall_at is not None
                 else "", len(frames)))
             if not frames:
@@ -173,7 +181,7 @@ def main(argv=None):
                 return 1
             print_seconds(frames)
             print_patterns(frames)
-            print_heard(frames, result, folder, args.seconds)
+            print_heard(frames, result, folder, args.seconds, args.module)
             if args.keep:
                 os.makedirs(args.keep, exist_ok=True)
                 shutil.copy(os.path.join(folder, "frames.txt"), args.keep)

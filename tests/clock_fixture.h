@@ -48,6 +48,7 @@ protected:
         row_clock.rate = 0;
         song_position.order = song_position.pattern = song_position.row = song_position.player_row = 0;
         song_position.repeats = 0;
+        song_position.passes = 0;
         song_position.repeating = false;
         song_position.song_fraction = -1;
         current_module = nullptr;

@@ -153,7 +153,8 @@ TEST_F(Clock, NeverRunsTwoRowsAheadOfThePlayerWithinAPass)
         {"a delayed row: far ahead, pulled back as well", 30 * 60 + 7, 0, 10, 10 * 60 + 59},
         {"past the last row while the player is still on it", 3840 + 600, 0, 63, 3839},
         {"past the last row, a row ahead of the player", 3840 + 5, 0, 62, 62 * 60 + 59},
-        {"behind the player: never pushed forward", 300, 0, 20, 300},
+        {"a row behind the player: not pushed forward", 19 * 60 + 10, 0, 20, 19 * 60 + 10},
+        {"far behind the player: a jump forward, caught up", 300, 0, 20, 20 * 60},
         {"no player: left alone", 3840 + 600, -1, -1, 3840 + 600},
     };
     for (const Case &c : cases) {
@@ -163,6 +164,112 @@ TEST_F(Clock, NeverRunsTwoRowsAheadOfThePlayerWithinAPass)
         clock_track(125, 6, c.player_order, c.player_row);
         EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
         EXPECT_EQ(song_position.order, 0);
+    }
+}
+
+// With the share of the player's row already heard, a new pass starts at that
+// point of the row: a clock that ran ahead is cut to it (not to the row's
+// end), one that trails is raised to it (not only to the row's start).
+TEST_F(Clock, NewPassStartsWhereTheRowIsHeard)
+{
+    use(three_positions());
+    struct Case {
+        const char *what;
+        long long ticks_before;
+        int player_row;
+        long long samples_heard;  // 1764 samples are 20 ticks at rate 500
+        long long ticks_after;
+    };
+    const Case cases[] = {
+        {"ahead: cut to the point heard", 3840 + 50, 0, 1764, 20},
+        {"behind: raised to the point heard", 3840 + 5, 0, 1764, 20},
+        {"level: kept", 3840 + 20, 0, 1764, 20},
+        {"in a later row", 3840 + 500, 2, 1764, 140},
+        {"a row heard longer than a row (a delayed row): up to its end", 3840 + 500, 2, 10000, 179},
+        {"the row just begun", 3840 + 50, 0, 0, 0},
+        {"nothing known of the row: anywhere up to its end", 3840 + 50, 0, -1, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clock_track(125, 6, 0, 0);  // the rate
+        song_position.order = 0;
+        song_position.pattern = current_module->order[0];
+        song_position.player_row = 0;
+        row_clock.pattern_ticks = c.ticks_before;
+        clock_track(125, 6, 1, c.player_row, nullptr, c.samples_heard);
+        EXPECT_EQ(song_position.order, 1);
+        EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
+    }
+}
+
+// A jump forward inside one position (B00 with D32 on row 10: row 10, then
+// row 32 of the same position) is no new pass, yet the clock must not stay
+// behind. It is caught up only when the player is more than a buffer's worth
+// of rows ahead, so the ordinary trail of a frame or two is left alone.
+TEST_F(Clock, ForwardJumpInsideAPositionIsCaughtUp)
+{
+    use(three_positions());
+    struct Case {
+        const char *what;
+        int tempo, speed;  // rate 500: a buffer is 47 ticks, one row; 6120: 569 ticks, 10 rows
+        long long ticks_before;
+        int player_row;
+        long long ticks_after;
+    };
+    const Case cases[] = {
+        {"row 10 to row 32", 125, 6, 10 * 60 + 40, 32, 32 * 60},
+        {"a row behind: left", 125, 6, 31 * 60, 32, 31 * 60},
+        {"two rows behind: caught up", 125, 6, 29 * 60 + 59, 32, 32 * 60},
+        {"fast song: nine rows behind is within a buffer", 255, 1, 23 * 60, 32, 23 * 60},
+        {"fast song: eleven rows behind is a jump", 255, 1, 21 * 60 - 1, 32, 32 * 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        song_position.player_row = 10;
+        clock_track(c.tempo, c.speed, 0, 10);  // the rate
+        unsigned passes = song_position.passes;
+        row_clock.pattern_ticks = c.ticks_before;
+        clock_track(c.tempo, c.speed, 0, c.player_row);
+        EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
+        EXPECT_EQ(song_position.order, 0);
+        EXPECT_EQ(song_position.passes, passes) << "no new pass";
+    }
+}
+
+// Each new pass takes the other bank of creatures, so those of the pass that
+// ended rise away: also when the song starts again at a position of the same
+// parity (three positions, then position 0 again) or repeats its own position.
+TEST_F(Clock, CreatureBankFlipsAtEveryNewPass)
+{
+    struct Step {
+        int order, row;
+        int bank;
+    };
+    struct Case {
+        const char *what;
+        MW_MODULE module;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"three positions that start again",
+         three_positions(),
+         {{0, 0, 0}, {0, 63, 0}, {1, 0, 1}, {2, 0, 0}, {0, 0, 1}, {1, 0, 0}, {2, 0, 1}, {0, 0, 0}}},
+        {"a jump from position 2 back to 0",
+         three_positions(),
+         {{0, 5, 0}, {1, 0, 1}, {2, 0, 0}, {0, 16, 1}}},
+        {"a one-position song", one_position(), {{0, 40, 0}, {0, 0, 1}, {0, 63, 1}, {0, 0, 0}}},
+        {"a row that moves on is no new pass", three_positions(), {{0, 5, 0}, {0, 6, 0}, {0, 7, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        use(c.module);
+        song_position.passes = 0;
+        song_position.player_row = 0;
+        for (const Step &s : c.steps) {
+            SCOPED_TRACE(testing::Message() << "order " << s.order << " row " << s.row);
+            clock_track(125, 6, s.order, s.row);
+            EXPECT_EQ(current_bank(), s.bank);
+        }
     }
 }
 

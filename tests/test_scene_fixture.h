@@ -43,6 +43,7 @@ inline void scene_reset_inputs()
     row_clock.ticks = 0;
     song_position.order = song_position.pattern = song_position.row = song_position.player_row = 0;
     song_position.repeats = 0;
+    song_position.passes = 0;
     song_position.repeating = false;
     channel_roles.bass = 1;
     channel_roles.melody = 2;

@@ -201,6 +201,7 @@ TEST_F(SceneUpdate, PreviousPatternSpritesRiseAndVanish)
         scene.melody_sprites[0][k.row].y = 200;
         scene.melody_sprites[0][k.row].size = 20;
         song_position.order = 1;
+        song_position.passes = 1;
         song_position.row = 0;
         no_melody_note();
         for (int i = 1; i < k.frames_to_vanish; i++) {
@@ -305,6 +306,7 @@ TEST_F(SceneHills, PositionStartingAgainEndsThePassBeforeIt)
     at(0, 3000);
     scene.melody_sprites[0][7] = MELODY_SPRITE{70, 200, 20};
     song_position.repeats = 1;
+    song_position.passes = 1;
     song_position.repeating = true;
     at(0, 0);
     EXPECT_EQ(scene.melody_sprites[0][7].y, 200 - 32) << "the ended pass's creature rises";

@@ -62,7 +62,8 @@ static void install_clock_timer(int period)
 static void run_frame()
 {
     PLAYER_REPORT player = player_poll();
-    clock_track(player.tempo, player.speed, player.order, player.row, install_clock_timer);
+    clock_track(player.tempo, player.speed, player.order, player.row, install_clock_timer,
+                player_heard_row_samples());
     scene_update();
     clear_to_color(hidden_page, COLOR_SKY);
     scene_draw(hidden_page);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/module.h"
+#include "playback/sound_format.h"
 
 ROW_CLOCK row_clock;
 SONG_POSITION song_position;
@@ -47,13 +48,21 @@ int clock_rate_for(int tempo, int speed)
     return r;
 }
 
+// Ticks of a row heard, 59 at most; the whole row when unknown.
+static long long within_row(long long row_ticks_heard)
+{
+    if (row_ticks_heard < 0 || row_ticks_heard > TICKS_PER_ROW - 1)
+        return TICKS_PER_ROW - 1;
+    return row_ticks_heard;
+}
+
 // The clock value a new pattern starts from, given the one the old pattern reached.
-static long long handed_over(long long reached, int player_row, long long ended_pattern_ticks)
+static long long handed_over(long long reached, int player_row, long long ended_pattern_ticks, long long row_ticks_heard)
 {
     if (reached < ended_pattern_ticks)
         return 0;
     long long surplus = reached - ended_pattern_ticks;
-    long long accounted = (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0) + TICKS_PER_ROW - 1;
+    long long accounted = (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0) + within_row(row_ticks_heard);
     return surplus < accounted ? surplus : accounted;
 }
 
@@ -71,18 +80,18 @@ static long long limit_pattern_ticks(LIMIT limit)
     return before;
 }
 
-long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks)
+long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks, long long row_ticks_heard)
 {
-    auto hand_over = [=](long long ticks) { return handed_over(ticks, player_row, ended_pattern_ticks); };
+    auto hand_over = [=](long long ticks) { return handed_over(ticks, player_row, ended_pattern_ticks, row_ticks_heard); };
     long long before = limit_pattern_ticks(hand_over);
     return before - hand_over(before);
 }
 
 static long long row_start(int player_row) { return (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0); }
 
-void clock_catch_up_to_row(int player_row)
+void clock_catch_up_to_row(int player_row, long long row_ticks_heard)
 {
-    long long floor = row_start(player_row);
+    long long floor = row_start(player_row) + (row_ticks_heard > 0 ? within_row(row_ticks_heard) : 0);
     limit_pattern_ticks([floor](long long ticks) { return ticks < floor ? floor : ticks; });
 }
 
@@ -96,6 +105,22 @@ void clock_hold_back_to_row(int player_row, long long pattern_length_ticks)
         bool ahead = ticks >= two_rows_on || ticks >= pattern_length_ticks;
         return ahead && ticks > row_end ? row_end : ticks;
     });
+}
+
+long long buffer_ticks_in_rows(int rate)
+{
+    long long ticks = ((long long)LIVE_BUFFER_SAMPLES * (rate > 0 ? rate : 0) + LIVE_SAMPLE_RATE - 1) /
+                      LIVE_SAMPLE_RATE;
+    long long rows = (ticks + TICKS_PER_ROW - 1) / TICKS_PER_ROW;
+    return ticks_for_rows((int)(rows > 1 ? rows : 1));
+}
+
+void clock_catch_up_far_behind(int player_row, long long buffer_ticks)
+{
+    if (player_row < 0)
+        return;
+    long long floor = row_start(player_row);
+    limit_pattern_ticks([=](long long ticks) { return floor - ticks > buffer_ticks ? floor : ticks; });
 }
 
 // Returns the period to install when the rate changed, else 0.
@@ -126,29 +151,32 @@ static bool is_new_pass(int order, int player_row)
 
 // Starts showing the pass the player reports: its position, and the pattern
 // ticks within the player's row, carrying what the last pass ran over.
-static void begin_pass(int order, int player_row)
+static void begin_pass(int order, int player_row, long long row_ticks_heard)
 {
     song_position.repeating = order == song_position.order;
     if (song_position.repeating)
         song_position.repeats++;
+    song_position.passes++;
     long long ended_pattern_ticks = shown_pattern_ticks();
     song_position.order = (unsigned char)order;
     song_position.pattern = current_module->order[song_position.order];
-    clock_resync_pattern_ticks(player_row, ended_pattern_ticks);
-    clock_catch_up_to_row(player_row);
+    clock_resync_pattern_ticks(player_row, ended_pattern_ticks, row_ticks_heard);
+    clock_catch_up_to_row(player_row, row_ticks_heard);
 }
 
 // Follows the player: into a new pass when it reports one (with the ticks
 // resynchronised), else, with `hold_back`, keeps the clock from running ahead
 // of the player's row. Notes the player's row for the next frame.
-static void follow_pass(int order, int player_row, bool hold_back)
+static void follow_pass(int order, int player_row, bool hold_back, long long row_ticks_heard = -1)
 {
     if (!is_in_song(order))
         return;
     if (is_new_pass(order, player_row))
-        begin_pass(order, player_row);
-    else if (hold_back)
+        begin_pass(order, player_row, row_ticks_heard);
+    else if (hold_back) {
         clock_hold_back_to_row(player_row, shown_pattern_ticks());
+        clock_catch_up_far_behind(player_row, buffer_ticks_in_rows(row_clock.rate));
+    }
     if (player_row >= 0 && player_row < MODULE_MOST_ROWS)
         song_position.player_row = (unsigned char)player_row;
 }
@@ -204,14 +232,24 @@ static void settle_row(int player_row)
     song_position.song_fraction = position_fraction(player_row);
 }
 
-int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer)
+// Ticks at the installed rate that `samples` of the player's sound last, or
+// -1 for none.
+static long long ticks_of_samples(long long samples)
+{
+    if (samples < 0 || row_clock.rate <= 0)
+        return -1;
+    return samples * row_clock.rate / LIVE_SAMPLE_RATE;
+}
+
+int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer,
+                long long row_samples_heard)
 {
     // The new rate goes in before the pass step, so the ticks of a new
     // pattern already come at that pattern's rate.
     int period = rerate(tempo, speed);
     if (period > 0 && install_timer)
         install_timer(period);
-    follow_pass(order, player_row, true);
+    follow_pass(order, player_row, true, ticks_of_samples(row_samples_heard));
     settle_row(player_row);
     return period;
 }

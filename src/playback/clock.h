@@ -33,6 +33,7 @@ struct SONG_POSITION {
     unsigned char player_row;  // the row the player last reported, to see a position start again
     unsigned repeats;          // passes that started again at the same position, ever
     bool repeating;            // this pass started again at its own position (its previous pattern is its own)
+    unsigned passes;           // new passes since the start, ever: order changes and repeats alike
 };
 
 // Atomics so that no tick from the timer thread is lost or torn.
@@ -68,13 +69,19 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 // loop): the pattern ticks are resynchronised into the player's row. Within a
 // pass the clock is pulled back to the end of the player's row when it runs two
 // rows or more ahead of it, or past the last row (a delayed row, a repeat the
-// player has not reached yet); it is never pushed forward there.
+// player has not reached yet), and raised to the start of the player's row
+// only when the player is more than a buffer's worth of rows ahead of it (a
+// jump forward inside the same position, which no order change announces).
+// The player's values are those of the sound being heard.
 // Returns the period installed, or 0 when the installed rate stands. Speed 0 or
 // a rate below 1 keeps the last rate; an order outside the song (or no
 // current_module) counts as no change; a negative player row (no player) counts
 // as row 0 and leaves the ticks alone.
+// `row_samples_heard`, when 0 or more, is how many samples of the player's row
+// have been heard (at LIVE_SAMPLE_RATE): a new pass then starts at that point
+// of the row, not anywhere up to its end.
 int clock_track(int tempo, int speed, int order, int player_row,
-                CLOCK_TIMER_INSTALLER install_timer = nullptr);
+                CLOCK_TIMER_INSTALLER install_timer = nullptr, long long row_samples_heard = -1);
 
 // The tracking step for a renderer that knows where the music is to the tick:
 // follows the rate and new passes as clock_track does, then sets the pattern
@@ -92,11 +99,24 @@ int clock_rate_for(int tempo, int speed);
 // accounts for (60 * row + 59; a negative row counts as 0), so a lead the
 // clock gained while the player stalled is given back. Returns the ticks
 // taken off.
-long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks);
+// With `row_ticks_heard` 0 or more, the player's row accounts for that many
+// ticks of it rather than all 59.
+long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks, long long row_ticks_heard = -1);
 
-// Raises pattern_ticks to the start of the player's row (60 * row) when they
-// are below it, in one atomic step; a negative row counts as 0.
-void clock_catch_up_to_row(int player_row);
+// Raises pattern_ticks to the start of the player's row (60 * row), or to
+// `row_ticks_heard` (at most 59) past it, when they are below it, in one
+// atomic step; a negative row counts as 0.
+void clock_catch_up_to_row(int player_row, long long row_ticks_heard = 0);
+
+// Ticks one buffer of the player's sound (LIVE_BUFFER_SAMPLES at
+// LIVE_SAMPLE_RATE) lasts at `rate` ticks a second, rounded up to whole
+// rows, at least one.
+long long buffer_ticks_in_rows(int rate);
+
+// Raises pattern_ticks to the start of the player's row when that start is
+// more than `buffer_ticks` ahead of them, in one atomic step; never lowers
+// them. Does nothing for a negative row (no player).
+void clock_catch_up_far_behind(int player_row, long long buffer_ticks);
 
 // Pulls pattern_ticks back to the end of the player's row (60 * row + 59) when
 // they are two rows or more ahead of it or past the pattern's end

@@ -29,5 +29,11 @@ void player_start();
 // Stops the player and releases the module; safe to call when none started.
 void player_stop();
 
-// Renders the next buffer when the stream has room for it, then reports.
+// Tops up the stream when it has room for another buffer, then reports the
+// player as it was at the sample being heard now: the no-player values until
+// the song is heard.
 PLAYER_REPORT player_poll();
+
+// Samples of the row player_poll last reported that have been heard, counted
+// from where the player was first seen in that row; -1 without a report.
+long long player_heard_row_samples();

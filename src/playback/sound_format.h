@@ -12,6 +12,7 @@
 enum {
     LIVE_SAMPLE_RATE = 44100,  // samples per second
     LIVE_SOUND_CHANNELS = 1,
+    LIVE_BUFFER_SAMPLES = 4096,  // one buffer of the live player's stream, about 93 ms
     VIDEO_SAMPLE_RATE = 48000,  // sample frames per second
     VIDEO_SOUND_CHANNELS = 2
 };

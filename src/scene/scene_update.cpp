@@ -75,7 +75,9 @@ void update_ground(long long pattern_ticks)
     }
 }
 
-int current_bank() { return (song_position.order + song_position.repeats) & 1; }
+// Each new pass takes the other bank, so the creatures of the pass that ended
+// rise away whatever position the song goes to next.
+int current_bank() { return song_position.passes & 1; }
 
 void place_melody_sprite()
 {

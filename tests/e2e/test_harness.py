@@ -2,6 +2,7 @@
 capture is unsigned, and reading it as signed would turn silence into full
 scale."""
 
+import fcntl
 import os
 import shutil
 import struct
@@ -37,6 +38,41 @@ class CaptureTest(unittest.TestCase):
             data = w.readframes(w.getnframes())
         samples = struct.unpack("<%dh" % (len(data) // 2), data)
         self.assertEqual(list(samples[0::2]), self.left)
+
+
+
+class PacedCaptureTest(unittest.TestCase):
+    F_GETPIPE_SZ = 1032
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="sivrel-harness-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.fifo, self.raw = os.path.join(self.dir, "sound.fifo"), os.path.join(self.dir, "sound.raw")
+        os.mkfifo(self.fifo)
+
+    def capture(self, pipe_bytes):
+        """(pipe size the writer met, bytes captured) for 8 KiB written."""
+        capture = harness.PacedCapture(self.fifo, self.raw, pipe_bytes)
+        data = bytes(range(256)) * 32
+        fd = os.open(self.fifo, os.O_WRONLY)
+        try:
+            size = fcntl.fcntl(fd, self.F_GETPIPE_SZ)
+            os.write(fd, data)
+        finally:
+            os.close(fd)
+        capture.stop()
+        self.assertFalse(capture.thread.is_alive(), "the capture thread did not end")
+        with open(self.raw, "rb") as f:
+            return size, f.read() == data
+
+    def test_card_sized_pipe_holds_one_page_and_loses_nothing(self):
+        for pipe_bytes, expected in ((harness.CARD_PIPE_BYTES, harness.CARD_PIPE_BYTES), (None, 65536)):
+            with self.subTest(pipe_bytes=pipe_bytes):
+                os.remove(self.fifo)
+                os.mkfifo(self.fifo)
+                size, whole = self.capture(pipe_bytes)
+                self.assertEqual(size, expected)
+                self.assertTrue(whole, "the capture lost or changed bytes")
 
 
 if __name__ == "__main__":

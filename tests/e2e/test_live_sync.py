@@ -1,12 +1,13 @@
-"""End to end: the live picture follows songs that do what real modules do.
+"""End to end: the live picture follows songs that do what real modules do,
+as they are heard.
 
 Each song of the sync table (written by the build's write_sync_songs) plays
 for RUN_SECONDS with the frame_log library preloaded, which logs each frame's
-position line and the position the player reported. From the first new pass
-on (an order change, or the player's row going back at the same position),
-nearly every frame shows the player's row or one next to it. Before that pass
-the clock, started with the first frame, trails the player by the depth of the
-sound stream, as it should."""
+position line, into a capture whose pipe is the size of a sound card's buffer.
+The capture, aligned with DUMB's offline render, tells which row was heard
+at each frame. From the first new pass the picture shows (an order change, or
+its row going back at the same position) on, nearly every frame shows the row
+heard or one next to it."""
 
 import os
 import subprocess
@@ -14,21 +15,23 @@ import tempfile
 import unittest
 
 import frame_log
+import harness
 from helpers import helper
 from test_playback import LoggedPlaybackTestCase
 
-WATCHED_SECONDS = 20.0
+WATCHED_SECONDS = 14.0
 # The slowest song of the table starts its second pass after about 7 s.
 RUN_SECONDS = WATCHED_SECONDS + 9.0
 SONGS = ("one_position", "jump_to_own_position", "restart_onto_last_position", "break_into_row_16",
-         "pattern_delay", "pattern_loop", "speed_change_inside_pattern", "tempo_125_speed_9")
+         "pattern_delay", "pattern_loop", "speed_change_inside_pattern", "tempo_125_speed_9",
+         "forward_jump_inside_position")
 
 
 def first_new_pass(frames):
-    """Time of the first frame whose player starts a new pass, or None."""
+    """Time of the first frame that shows a new pass, or None."""
     for a, b in zip(frames, frames[1:]):
-        a_order, a_row = divmod(a.reported, frame_log.ROWS_PER_PATTERN)
-        b_order, b_row = divmod(b.reported, frame_log.ROWS_PER_PATTERN)
+        a_order, a_row = divmod(a.shown, frame_log.ROWS_PER_PATTERN)
+        b_order, b_row = divmod(b.shown, frame_log.ROWS_PER_PATTERN)
         if b_order != a_order or b_row < a_row:
             return b.time
     return None
@@ -41,27 +44,37 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         cls.folder = tempfile.mkdtemp(prefix="sivrel-sync-songs-")
         subprocess.run([helper("write_sync_songs"), cls.folder], check=True)
 
-    def share_within_a_row(self, name):
+    def shares_against_heard(self, name):
+        """(share of frames within a row of the row heard, share showing a
+        row before it was heard) from the first new pass on."""
         scratch = tempfile.mkdtemp(prefix="sivrel-livesync-")
         log = os.path.join(scratch, "frames.txt")
-        result = self.run_sivrel(module=os.path.join(self.folder, name + ".mod"), seconds=RUN_SECONDS,
-                                 timeout=RUN_SECONDS + 40, extra_env=frame_log.environment(log),
-                                 scratch=scratch)
+        module = os.path.join(self.folder, name + ".mod")
+        result = self.run_sivrel(module=module, seconds=RUN_SECONDS, timeout=RUN_SECONDS + 40,
+                                 extra_env=frame_log.environment(log), scratch=scratch,
+                                 pipe_bytes=harness.CARD_PIPE_BYTES)
         self.assertEqual(result.returncode, 0, result)
         frames = frame_log.read_frames(log)
         start = first_new_pass(frames)
-        self.assertIsNotNone(start, "the player never started a new pass")
+        self.assertIsNotNone(start, "the picture never showed a new pass")
         watched = frame_log.between(frames, start, start + WATCHED_SECONDS)
         self.assertGreater(watched[-1].time - watched[0].time, WATCHED_SECONDS - 1, "too short a run")
-        within = sum(1 for f in watched if abs(f.lead) <= 1)
-        return within / len(watched)
+        reference, rows = frame_log.render_with_rows(module, RUN_SECONDS + 5, scratch)
+        pieces = frame_log.sound_map(reference, result.sound_raw, scratch, RUN_SECONDS)
+        leads = [lead for _, lead in frame_log.shown_over_heard(watched, rows, result.sound_started, pieces)]
+        self.assertGreater(len(leads), 0.9 * len(watched), "the capture does not align with the render")
+        # A frame shows row r rightly while the position heard is in [r, r + 1).
+        within = sum(1 for lead in leads if -2 < lead < 1)
+        early = sum(1 for lead in leads if lead > 0)
+        return within / len(leads), early / len(leads)
 
-    def test_each_song_is_followed_within_a_row(self):
+    def test_each_song_is_followed_within_a_row_of_what_is_heard(self):
         for name in SONGS:
             with self.subTest(name):
-                share = self.share_within_a_row(name)
-                print("%s: %.1f%% of frames within a row of the player's" % (name, 100 * share))
-                self.assertGreaterEqual(share, 0.97)
+                within, early = self.shares_against_heard(name)
+                print("%s: %.1f%% of frames within a row of the row heard, %.1f%% before it is heard"
+                      % (name, 100 * within, 100 * early))
+                self.assertGreaterEqual(within, 0.97)
 
 
 if __name__ == "__main__":

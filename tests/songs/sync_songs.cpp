@@ -111,6 +111,12 @@ std::vector<SYNC_SONG> sync_songs()
     songs.push_back({"pattern_delay", song({0, 1}, 2, 4, {{8, 0xE, 0xE4}, {20, 0xE, 0xE4}, {33, 0xE, 0xE4}, {50, 0xE, 0xE4}})});
     songs.push_back({"pattern_loop", song({0, 1}, 2, 4, {{16, 0xE, 0x60}, {31, 0xE, 0x63}})});
     songs.push_back({"speed_change_inside_pattern", song({0, 1}, 2, 6, {{20, 0xF, 4}, {40, 0xF, 8}, {52, 0xF, 5}})});
+    // B00 with D32 on row 10 of position 0 only: the player goes from row 10 to
+    // row 32 of the same position, which no order change announces.
+    MW_MODULE forward = song({0, 1}, 2, 4, {});
+    forward.patterns[0].cell[10][2] = {0, 0, 0xB, 0};
+    forward.patterns[0].cell[10][1] = {0, 0, 0xD, 0x32};
+    songs.push_back({"forward_jump_inside_position", forward});
     // 125 * 24 / 9 = 333.3 ticks a second; breaks at row 31 keep the patterns short.
     songs.push_back({"tempo_125_speed_9", song({0, 1}, 2, 9, {{31, 0xD, 0}})});
     return songs;

@@ -14,6 +14,7 @@ Command line:  harness.py --seconds 10 --shots 2,5,8 --out out/
 
 import argparse
 import array
+import fcntl
 import os
 import shutil
 import signal
@@ -27,6 +28,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 MODULE_NAME = "quorvela2.mod"
 DATAFILE_NAME = "sivrel2.dat"
 SAMPLE_RATE = 44100
+F_SETPIPE_SZ = 1031  # Linux's fcntl command; Python's fcntl module names it from 3.10 on
+# A sound card's buffer, as the capture's pipe size (Linux's default is 64 KiB).
+CARD_PIPE_BYTES = 4096
 
 # Seconds to wait for the program to leave after a press of Escape before
 # pressing again, and for a killed process group to go.
@@ -211,9 +215,16 @@ class PacedCapture:
 
     BYTES_PER_SECOND = SAMPLE_RATE * 4
 
-    def __init__(self, fifo, raw):
+    def __init__(self, fifo, raw, pipe_bytes=None):
         self.fifo = fifo
         self.raw = raw
+        self.keeper = None
+        if pipe_bytes:
+            # A pipe's buffer lives as long as one end is open: hold the FIFO
+            # open (read-write opens at once) and shrink it before the program
+            # writes, so the pipe holds no more than a sound card's buffer.
+            self.keeper = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+            fcntl.fcntl(self.keeper, F_SETPIPE_SZ, pipe_bytes)
         self.done = threading.Event()
         self.started = None  # time.monotonic() of the first sample read
         self.thread = threading.Thread(target=self._drain, daemon=True)
@@ -242,6 +253,9 @@ class PacedCapture:
     def stop(self):
         """Ends the thread once the program has gone (or never opened the FIFO)."""
         self.done.set()
+        if self.keeper is not None:  # the reader sees the end once no writer is left
+            os.close(self.keeper)
+            self.keeper = None
         try:  # a reader still waiting in open() for a writer is released by one
             fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
             os.close(fd)
@@ -350,7 +364,7 @@ def xwd_to_png(xwd, png):
 
 def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="capture",
         datafile="default", argv0=None, workdir_setup=None, timeout=60, extra_env=None,
-        xserver=None, scratch=None, signals_at=()):
+        xserver=None, scratch=None, signals_at=(), pipe_bytes=None):
     """Runs sivrel once and returns a Result.
 
     module:        bytes or a path, copied into a fresh working dir as quorvela2.mod;
@@ -375,6 +389,8 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     signals_at:    (time, signal number) pairs, same clock as the screenshots: each
                    signal is sent to the program's process at that time
                    (e.g. SIGSTOP then SIGCONT to pause the whole program).
+    pipe_bytes:    size of the capture's pipe (e.g. CARD_PIPE_BYTES); None keeps
+                   the system's default.
     """
     scratch = scratch or tempfile.mkdtemp(prefix="sivrel-e2e-")
     result = Result(scratch)
@@ -392,7 +408,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     own_server = None
     proc = None
     pending = []  # (xwd path, png path)
-    capture = PacedCapture(os.path.join(scratch, "sound.fifo"), raw) if sound == "capture" else None
+    capture = PacedCapture(os.path.join(scratch, "sound.fifo"), raw, pipe_bytes) if sound == "capture" else None
     try:
         if display and xserver is None:
             own_server = xserver = XServer()

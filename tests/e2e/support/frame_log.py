@@ -139,6 +139,10 @@ class RowStarts:
         span = self.samples[i + 1] - self.samples[i]
         return self.positions[i] + (sample - self.samples[i]) / span
 
+    def starts_of(self, position):
+        """First samples of every pass through a song position, in order."""
+        return [s for s, p in zip(self.samples, self.positions) if p == position]
+
     def start_of(self, position):
         """First sample of a song position; None when the render never reaches it."""
         try:
@@ -225,11 +229,13 @@ def heard_leads(frames, rows, sound_started, pieces):
     for before, frame in zip(frames, frames[1:]):
         if frame.shown == before.shown:
             continue
-        start = rows.start_of(frame.shown)
-        lag = None if start is None else lags.get(start // PIECE)
-        if lag is None:
+        # A song that passes a position again plays its rows again: the pass
+        # meant is the one heard nearest the frame.
+        heard = [sound_started + (lags[start // PIECE] + start) / RATE
+                 for start in rows.starts_of(frame.shown) if lags.get(start // PIECE) is not None]
+        if not heard:
             continue
-        heard_at = sound_started + (lag + start) / RATE
+        heard_at = min(heard, key=lambda t: abs(t - frame.time))
         leads.append((frame.time, frame.shown, (heard_at - frame.time) * 1000.0))
     return leads
 
@@ -238,6 +244,18 @@ def reported_over_heard(frames, rows, sound_started, pieces):
     """Rows by which the player's reported position is ahead of the position
     heard at each frame: what the stream and the devices after it hold. Frames
     whose sound did not align are left out."""
+    return [frame.reported - heard for frame, heard in heard_positions(frames, rows, sound_started, pieces)]
+
+
+def shown_over_heard(frames, rows, sound_started, pieces):
+    """[(frame, rows by which its shown position is ahead of the one heard at
+    its flip)], for the frames whose sound aligned."""
+    return [(frame, frame.shown - heard) for frame, heard in heard_positions(frames, rows, sound_started, pieces)]
+
+
+def heard_positions(frames, rows, sound_started, pieces):
+    """[(frame, song position heard when it was shown, with the fraction of
+    the row)], for the frames whose sound aligned."""
     lags = {start // PIECE: lag for start, lag, _ in pieces}
     ahead = []
     for frame in frames:
@@ -249,6 +267,6 @@ def reported_over_heard(frames, rows, sound_started, pieces):
             if sample >= 0 and lags.get(int(sample) // PIECE) == lag:
                 heard = rows.position_at(sample)
                 if heard is not None:
-                    ahead.append(frame.reported - heard)
+                    ahead.append((frame, heard))
                 break
     return ahead
