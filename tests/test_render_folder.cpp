@@ -63,7 +63,14 @@ struct Report {
     char *text = nullptr;
     size_t size = 0;
     FILE *file = open_memstream(&text, &size);
-    ~Report() { free(text); }
+    Report() = default;
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+    ~Report()
+    {
+        fclose(file);
+        free(text);
+    }
     std::string read()
     {
         fflush(file);
