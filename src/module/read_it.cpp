@@ -51,7 +51,6 @@ struct STORED_PATTERN {
     std::vector<unsigned char> data;
 };
 
-std::string header_line(const char *key, int value) { return std::string(key) + ": " + std::to_string(value); }
 
 bool count_fits(MODULE_INPUT *in, int count, int most, const char *what)
 {

@@ -28,8 +28,6 @@ struct PACKED_PATTERN {
     unsigned data_bytes;
 };
 
-std::string number_text(const char *key, long value) { return std::string(key) + ": " + std::to_string(value); }
-
 bool read_counts(MODULE_INPUT *in, const unsigned char *h, MODULE *mod, XM_FACTS *facts)
 {
     int *patterns = &facts->patterns, *instruments = &facts->instruments;
@@ -93,14 +91,14 @@ std::vector<std::string> header_lines(const MODULE *mod, const XM_FACTS &facts)
 {
     return {
         "Tracker: " + facts.tracker,
-        number_text("Channels", mod->channels),
-        number_text("Patterns", facts.patterns),
-        number_text("Instruments", facts.instruments),
-        number_text("Samples", (long)mod->sample_names.size()),
-        number_text("Restart position", mod->restart_position),
+        header_line("Channels", mod->channels),
+        header_line("Patterns", facts.patterns),
+        header_line("Instruments", facts.instruments),
+        header_line("Samples", (long)mod->sample_names.size()),
+        header_line("Restart position", mod->restart_position),
         std::string("Frequencies: ") + (facts.linear ? "linear" : "Amiga"),
-        number_text("Speed", facts.speed),
-        number_text("Tempo", facts.tempo),
+        header_line("Speed", facts.speed),
+        header_line("Tempo", facts.tempo),
     };
 }
 

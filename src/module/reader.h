@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "module/module.h"
 
@@ -28,6 +29,9 @@ bool read_at(const MODULE_INPUT *in, long offset, void *out, size_t bytes, const
 inline unsigned le16(const unsigned char *b) { return b[0] | b[1] << 8; }
 inline uint32_t le32(const unsigned char *b) { return le16(b) | (uint32_t)le16(b + 2) << 16; }
 inline unsigned be16(const unsigned char *b) { return b[0] << 8 | b[1]; }
+
+// One fact of a header for the dump: "Key: value".
+inline std::string header_line(const char *key, long value) { return std::string(key) + ": " + std::to_string(value); }
 
 // A text field of `bytes` bytes as stored, cut after its last non-zero byte.
 std::string field_text(const unsigned char *field, size_t bytes);
