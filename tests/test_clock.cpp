@@ -134,10 +134,10 @@ TEST_F(Clock, StartsOnThePatternOfTheFirstPosition)
     EXPECT_EQ(std::string(scene.position_line), "pos:0 order:0 pattern:2 speed:500 timer:0");
 }
 
-// Within a pass the clock may trail the player (the sound stream's depth) but
-// not run two rows or more ahead of it: a delayed row, or a pattern the
-// player is repeating, would leave the picture ahead of the music.
-TEST_F(Clock, NeverRunsTwoRowsAheadOfThePlayerWithinAPass)
+// Within a pass the clock may trail the row heard but never run past it: a
+// timer a little fast, a delayed row, or a pattern the player is repeating
+// would otherwise show a row before its sound.
+TEST_F(Clock, NeverRunsPastTheRowHeardWithinAPass)
 {
     use(three_positions());
     struct Case {
@@ -148,8 +148,9 @@ TEST_F(Clock, NeverRunsTwoRowsAheadOfThePlayerWithinAPass)
     };
     const Case cases[] = {
         {"level with the player", 10 * 60 + 30, 0, 10, 10 * 60 + 30},
-        {"a row ahead is ordinary play", 11 * 60 + 59, 0, 10, 11 * 60 + 59},
-        {"two rows ahead: back to the end of the player's row", 12 * 60, 0, 10, 10 * 60 + 59},
+        {"at the end of the row heard", 10 * 60 + 59, 0, 10, 10 * 60 + 59},
+        {"a tick into the next row: back to the end of the row heard", 11 * 60, 0, 10, 10 * 60 + 59},
+        {"a timer a frame fast", 11 * 60 + 9, 0, 10, 10 * 60 + 59},
         {"a delayed row: far ahead, pulled back as well", 30 * 60 + 7, 0, 10, 10 * 60 + 59},
         {"past the last row while the player is still on it", 3840 + 600, 0, 63, 3839},
         {"past the last row, a row ahead of the player", 3840 + 5, 0, 62, 62 * 60 + 59},

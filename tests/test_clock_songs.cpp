@@ -3,7 +3,7 @@
 // speed. The player is DUMB rendering offline, one frame's samples at a time; the timer is stood in for by clock_advance_frame at the rate the
 // clock installs. From the first new pass on (before it the clock starts at 0
 // wherever the player is), nearly every frame shows the player's row or one
-// next to it.
+// next to it, and none shows a row the player has not reached.
 #include <gtest/gtest.h>
 
 #include <dumb.h>
@@ -67,7 +67,7 @@ void follow_the_player(const std::string &path)
     clock_start();
 
     std::vector<int16_t> sound(SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS);
-    long counted = 0, within = 0, passes = 0;
+    long counted = 0, within = 0, early = 0, passes = 0;
     unsigned repeats_before = 0;
     int order_before = 0;
     for (long k = 0; k < SECONDS * FPS; k++) {
@@ -81,15 +81,17 @@ void follow_the_player(const std::string &path)
             counted++;
             bool near = song_position.order == player.order && abs(song_position.row - player.row) <= 1;
             within += near;
+            early += song_position.order == player.order && song_position.row > player.row;
         }
         scene_update();  // the scene follows every pass without reading out of its tables
         offline_player_render(sound.data(), SAMPLES_PER_FRAME);
         clock_advance_frame(FPS);
     }
-    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%)\n", path.c_str(), passes, within, counted,
-           100.0 * within / (counted ? counted : 1));
+    printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%), %ld ahead\n", path.c_str(), passes, within,
+           counted, 100.0 * within / (counted ? counted : 1), early);
     EXPECT_GE(passes, 2) << "the song should start a new pass more than once";
     EXPECT_GE(within * 100, counted * 97);
+    EXPECT_EQ(early, 0) << "frames showing a row before the player reached it";
 }
 
 TEST_P(ClockSongs, ShownRowStaysWithinARowOfThePlayers)

@@ -97,14 +97,12 @@ void clock_catch_up_to_row(int player_row, long long row_ticks_heard)
 
 void clock_hold_back_to_row(int player_row, long long pattern_length_ticks)
 {
-    if (player_row < 0)
+    if (player_row < 0 || pattern_length_ticks <= 0)
         return;
     long long row_end = row_start(player_row) + TICKS_PER_ROW - 1;
-    long long two_rows_on = row_start(player_row + 2);
-    limit_pattern_ticks([=](long long ticks) {
-        bool ahead = ticks >= two_rows_on || ticks >= pattern_length_ticks;
-        return ahead && ticks > row_end ? row_end : ticks;
-    });
+    if (row_end >= pattern_length_ticks)
+        row_end = pattern_length_ticks - 1;  // a row the shown pattern does not have: its last
+    limit_pattern_ticks([=](long long ticks) { return ticks > row_end ? row_end : ticks; });
 }
 
 long long buffer_ticks_in_rows(int rate)

@@ -67,9 +67,9 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 // A new pass is an order change, or the same position reported again with its
 // row gone back (a one-position song, a jump to its own position, a pattern
 // loop): the pattern ticks are resynchronised into the player's row. Within a
-// pass the clock is pulled back to the end of the player's row when it runs two
-// rows or more ahead of it, or past the last row (a delayed row, a repeat the
-// player has not reached yet), and raised to the start of the player's row
+// pass the clock is pulled back to the end of the player's row when it runs
+// past it (a timer a little fast, a delayed row, a repeat the player has not
+// reached yet), and raised to the start of the player's row
 // only when the player is more than a buffer's worth of rows ahead of it (a
 // jump forward inside the same position, which no order change announces).
 // The player's values are those of the sound being heard.
@@ -118,8 +118,9 @@ long long buffer_ticks_in_rows(int rate);
 // them. Does nothing for a negative row (no player).
 void clock_catch_up_far_behind(int player_row, long long buffer_ticks);
 
-// Pulls pattern_ticks back to the end of the player's row (60 * row + 59) when
-// they are two rows or more ahead of it or past the pattern's end
-// (`pattern_length_ticks`), in one atomic step; never raises them. Does
+// Pulls pattern_ticks back to the end of the player's row (60 * row + 59, and
+// never past the pattern's last tick, `pattern_length_ticks` - 1) when they
+// are past it, in one atomic step; never raises them. The player's row is the
+// one being heard, so the picture never shows a row before its sound. Does
 // nothing for a negative row (no player).
 void clock_hold_back_to_row(int player_row, long long pattern_length_ticks);

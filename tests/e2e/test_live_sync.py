@@ -7,7 +7,7 @@ position line, into a capture whose pipe is the size of a sound card's buffer.
 The capture, aligned with DUMB's offline render, tells which row was heard
 at each frame. From the first new pass the picture shows (an order change, or
 its row going back at the same position) on, nearly every frame shows the row
-heard or one next to it."""
+heard or one next to it, and hardly any shows a row before it is heard."""
 
 import os
 import subprocess
@@ -61,12 +61,9 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         self.assertGreater(watched[-1].time - watched[0].time, WATCHED_SECONDS - 1, "too short a run")
         reference, rows = frame_log.render_with_rows(module, RUN_SECONDS + 5, scratch)
         pieces = frame_log.sound_map(reference, result.sound_raw, scratch, RUN_SECONDS)
-        leads = [lead for _, lead in frame_log.shown_over_heard(watched, rows, result.sound_started, pieces)]
-        self.assertGreater(len(leads), 0.9 * len(watched), "the capture does not align with the render")
-        # A frame shows row r rightly while the position heard is in [r, r + 1).
-        within = sum(1 for lead in leads if -2 < lead < 1)
-        early = sum(1 for lead in leads if lead > 0)
-        return within / len(leads), early / len(leads)
+        within, early, aligned = frame_log.shares_against_heard(watched, rows, result.sound_started, pieces)
+        self.assertGreater(aligned, 0.9, "the capture does not align with the render")
+        return within, early
 
     def test_each_song_is_followed_within_a_row_of_what_is_heard(self):
         for name in SONGS:
@@ -75,6 +72,9 @@ class LiveSyncTest(LoggedPlaybackTestCase):
                 print("%s: %.1f%% of frames within a row of the row heard, %.1f%% before it is heard"
                       % (name, 100 * within, 100 * early))
                 self.assertGreaterEqual(within, 0.97)
+                # Never a row before it is heard, but for a frame now and then
+                # at a row change, where the sound card's depth is a guess.
+                self.assertLessEqual(early, 0.02)
 
 
 if __name__ == "__main__":

@@ -253,6 +253,18 @@ def shown_over_heard(frames, rows, sound_started, pieces):
     return [(frame, frame.shown - heard) for frame, heard in heard_positions(frames, rows, sound_started, pieces)]
 
 
+def shares_against_heard(frames, rows, sound_started, pieces):
+    """(share of `frames` within a row of the row heard at their flip, share
+    showing a row before it was heard, share whose sound aligned at all).
+    A frame shows row r rightly while the position heard is in [r, r + 1)."""
+    leads = [lead for _, lead in shown_over_heard(frames, rows, sound_started, pieces)]
+    if not leads:
+        return 0.0, 0.0, 0.0
+    within = sum(1 for lead in leads if -2 < lead < 1)
+    early = sum(1 for lead in leads if lead > 0)
+    return within / len(leads), early / len(leads), len(leads) / len(frames)
+
+
 def heard_positions(frames, rows, sound_started, pieces):
     """[(frame, song position heard when it was shown, with the fraction of
     the row)], for the frames whose sound aligned."""
