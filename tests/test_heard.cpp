@@ -105,6 +105,28 @@ TEST(Heard, SamplesStillQueuedInTheStream)
     EXPECT_EQ(stream_samples_queued(0, 0, 8192), 0) << "nothing rendered";
 }
 
+// Between two moves of the voice the device plays on: the time since the last
+// move counts, up to one fragment.
+TEST(Heard, DevicePlaysOnBetweenMovesOfTheVoice)
+{
+    struct Case {
+        const char *what;
+        long long elapsed_microseconds, played;
+    };
+    const Case cases[] = {
+        {"just moved", 0, 0},
+        {"10 ms later", 10000, 441},
+        {"a fragment's time, 23.2 ms, less a sample", 23200, 1023},
+        {"longer than a fragment: the mixer is late, the device no fuller", 500000, 1024},
+        {"a clock gone back", -5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(samples_played_since_voice_moved(c.elapsed_microseconds, 44100, 1024), c.played);
+    }
+    EXPECT_EQ(samples_played_since_voice_moved(10000, 44100, 0), 0) << "a driver without fragments";
+}
+
 TEST(Heard, NeverGoesBackNorBelowZero)
 {
     EXPECT_EQ(heard_sample(8192, 5192, 0), 3000);

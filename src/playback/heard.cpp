@@ -59,6 +59,15 @@ long long stream_samples_queued(long long rendered, long long play_position, lon
     return queued == 0 ? ring_samples : queued;
 }
 
+long long samples_played_since_voice_moved(long long elapsed_microseconds, long long sample_rate,
+                                           long long fragment_samples)
+{
+    if (elapsed_microseconds <= 0 || sample_rate <= 0 || fragment_samples <= 0)
+        return 0;
+    long long played = elapsed_microseconds * sample_rate / 1000000;
+    return played < fragment_samples ? played : fragment_samples;
+}
+
 long long heard_sample(long long rendered, long long queued, long long last_heard)
 {
     long long heard = rendered - queued;

@@ -47,6 +47,15 @@ PLAYER_REPORT history_report_at(const REPORT_HISTORY *history, long long heard, 
 // ring or nothing rendered.
 long long stream_samples_queued(long long rendered, long long play_position, long long ring_samples);
 
+// Samples the device has played since the mixer last moved the stream's voice
+// on, `elapsed_microseconds` ago, at `sample_rate`. The voice moves a whole
+// fragment (`fragment_samples`) at a time, when the device has room for one,
+// so the queue counted from it is right at that moment and then shrinks as the
+// device plays: by the time elapsed, never by more than the fragment (a mixer
+// that is late has not refilled the device either), 0 when nothing is known.
+long long samples_played_since_voice_moved(long long elapsed_microseconds, long long sample_rate,
+                                           long long fragment_samples);
+
 // The sample being heard: `rendered` less the samples still queued in the
 // stream and in the device, never before `last_heard` (a stream left unfed
 // plays old buffers again, which does not take the song back). Below 0 while

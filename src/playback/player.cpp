@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 #include <aldumb.h>
+#include <chrono>
 #include <climits>
 
 #include "playback/duh_loader.h"
@@ -22,6 +23,9 @@ static long long rendered;                  // samples of the song rendered so f
 static long long last_heard;                // the sample heard at the last poll; below 0 before the song
 static long long heard_row_samples = -1;
 static long long in_device;  // device_samples(), fixed once the device is open
+static long long fragment;   // the driver's mixing fragment, in samples
+static int voice_position_seen = -1;                           // the voice's play position at the last poll
+static std::chrono::steady_clock::time_point voice_moved_at;  // the first poll that saw it there
 static REPORT_HISTORY history;
 
 enum {
@@ -64,7 +68,6 @@ bool player_load(const MODULE *mod, const char *filename)
 // much shows a row a little late; too little shows it before it is heard.
 static long long device_samples()
 {
-    long long fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
     long long driver = fragment;
     if (digi_driver->id == DIGI_ALSA)
         driver += fragment * get_config_int("sound", "alsa_numfrags", ALLEGRO_ALSA_FRAGMENTS);
@@ -86,7 +89,9 @@ void player_start()
     if (!stream)
         return;
     voice_set_priority(stream->voice, 255);
+    fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
     in_device = device_samples();
+    voice_position_seen = -1;
     sigrenderer = duh_start_sigrenderer(loaded_duh, 0, LIVE_SOUND_CHANNELS, PLAY_START);
     song_renderer = duh_get_it_sigrenderer(sigrenderer);
     history_note(&history, player_report_of(song_renderer), 0);
@@ -143,12 +148,28 @@ static void top_up_stream()
     }
 }
 
+// Samples the device has played since the voice last moved on. The move is
+// seen at the first poll after it, so this never counts more than was played.
+static long long played_since_voice_moved(int position)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (position != voice_position_seen) {
+        voice_position_seen = position;
+        voice_moved_at = now;
+        return 0;
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - voice_moved_at).count();
+    return samples_played_since_voice_moved(elapsed, LIVE_SAMPLE_RATE, fragment);
+}
+
 // Samples rendered but not yet heard: those the stream's voice has still to
-// play, and those the device holds after it.
+// play, and those the device holds after it, less what the device has played
+// since the voice last moved.
 static long long samples_queued()
 {
-    long long in_stream = stream_samples_queued(rendered, voice_get_position(stream->voice), stream->samp->len);
-    return in_stream + in_device;
+    int position = voice_get_position(stream->voice);
+    long long in_stream = stream_samples_queued(rendered, position, stream->samp->len);
+    return in_stream + in_device - played_since_voice_moved(position);
 }
 
 PLAYER_REPORT player_poll()

@@ -53,8 +53,11 @@ class HeldUpTestCase(LoggedPlaybackTestCase):
         self.assertGreater(gap[1] - gap[0], HOLD_FOR - 0.5, "no frame-free pause of %g s" % HOLD_FOR)
         changes = frame_log.order_changes(frames, after=gap[1] - 1e-6)
         self.assertGreaterEqual(len(changes), 2, "fewer than two order changes after the hold")
+        # The hold delays the sound by up to its length: the rows the last
+        # frames show are heard after the capture has ended.
+        heard_until = frames[-1].time - HOLD_FOR - 1.0
         spans = {"before the hold": frame_log.between(frames, frames[0].time + SETTLED_AFTER, gap[0] + 1e-6),
-                 "from the second order change after the hold": frame_log.between(frames, start=changes[1])}
+                 "from the second order change after the hold": frame_log.between(frames, changes[1], heard_until)}
         self.assertGreater(spans["from the second order change after the hold"][-1].time - changes[1], 3.0,
                            "too little run after the hold")
         folder = tempfile.mkdtemp(prefix="heard-", dir=result.scratch)
