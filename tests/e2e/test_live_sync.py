@@ -19,7 +19,7 @@ import harness
 from helpers import helper
 from test_playback import LoggedPlaybackTestCase
 
-WATCHED_SECONDS = 14.0
+WATCHED_SECONDS = 10.0
 # The slowest song of the table starts its second pass after about 7 s.
 RUN_SECONDS = WATCHED_SECONDS + 9.0
 SONGS = ("one_position", "jump_to_own_position", "restart_onto_last_position", "break_into_row_16",
