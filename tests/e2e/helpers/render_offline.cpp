@@ -16,6 +16,9 @@
 
 #include <dumb.h>
 
+#include "module/module.h"
+#include "playback/duh_loader.h"
+
 // Appends a line to `rows` when the renderer's position differs from the last
 // one written; false when the write fails.
 static bool note_position(std::FILE *rows, DUH_SIGRENDERER *sr, long sample, int *last_order, int *last_row)
@@ -38,12 +41,13 @@ int main(int argc, char **argv)
     const long rate = 44100;
     long total = static_cast<long>(std::atof(argv[2]) * rate);
     dumb_register_stdfiles();
-    // An XM by its mark, as the program tells it; anything else as a MOD.
-    DUH *duh = dumb_load_xm_quick(argv[1]);
-    if (!duh)
-        duh = dumb_load_mod_quick(argv[1]);
+    // Read and handed to DUMB as the program does, whatever the format.
+    char reason[600];
+    MODULE *mod = module_read(argv[1], reason, sizeof reason);
+    DUH *duh = mod ? load_duh(mod, argv[1]) : nullptr;
+    module_free(mod);
     if (!duh) {
-        std::fprintf(stderr, "render_offline: cannot load %s\n", argv[1]);
+        std::fprintf(stderr, "render_offline: cannot load %s: %s\n", argv[1], mod ? "DUMB refuses it" : reason);
         return 1;
     }
     dumb_it_do_initial_runthrough(duh);
