@@ -51,7 +51,6 @@ struct STORED_PATTERN {
     std::vector<unsigned char> data;
 };
 
-
 bool count_fits(MODULE_INPUT *in, int count, int most, const char *what)
 {
     if (count <= most)

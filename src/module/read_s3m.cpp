@@ -37,7 +37,6 @@ struct S3M_LAYOUT {
     int column[S3M_CHANNEL_SLOTS];  // the record's channel for each slot, -1 when the slot is disabled
 };
 
-
 // The enabled channel slots, numbered from 0 in slot order.
 int map_channels(const unsigned char *header, S3M_LAYOUT *layout)
 {

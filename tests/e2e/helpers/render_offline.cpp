@@ -45,9 +45,11 @@ int main(int argc, char **argv)
     char reason[600];
     MODULE *mod = module_read(argv[1], reason, sizeof reason);
     DUH *duh = mod ? load_duh(mod, argv[1]) : nullptr;
+    if (mod && !duh)
+        std::snprintf(reason, sizeof reason, "DUMB refuses it");
     module_free(mod);
     if (!duh) {
-        std::fprintf(stderr, "render_offline: cannot load %s: %s\n", argv[1], mod ? "DUMB refuses it" : reason);
+        std::fprintf(stderr, "render_offline: cannot load %s: %s\n", argv[1], reason);
         return 1;
     }
     dumb_it_do_initial_runthrough(duh);
