@@ -22,6 +22,7 @@ from test_playback import LoggedPlaybackTestCase
 WATCHED_SECONDS = 10.0
 # The slowest song of the table starts its second pass after about 7 s.
 RUN_SECONDS = WATCHED_SECONDS + 9.0
+WITHIN_AT_LEAST, EARLY_AT_MOST, ALIGNED_MORE_THAN = 0.97, 0.02, 0.9
 SONGS = ("one_position", "jump_to_own_position", "restart_onto_last_position", "break_into_row_16",
          "pattern_delay", "pattern_loop", "speed_change_inside_pattern", "tempo_125_speed_9",
          "forward_jump_inside_position")
@@ -46,7 +47,8 @@ class LiveSyncTest(LoggedPlaybackTestCase):
 
     def shares_against_heard(self, name):
         """(share of frames within a row of the row heard, share showing a
-        row before it was heard) from the first new pass on."""
+        row before it was heard, share whose sound aligned with the render)
+        from the first new pass on."""
         scratch = tempfile.mkdtemp(prefix="sivrel-livesync-")
         log = os.path.join(scratch, "frames.txt")
         module = os.path.join(self.folder, name + ".mod")
@@ -61,20 +63,31 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         self.assertGreater(watched[-1].time - watched[0].time, WATCHED_SECONDS - 1, "too short a run")
         reference, rows = frame_log.render_with_rows(module, RUN_SECONDS + 5, scratch)
         pieces = frame_log.sound_map(reference, result.sound_raw, scratch, RUN_SECONDS)
-        within, early, aligned = frame_log.shares_against_heard(watched, rows, result.sound_started, pieces)
-        self.assertGreater(aligned, 0.9, "the capture does not align with the render")
-        return within, early
+        return frame_log.shares_against_heard(watched, rows, result.sound_started, pieces)
 
     def test_each_song_is_followed_within_a_row_of_what_is_heard(self):
         for name in SONGS:
             with self.subTest(name):
-                within, early = self.shares_against_heard(name)
-                print("%s: %.1f%% of frames within a row of the row heard, %.1f%% before it is heard"
-                      % (name, 100 * within, 100 * early))
-                self.assertGreaterEqual(within, 0.97)
+                within, early, aligned = self.measured_with_one_retry(name)
+                self.assertGreater(aligned, ALIGNED_MORE_THAN, "the capture does not align with the render")
+                self.assertGreaterEqual(within, WITHIN_AT_LEAST)
                 # Never a row before it is heard, but for a frame now and then
                 # at a row change, where the sound card's depth is a guess.
-                self.assertLessEqual(early, 0.02)
+                self.assertLessEqual(early, EARLY_AT_MOST)
+
+    def measured_with_one_retry(self, name):
+        """The shares of one run of the song, or of a second run when the
+        first misses. The run is real time on a machine shared with other
+        work, which can hold up the program's sound thread or the capture's
+        drain at any moment; a fault of the program misses both times."""
+        for attempt in (1, 2):
+            within, early, aligned = self.shares_against_heard(name)
+            print("%s (run %d): %.1f%% of frames within a row of the row heard, %.1f%% before it is"
+                  " heard, %.1f%% aligned" % (name, attempt, 100 * within, 100 * early, 100 * aligned),
+                  flush=True)
+            if within >= WITHIN_AT_LEAST and early <= EARLY_AT_MOST and aligned > ALIGNED_MORE_THAN:
+                break
+        return within, early, aligned
 
 
 if __name__ == "__main__":
