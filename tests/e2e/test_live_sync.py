@@ -22,7 +22,6 @@ from test_playback import LoggedPlaybackTestCase
 WATCHED_SECONDS = 10.0
 # The slowest song of the table starts its second pass after about 7 s.
 RUN_SECONDS = WATCHED_SECONDS + 9.0
-WITHIN_AT_LEAST, EARLY_AT_MOST, ALIGNED_MORE_THAN = 0.97, 0.02, 0.9
 SONGS = ("one_position", "jump_to_own_position", "restart_onto_last_position", "break_into_row_16",
          "pattern_delay", "pattern_loop", "speed_change_inside_pattern", "tempo_125_speed_9",
          "forward_jump_inside_position")
@@ -45,10 +44,9 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         cls.folder = tempfile.mkdtemp(prefix="sivrel-sync-songs-")
         subprocess.run([helper("write_sync_songs"), cls.folder], check=True)
 
-    def shares_against_heard(self, name):
-        """(share of frames within a row of the row heard, share showing a
-        row before it was heard, share whose sound aligned with the render)
-        from the first new pass on."""
+    def measure(self, name):
+        """One run of the song, judged from the first new pass on: a
+        Measured whose `misses` is empty when it follows the sound heard."""
         scratch = tempfile.mkdtemp(prefix="sivrel-livesync-")
         log = os.path.join(scratch, "frames.txt")
         module = os.path.join(self.folder, name + ".mod")
@@ -58,37 +56,58 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         self.assertEqual(result.returncode, 0, result)
         frames = frame_log.read_frames(log)
         start = first_new_pass(frames)
-        self.assertIsNotNone(start, "the picture never showed a new pass")
+        if start is None:
+            return Measured(misses=["the picture never showed a new pass"])
         watched = frame_log.between(frames, start, start + WATCHED_SECONDS)
-        self.assertGreater(watched[-1].time - watched[0].time, WATCHED_SECONDS - 1, "too short a run")
         reference, rows = frame_log.render_with_rows(module, RUN_SECONDS + 5, scratch)
         pieces = frame_log.sound_map(reference, result.sound_raw, scratch, RUN_SECONDS)
-        return frame_log.shares_against_heard(watched, rows, result.sound_started, pieces)
+        within, early, aligned = frame_log.shares_against_heard(watched, rows, result.sound_started, pieces)
+        gap = frame_log.longest_gap(watched)
+        return Measured(within, early, aligned, watched[-1].time - watched[0].time,
+                        gap[1] - gap[0] if gap else 0.0)
 
     def test_each_song_is_followed_within_a_row_of_what_is_heard(self):
         for name in SONGS:
             with self.subTest(name):
-                within, early, aligned = self.measured_with_one_retry(name)
-                self.assertGreater(aligned, ALIGNED_MORE_THAN, "the capture does not align with the render")
-                self.assertGreaterEqual(within, WITHIN_AT_LEAST)
-                # Never a row before it is heard, but for a frame now and then
-                # at a row change, where the sound card's depth is a guess.
-                self.assertLessEqual(early, EARLY_AT_MOST)
+                measured = self.measured_with_one_retry(name)
+                self.assertEqual(measured.misses, [], measured)
 
     def measured_with_one_retry(self, name):
-        """The shares of one run of the song, or of a second run when the
-        first misses. The run is real time on a machine shared with other
-        work, which can hold up the program's sound thread or the capture's
-        drain at any moment; a fault of the program misses both times."""
+        """One run of the song, or a second when the first misses. The run is
+        real time on a machine shared with other work, which can hold up the
+        program's sound thread or the capture's drain at any moment; a fault
+        of the program misses both times."""
         for attempt in (1, 2):
-            within, early, aligned = self.shares_against_heard(name)
-            print("%s (run %d): %.1f%% of frames within a row of the row heard, %.1f%% before it is"
-                  " heard, %.1f%% aligned" % (name, attempt, 100 * within, 100 * early, 100 * aligned),
-                  flush=True)
-            if within >= WITHIN_AT_LEAST and early <= EARLY_AT_MOST and aligned > ALIGNED_MORE_THAN:
+            measured = self.measure(name)
+            print("%s (run %d): %s" % (name, attempt, measured), flush=True)
+            if not measured.misses:
                 break
-        return within, early, aligned
+        return measured
 
+
+class Measured:
+    """What one run showed: shares of the watched frames within a row of the
+    row heard, showing a row before it is heard, and whose sound aligned with
+    the render; how long it watched, and its longest pause between frames."""
+
+    def __init__(self, within=0.0, early=0.0, aligned=0.0, watched=0.0, longest_pause=0.0, misses=None):
+        self.within, self.early, self.aligned = within, early, aligned
+        self.watched, self.longest_pause = watched, longest_pause
+        self.misses = misses if misses is not None else [
+            text for failed, text in (
+                (aligned <= 0.9, "the capture does not align with the render"),
+                (watched <= WATCHED_SECONDS - 1, "too short a run"),
+                (within < 0.97, "fewer than 97% of frames within a row of the row heard"),
+                # Never a row before it is heard, but for a frame now and then
+                # at a row change, where the sound card's depth is a guess.
+                (early > 0.02, "more than 2% of frames show a row before it is heard"),
+            ) if failed]
+
+    def __repr__(self):
+        return ("%.1f%% of frames within a row of the row heard, %.1f%% before it is heard, %.1f%% aligned;"
+                " %.1f s watched, longest pause %.0f ms%s"
+                % (100 * self.within, 100 * self.early, 100 * self.aligned, self.watched,
+                   1000 * self.longest_pause, "".join("; " + m for m in self.misses)))
 
 if __name__ == "__main__":
     unittest.main()
