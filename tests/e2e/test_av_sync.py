@@ -45,7 +45,14 @@ class HeldUpTestCase(LoggedPlaybackTestCase):
                                  signals_at=signals_at, pipe_bytes=harness.CARD_PIPE_BYTES)
         return result, frame_log.read_frames(log)
 
-    def assert_picture_rejoins_the_sound(self, result, frames):
+    def heard(self, result):
+        """(row starts of DUMB's render of the demo, pieces of the capture
+        aligned with it, as frame_log.sound_map gives them)."""
+        folder = tempfile.mkdtemp(prefix="heard-", dir=result.scratch)
+        reference, rows = frame_log.render_with_rows(harness.demo_module(), RUN_SECONDS + 5, folder)
+        return rows, frame_log.sound_map(reference, result.sound_raw, folder, RUN_SECONDS)
+
+    def assert_picture_rejoins_the_sound(self, result, frames, heard):
         """Before the hold, and from the second order change after it on, the
         picture shows the row heard or one next to it on nearly every frame."""
         self.assertTrue(frames, "no frame was logged")
@@ -60,9 +67,7 @@ class HeldUpTestCase(LoggedPlaybackTestCase):
                  "from the second order change after the hold": frame_log.between(frames, changes[1], heard_until)}
         self.assertGreater(spans["from the second order change after the hold"][-1].time - changes[1], 3.0,
                            "too little run after the hold")
-        folder = tempfile.mkdtemp(prefix="heard-", dir=result.scratch)
-        reference, rows = frame_log.render_with_rows(harness.demo_module(), RUN_SECONDS + 5, folder)
-        pieces = frame_log.sound_map(reference, result.sound_raw, folder, RUN_SECONDS)
+        rows, pieces = heard
         for span, watched in spans.items():
             within, early, aligned = frame_log.shares_against_heard(watched, rows, result.sound_started, pieces)
             print("%s: %.1f%% of frames within a row of the row heard, %.1f%% before it is heard"
@@ -76,21 +81,22 @@ class HeldFrameTest(HeldUpTestCase):
         result, frames = self.run_logged(hold_in_show=True)
         with self.subTest("exit on Escape"):
             self.assertEqual(result.returncode, 0, result)
+        heard = self.heard(result)
         with self.subTest("the picture against the sound heard"):
-            self.assert_picture_rejoins_the_sound(result, frames)
+            self.assert_picture_rejoins_the_sound(result, frames, heard)
         with self.subTest("sound before the hold"):
             lag, corr = self.correlate(result, harness.demo_module(), SOUND_WINDOW)
             self.assertGreaterEqual(corr, 0.9, "unlike DUMB's render (lag %d)" % lag)
         with self.subTest("sound after the hold"):
-            # The hold delays the music by up to its length (less what the
-            # stream still held when it began), and the stream starts 0.02 to
-            # 0.25 s late: capture from 15 s plays the song from 12.75 to
-            # 13.2 s. Seeking the song from 13.5 s leaves the lag, 0.3 to
-            # 0.75 s, room for another 0.75 s lost to a busy machine.
-            recording_from = 15.0
-            lag, corr = self.correlate(result, harness.demo_module(), SOUND_WINDOW,
-                                       recording_from, recording_from - HOLD_FOR + 0.5)
-            self.assertGreaterEqual(corr, 0.9, "unlike DUMB's render (lag %d)" % lag)
+            # Each second of the song from a second after the hold on, that
+            # the capture holds, is found in it as DUMB renders it; a busy
+            # machine may starve the stream a moment and spoil one of them.
+            _, pieces = heard
+            after = [lag for start, lag, _ in pieces if start >= (HOLD_AT + 1) * harness.SAMPLE_RATE]
+            self.assertGreaterEqual(len(after), 10, "too little sound after the hold")
+            aligned = sum(1 for lag in after if lag is not None)
+            self.assertGreaterEqual(aligned, len(after) - 1, "%d of %d seconds after the hold unlike"
+                                    " DUMB's render" % (len(after) - aligned, len(after)))
 
 
 class PausedProcessTest(HeldUpTestCase):
@@ -98,7 +104,7 @@ class PausedProcessTest(HeldUpTestCase):
         result, frames = self.run_logged(signals_at=((HOLD_AT, signal.SIGSTOP),
                                                      (HOLD_AT + HOLD_FOR, signal.SIGCONT)))
         self.assertEqual(result.returncode, 0, result)
-        self.assert_picture_rejoins_the_sound(result, frames)
+        self.assert_picture_rejoins_the_sound(result, frames, self.heard(result))
 
 
 if __name__ == "__main__":
