@@ -154,7 +154,7 @@ TEST_F(Clock, NeverRunsPastTheRowHeardWithinAPass)
         {"a delayed row: far ahead, pulled back as well", 30 * 60 + 7, 0, 10, 10 * 60 + 59},
         {"past the last row while the player is still on it", 3840 + 600, 0, 63, 3839},
         {"past the last row, a row ahead of the player", 3840 + 5, 0, 62, 62 * 60 + 59},
-        {"a row behind the player: not pushed forward", 19 * 60 + 10, 0, 20, 19 * 60 + 10},
+        {"a row behind the player: raised to the row heard", 19 * 60 + 10, 0, 20, 20 * 60},
         {"far behind the player: a jump forward, caught up", 300, 0, 20, 20 * 60},
         {"no player: left alone", 3840 + 600, -1, -1, 3840 + 600},
     };
@@ -203,34 +203,36 @@ TEST_F(Clock, NewPassStartsWhereTheRowIsHeard)
     }
 }
 
-// A jump forward inside one position (B00 with D32 on row 10: row 10, then
-// row 32 of the same position) is no new pass, yet the clock must not stay
-// behind. It is caught up only when the player is more than a buffer's worth
-// of rows ahead, so the ordinary trail of a frame or two is left alone.
-TEST_F(Clock, ForwardJumpInsideAPositionIsCaughtUp)
+// Within a pass the clock never trails the point of the row heard: not after
+// a jump forward inside one position (B00 with D32 on row 10: row 10, then
+// row 32 of the same position), which is no new pass, nor after a late poll
+// that left it a little behind. Otherwise it would stay behind until the
+// pass ends.
+TEST_F(Clock, TrailingClockIsRaisedToThePointHeardWithinAPass)
 {
     use(three_positions());
     struct Case {
         const char *what;
-        int tempo, speed;  // rate 500: a buffer is 47 ticks, one row; 6120: 569 ticks, 10 rows
         long long ticks_before;
         int player_row;
+        long long samples_heard;  // 1764 samples are 20 ticks at rate 500
         long long ticks_after;
     };
     const Case cases[] = {
-        {"row 10 to row 32", 125, 6, 10 * 60 + 40, 32, 32 * 60},
-        {"a row behind: left", 125, 6, 31 * 60, 32, 31 * 60},
-        {"two rows behind: caught up", 125, 6, 29 * 60 + 59, 32, 32 * 60},
-        {"fast song: nine rows behind is within a buffer", 255, 1, 23 * 60, 32, 23 * 60},
-        {"fast song: eleven rows behind is a jump", 255, 1, 21 * 60 - 1, 32, 32 * 60},
+        {"row 10 to row 32", 10 * 60 + 40, 32, 0, 32 * 60},
+        {"row 10 to row 32, part of it heard", 10 * 60 + 40, 32, 1764, 32 * 60 + 20},
+        {"a few ticks behind in the row heard", 32 * 60 + 5, 32, 1764, 32 * 60 + 20},
+        {"a row behind", 31 * 60 + 30, 32, 1764, 32 * 60 + 20},
+        {"ahead of the point heard, in the same row: left", 32 * 60 + 40, 32, 1764, 32 * 60 + 40},
+        {"nothing known of the row: raised to its start", 31 * 60 + 30, 32, -1, 32 * 60},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         song_position.player_row = 10;
-        clock_track(c.tempo, c.speed, 0, 10);  // the rate
+        clock_track(125, 6, 0, 10);  // the rate
         unsigned passes = song_position.passes;
         row_clock.pattern_ticks = c.ticks_before;
-        clock_track(c.tempo, c.speed, 0, c.player_row);
+        clock_track(125, 6, 0, c.player_row, nullptr, c.samples_heard);
         EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
         EXPECT_EQ(song_position.order, 0);
         EXPECT_EQ(song_position.passes, passes) << "no new pass";

@@ -105,22 +105,6 @@ void clock_hold_back_to_row(int player_row, long long pattern_length_ticks)
     limit_pattern_ticks([=](long long ticks) { return ticks > row_end ? row_end : ticks; });
 }
 
-long long buffer_ticks_in_rows(int rate)
-{
-    long long ticks = ((long long)LIVE_BUFFER_SAMPLES * (rate > 0 ? rate : 0) + LIVE_SAMPLE_RATE - 1) /
-                      LIVE_SAMPLE_RATE;
-    long long rows = (ticks + TICKS_PER_ROW - 1) / TICKS_PER_ROW;
-    return ticks_for_rows((int)(rows > 1 ? rows : 1));
-}
-
-void clock_catch_up_far_behind(int player_row, long long buffer_ticks)
-{
-    if (player_row < 0)
-        return;
-    long long floor = row_start(player_row);
-    limit_pattern_ticks([=](long long ticks) { return floor - ticks > buffer_ticks ? floor : ticks; });
-}
-
 // Returns the period to install when the rate changed, else 0.
 static int rerate(int tempo, int speed)
 {
@@ -163,17 +147,20 @@ static void begin_pass(int order, int player_row, long long row_ticks_heard)
 }
 
 // Follows the player: into a new pass when it reports one (with the ticks
-// resynchronised), else, with `hold_back`, keeps the clock from running ahead
-// of the player's row. Notes the player's row for the next frame.
+// resynchronised), else, with `hold_back`, keeps the clock within the row
+// heard: never past its end, never before the point of it heard. A clock
+// left behind within a pass would stay behind until the pass ends: a forward
+// jump inside the position, or a late poll on a busy machine that held the
+// clock back at an old row. Notes the player's row for the next frame.
 static void follow_pass(int order, int player_row, bool hold_back, long long row_ticks_heard = -1)
 {
     if (!is_in_song(order))
         return;
     if (is_new_pass(order, player_row))
         begin_pass(order, player_row, row_ticks_heard);
-    else if (hold_back) {
+    else if (hold_back && player_row >= 0) {
         clock_hold_back_to_row(player_row, shown_pattern_ticks());
-        clock_catch_up_far_behind(player_row, buffer_ticks_in_rows(row_clock.rate));
+        clock_catch_up_to_row(player_row, row_ticks_heard);
     }
     if (player_row >= 0 && player_row < MODULE_MOST_ROWS)
         song_position.player_row = (unsigned char)player_row;

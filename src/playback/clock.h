@@ -108,16 +108,6 @@ long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_tic
 // atomic step; a negative row counts as 0.
 void clock_catch_up_to_row(int player_row, long long row_ticks_heard = 0);
 
-// Ticks one buffer of the player's sound (LIVE_BUFFER_SAMPLES at
-// LIVE_SAMPLE_RATE) lasts at `rate` ticks a second, rounded up to whole
-// rows, at least one.
-long long buffer_ticks_in_rows(int rate);
-
-// Raises pattern_ticks to the start of the player's row when that start is
-// more than `buffer_ticks` ahead of them, in one atomic step; never lowers
-// them. Does nothing for a negative row (no player).
-void clock_catch_up_far_behind(int player_row, long long buffer_ticks);
-
 // Pulls pattern_ticks back to the end of the player's row (60 * row + 59, and
 // never past the pattern's last tick, `pattern_length_ticks` - 1) when they
 // are past it, in one atomic step; never raises them. The player's row is the
