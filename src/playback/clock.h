@@ -69,9 +69,9 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 // loop): the pattern ticks are resynchronised into the player's row. Within a
 // pass the clock is pulled back to the end of the player's row when it runs
 // past it (a timer a little fast, a delayed row, a repeat the player has not
-// reached yet), and raised to the start of the player's row
-// only when the player is more than a buffer's worth of rows ahead of it (a
-// jump forward inside the same position, which no order change announces).
+// reached yet), and raised to the point of the player's row heard when it
+// trails it (a timer a little slow, a late poll, a jump forward inside the
+// same position, which no order change announces).
 // The player's values are those of the sound being heard.
 // Returns the period installed, or 0 when the installed rate stands. Speed 0 or
 // a rate below 1 keeps the last rate; an order outside the song (or no
@@ -79,7 +79,8 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 // as row 0 and leaves the ticks alone.
 // `row_samples_heard`, when 0 or more, is how many samples of the player's row
 // have been heard (at LIVE_SAMPLE_RATE): a new pass then starts at that point
-// of the row, not anywhere up to its end.
+// of the row, and a trailing clock is raised to it; unknown, the clock is
+// kept anywhere within the row.
 int clock_track(int tempo, int speed, int order, int player_row,
                 CLOCK_TIMER_INSTALLER install_timer = nullptr, long long row_samples_heard = -1);
 
