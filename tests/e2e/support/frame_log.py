@@ -143,13 +143,6 @@ class RowStarts:
         """First samples of every pass through a song position, in order."""
         return [s for s, p in zip(self.samples, self.positions) if p == position]
 
-    def start_of(self, position):
-        """First sample of a song position; None when the render never reaches it."""
-        try:
-            return self.samples[self.positions.index(position)]
-        except ValueError:
-            return None
-
 
 def render_with_rows(module, seconds, folder):
     """Renders `module` offline with its row table; returns (samples path, RowStarts)."""
