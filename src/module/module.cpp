@@ -231,3 +231,11 @@ int module_picture_octave(const MODULE *mod, const CELL *c)
         return 0;
     return octave < MOD_PICTURE_OCTAVES ? octave : MOD_PICTURE_OCTAVES - 1;
 }
+
+NOTE_VOICE module_note_voice(const MODULE *mod, int instrument, const CELL *c)
+{
+    (void)mod;
+    (void)instrument;
+    (void)c;
+    return {-1, 0.0};
+}

@@ -4,6 +4,7 @@
 // below, and never asks which format the file was.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,6 +51,26 @@ struct PATTERN {
     size_t first_cell;  // index in MODULE::cells of row 0, channel 0; rows x channels cells, row by row
 };
 
+// One sample's sound, decoded from the file: mono, signed 16-bit (8-bit data
+// scaled by 256; a stereo sample keeps its left channel). The readers fill
+// it; the analysis profiles it. Nothing here says which format it came from.
+struct SAMPLE_SOUND {
+    std::vector<int16_t> frames;  // empty for a sample without data, or whose data cannot be read
+    bool readable = true;         // false when the header names data the file does not hold or that cannot be decoded
+    uint32_t loop_start = 0;      // in frames; a loop is [loop_start, loop_end)
+    uint32_t loop_end = 0;        // 0 (or not past loop_start) for a sample that plays once
+    int volume = 64;              // the sample's default volume, 0-64
+};
+
+// What a note plays: the sample (an index into MODULE::samples, -1 for none)
+// and the rate, in sample frames per second, at which its frames are played.
+// By every format's convention a sample played at MIDDLE_C_RATE holds middle C
+// when its author tuned it as the format expects.
+struct NOTE_VOICE {
+    int sample;
+    double frames_per_second;
+};
+
 struct MODULE {
     MODULE_NOTATION notation = NOTATION_MOD;
     std::string title;                      // the title field's bytes as stored: zero-filled, or not terminated
@@ -67,7 +88,17 @@ struct MODULE {
     int octaves_above_mod = 0;       // a cell's octave less this is the MOD octave of the same pitch
     std::vector<PATTERN> patterns;   // the patterns the module holds, by number
     std::vector<CELL> cells;         // every pattern's cells, in one allocation
+    std::vector<SAMPLE_SOUND> samples;           // by sample number less one
 };
+
+enum { MIDDLE_C_RATE = 8363 };  // frames per second at which a sample plays the format's middle C note
+
+// What the note of cell `c` plays when its channel's instrument is
+// `instrument` (the cell's own, or the last one the channel named; 1-based,
+// as stored): the sample and the rate its frames are played at. The sample
+// is -1 when the instrument is 0, names nothing, or maps the note to no
+// sample; the rate is then 0.
+NOTE_VOICE module_note_voice(const MODULE *mod, int instrument, const CELL *c);
 
 extern const char note_names[NO_NOTE + 1][3];  // "C".."B", "--" at NO_NOTE
 
