@@ -1,4 +1,5 @@
 // Opening a module file, recognising its format, and the record's accessors.
+#include <cmath>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -234,8 +235,22 @@ int module_picture_octave(const MODULE *mod, const CELL *c)
 
 NOTE_VOICE module_note_voice(const MODULE *mod, int instrument, const CELL *c)
 {
-    (void)mod;
-    (void)instrument;
-    (void)c;
-    return {-1, 0.0};
+    const NOTE_VOICE none = {-1, 0.0};
+    if (!mod || !c || !cell_has_note(c) || instrument < 1)
+        return none;
+    int note = c->octave * NOTE_NAMES + c->note;
+    if (note >= KEYBOARD_NOTES)
+        return none;
+    int sample = instrument - 1;
+    if (!mod->keyboards.empty()) {
+        if ((size_t)instrument > mod->keyboards.size())
+            return none;
+        const INSTRUMENT_KEYBOARD &keys = mod->keyboards[instrument - 1];
+        sample = keys.sample[note];
+        note = keys.note[note];
+    }
+    if (sample < 0 || (size_t)sample >= mod->samples.size())
+        return none;
+    double rate = mod->samples[sample].middle_c_rate * std::exp2((note - mod->middle_c) / 12.0);
+    return {sample, rate};
 }

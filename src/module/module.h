@@ -52,20 +52,30 @@ struct PATTERN {
 };
 
 // One sample's sound, decoded from the file: mono, signed 16-bit (8-bit data
-// scaled by 256; a stereo sample keeps its left channel). The readers fill
-// it; the analysis profiles it. Nothing here says which format it came from.
+// scaled by 256; a stereo sample keeps its left channel), with its loop and
+// tuning. The readers fill it; the analysis profiles it. Nothing here says
+// which format it came from.
 struct SAMPLE_SOUND {
     std::vector<int16_t> frames;  // empty for a sample without data, or whose data cannot be read
     bool readable = true;         // false when the header names data the file does not hold or that cannot be decoded
     uint32_t loop_start = 0;      // in frames; a loop is [loop_start, loop_end)
     uint32_t loop_end = 0;        // 0 (or not past loop_start) for a sample that plays once
     int volume = 64;              // the sample's default volume, 0-64
+    double middle_c_rate = 8363;  // frames per second at which it plays the module's middle C note (its tuning)
+};
+
+enum { KEYBOARD_NOTES = 120 };  // C-0 .. B-9: note number = octave * 12 + note
+
+// What an instrument plays for each note number: the sample (an index into
+// MODULE::samples, -1 for none) and the note it is played at. Formats whose
+// cells name samples directly have no keyboards.
+struct INSTRUMENT_KEYBOARD {
+    short sample[KEYBOARD_NOTES];
+    unsigned char note[KEYBOARD_NOTES];
 };
 
 // What a note plays: the sample (an index into MODULE::samples, -1 for none)
 // and the rate, in sample frames per second, at which its frames are played.
-// By every format's convention a sample played at MIDDLE_C_RATE holds middle C
-// when its author tuned it as the format expects.
 struct NOTE_VOICE {
     int sample;
     double frames_per_second;
@@ -88,10 +98,10 @@ struct MODULE {
     int octaves_above_mod = 0;       // a cell's octave less this is the MOD octave of the same pitch
     std::vector<PATTERN> patterns;   // the patterns the module holds, by number
     std::vector<CELL> cells;         // every pattern's cells, in one allocation
+    int middle_c = 48;                           // note number (octave * 12 + note) of the module's middle C
     std::vector<SAMPLE_SOUND> samples;           // by sample number less one
+    std::vector<INSTRUMENT_KEYBOARD> keyboards;  // by instrument number less one; empty when cells name samples
 };
-
-enum { MIDDLE_C_RATE = 8363 };  // frames per second at which a sample plays the format's middle C note
 
 // What the note of cell `c` plays when its channel's instrument is
 // `instrument` (the cell's own, or the last one the channel named; 1-based,
