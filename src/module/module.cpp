@@ -1,8 +1,8 @@
 // Opening a module file, recognising its format, and the record's accessors.
-#include <cmath>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <new>
