@@ -409,13 +409,19 @@ TEST(FolderRender, RemovesTheTemporaryFilesItsChildMadeAndNoOthers)
         const char *what;
         LEAVING how;
         size_t left_of_ours;  // our files the run must leave: another run's by then
+        bool spaced;          // the output folder's relative name begins with a space
     } cases[] = {
-        {"a child killed with its files", KILLED, 0},
-        {"a child that refuses and leaves them", REFUSING, 0},
-        {"a name another run took after the child", NAME_TAKEN_BY_ANOTHER, 2},
+        {"a child killed with its files", KILLED, 0, false},
+        {"a child that refuses and leaves them", REFUSING, 0, false},
+        {"a name another run took after the child", NAME_TAKEN_BY_ANOTHER, 2, false},
+        {"a killed child's files in \" folder\"", KILLED, 0, true},
     };
     for (const auto &c : cases) {
         std::string out = fresh_dir("folder_temporaries");
+        if (c.spaced) {
+            out = " folder_temporaries_" + std::to_string(getpid());
+            ASSERT_EQ(mkdir(out.c_str(), 0777), 0) << out;
+        }
         for (const char *name : OTHERS_FILES)
             touch(out + "/" + name);
         leaving = c.how;
@@ -427,6 +433,11 @@ TEST(FolderRender, RemovesTheTemporaryFilesItsChildMadeAndNoOthers)
         for (const char *name : OTHERS_FILES)
             EXPECT_EQ(left.count(name), 1u) << c.what << ": another run's " << name << " was removed";
         EXPECT_EQ(left.size(), 2 + c.left_of_ours) << c.what << ": " << report.read();
+        if (c.spaced) {
+            for (const std::string &name : left)
+                unlink((out + "/" + name).c_str());
+            rmdir(out.c_str());
+        }
     }
 }
 

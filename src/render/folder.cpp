@@ -249,11 +249,13 @@ static CHILD_SAID parse_child_said(const std::string &said)
         at = end + 1;
         unsigned long long device = 0, inode = 0;
         int used = 0;
+        // The path is all that follows the one space after the inode: it may
+        // itself begin with spaces.
         if (record[0] == 'R')
             heard.reason = record.substr(1);
-        else if (record[0] == 'M' && sscanf(record.c_str() + 1, "%llu %llu %n", &device, &inode, &used) == 2 &&
-                 used > 0)
-            heard.made.push_back({record.substr(1 + (size_t)used), (dev_t)device, (ino_t)inode});
+        else if (record[0] == 'M' && sscanf(record.c_str() + 1, "%llu %llu%n", &device, &inode, &used) == 2 &&
+                 record[1 + (size_t)used] == ' ')
+            heard.made.push_back({record.substr(2 + (size_t)used), (dev_t)device, (ino_t)inode});
     }
     return heard;
 }

@@ -65,9 +65,15 @@ static std::string make_temp_beside(const std::string &output, const char *suffi
             continue;
         }
         struct stat st;
-        if (fstat(fd, &st) == 0 && made_note)
-            made_note(path.c_str(), st.st_dev, st.st_ino);
+        bool known = fstat(fd, &st) == 0;  // a file the run could not tell apart is not kept
+        err = errno;
         close(fd);
+        if (!known) {
+            unlink(path.c_str());
+            break;
+        }
+        if (made_note)
+            made_note(path.c_str(), st.st_dev, st.st_ino);
         return path;
     }
     set_reason(reason, size, "%s: cannot create a file in %s: %s", output.c_str(), dir.c_str(), strerror(err));

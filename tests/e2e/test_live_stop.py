@@ -57,13 +57,15 @@ class LiveStopSignalTest(SharedDisplayTestCase):
               % (DRAWING_RUNS, max(self.ended_after), sorted(self.ended_after)[len(self.ended_after) // 2]))
 
     def test_a_stop_signal_during_start_up_ends_the_program_cleanly(self):
+        before_the_dump = 0
         for n in range(START_UP_RUNS):
             sig = STOP_SIGNALS[n % 2]
-            at = self.random.uniform(0.02, 0.4)  # from the program's start
+            at = self.random.uniform(0.02, 0.3)  # from the program's start
             result = self.run_with_signal(sig, at, from_start=True)
             self.check_run("start-up run %d, %s %.3f s after the start" % (n, sig.name, at), result, sig, True)
-        print("\n%d runs in start-up: ended %.3f s after the signal at worst"
-              % (START_UP_RUNS, max(self.ended_after)))
+            before_the_dump += result.stdout == ""
+        print("\n%d runs in start-up (%d stopped before the dump): ended %.3f s after the signal at worst"
+              % (START_UP_RUNS, before_the_dump, max(self.ended_after)))
 
 
 if __name__ == "__main__":
