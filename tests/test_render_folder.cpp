@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -365,4 +366,131 @@ TEST(FolderRender, AStopReachesTheChildAndLeavesNothingBehind)
     run_stop = 0;
     sigaction(SIGTERM, &saved_term, nullptr);
     sigaction(SIGALRM, &saved_alarm, nullptr);
+}
+
+// ---------------------------------------------------------------- temporary files
+
+namespace {
+
+// Another run's temporary files in the shared folder, made before ours.
+const char *const OTHERS_FILES[] = {".sivrel-otherrunsvideo0.mp4", ".sivrel-otherrunsvideo0.wav"};
+
+// Makes the temporary files of an encode of the job's output, then ends as
+// `how` says without cleaning up: killed, refusing, or after its part file's
+// name went to a file of another run.
+enum LEAVING { KILLED, REFUSING, NAME_TAKEN_BY_ANOTHER };
+LEAVING leaving;
+
+bool render_leaving_files(const FOLDER_JOB &job, int, int, char *reason, size_t size)
+{
+    OUTPUT_FILE file;
+    if (!output_file_open(&file, job.output_path.c_str(), reason, size))
+        return false;
+    if (leaving == KILLED)
+        raise(SIGKILL);
+    if (leaving == NAME_TAKEN_BY_ANOTHER) {  // committed, then the name made again elsewhere
+        rename(file.part_path.c_str(), job.output_path.c_str());
+        touch(file.part_path);
+    }
+    snprintf(reason, size, "refused after making %s", file.part_path.c_str());
+    return false;
+}
+
+}  // namespace
+
+// A child that leaves its temporary files (killed before its clean-up, or
+// failing without one) has them removed by the run, by their exact names:
+// another run's files in the same folder stay, and so does a file that took
+// one of the child's names after the child let it go (here: the output it
+// renamed its video to, and the new file under the old name).
+TEST(FolderRender, RemovesTheTemporaryFilesItsChildMadeAndNoOthers)
+{
+    struct {
+        const char *what;
+        LEAVING how;
+        size_t left_of_ours;  // our files the run must leave: another run's by then
+        bool spaced;          // the output folder's relative name begins with a space
+    } cases[] = {
+        {"a child killed with its files", KILLED, 0, false},
+        {"a child that refuses and leaves them", REFUSING, 0, false},
+        {"a name another run took after the child", NAME_TAKEN_BY_ANOTHER, 2, false},
+        {"a killed child's files in \" folder\"", KILLED, 0, true},
+    };
+    for (const auto &c : cases) {
+        std::string out = fresh_dir("folder_temporaries");
+        if (c.spaced) {
+            out = " folder_temporaries_" + std::to_string(getpid());
+            ASSERT_EQ(mkdir(out.c_str(), 0777), 0) << out;
+        }
+        for (const char *name : OTHERS_FILES)
+            touch(out + "/" + name);
+        leaving = c.how;
+        Report report;
+        FOLDER_SUMMARY s =
+            folder_render({{"a.mod", "a.mod", out + "/a.mp4"}}, false, render_leaving_files, report.file, nullptr);
+        EXPECT_EQ(s.failed, 1) << c.what << ": " << report.read();
+        std::set<std::string> left = names_in(out);
+        for (const char *name : OTHERS_FILES)
+            EXPECT_EQ(left.count(name), 1u) << c.what << ": another run's " << name << " was removed";
+        EXPECT_EQ(left.size(), 2 + c.left_of_ours) << c.what << ": " << report.read();
+        if (c.spaced) {
+            for (const std::string &name : left)
+                unlink((out + "/" + name).c_str());
+            rmdir(out.c_str());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- report lines
+
+TEST(FolderShownName, EscapesControlCharactersAsLsDashB)
+{
+    struct {
+        const char *name, *shown;
+    } cases[] = {
+        {"plain name.mod", "plain name.mod"},
+        {"two\nlines.mod", "two\\nlines.mod"},
+        {"tab\there", "tab\\there"},
+        {"\a\b\f\r\v", "\\a\\b\\f\\r\\v"},
+        {"back\\slash", "back\\\\slash"},
+        {"\x01\x1b[31m\x7f", "\\001\\033[31m\\177"},
+        {"caf\xc3\xa9.xm", "caf\xc3\xa9.xm"},  // bytes of a UTF-8 name stay
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folder_shown_name(c.name), c.shown) << c.shown;
+}
+
+namespace {
+
+bool refuse_naming_the_module(const FOLDER_JOB &job, int, int, char *reason, size_t size)
+{
+    snprintf(reason, size, "Module file %s is no module", job.module_path.c_str());
+    return false;
+}
+
+}  // namespace
+
+// A name with a line end in it still gives one line per module, in every
+// kind of line: rendered, skipped, refused (whose reason names it too).
+TEST(FolderRender, ANameWithALineEndGivesOneLine)
+{
+    std::string out = fresh_dir("folder_line_ends");
+    touch(out + "/old\nsong.mp4");
+    struct {
+        FOLDER_RENDER render;
+        const char *name, *says;
+    } cases[] = {
+        {render_nothing, "new\nsong.mod", "new\\nsong.mod: rendered in "},
+        {render_nothing, "old\nsong.mod", "old\\nsong.mod: skipped, "},
+        {refuse_naming_the_module, "bad\nsong.mod", "bad\\nsong.mod: refused: Module file m/bad\\nsong.mod is no"},
+    };
+    for (const auto &c : cases) {
+        std::string video = folder_output_name(c.name, ".mp4");
+        Report report;
+        folder_render({{c.name, std::string("m/") + c.name, out + "/" + video}}, false, c.render, report.file,
+                      nullptr);
+        std::string said = report.read();
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // the module's line and the summary
+    }
 }

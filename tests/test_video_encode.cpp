@@ -335,6 +335,34 @@ TEST(OutputFile, TheOutputMayNotBeTheInput)
     }
 }
 
+// A video name longer than the folder takes is refused up front, naming the
+// module; one of exactly the most it takes is not.
+TEST(OutputFile, ANameLongerThanTheFolderTakesIsRefused)
+{
+    TempDir dir;
+    long most = pathconf(dir.path.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(most, 4);
+    struct {
+        std::string output;
+        bool refused;
+    } cases[] = {
+        {dir / (std::string((size_t)most - 4, 'a') + ".mp4"), false},
+        {dir / (std::string((size_t)most - 3, 'a') + ".mp4"), true},
+        {dir / (std::string((size_t)most + 1, 'a') + ".mp4"), true},
+        {dir.path + "/missing/" + std::string((size_t)most + 1, 'a'), false},  // output_file_open says why
+    };
+    for (const auto &c : cases) {
+        char reason[1024] = "";
+        EXPECT_EQ(output_file_name_fits(c.output.c_str(), "songs/long.mod", reason, sizeof reason), !c.refused)
+            << c.output.size();
+        if (c.refused) {
+            EXPECT_EQ(std::string(reason).rfind("Module file songs/long.mod: the name of its video in " + dir.path, 0),
+                      0u)
+                << reason;
+        }
+    }
+}
+
 // Set by the test's SIGINT handler and by the test itself: the encoder's
 // stop flag.
 static volatile sig_atomic_t stop_encode = 0;

@@ -1,11 +1,13 @@
 // sivrel: reads quorvela2.mod, prints its dump and channel analysis, then plays
-// it and draws a scene driven by its pattern data until Escape.
+// it and draws a scene driven by its pattern data until Escape or a stop
+// signal (live_stop.h).
 #include <allegro.h>
 #include <aldumb.h>
 
 #include <cstdio>
 
 #include "analysis/analysis.h"
+#include "app/live_stop.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/player.h"
@@ -120,27 +122,47 @@ static void shut_down()
     allegro_exit();
 }
 
+// Ends the program after a stop signal, through the same shutdown as Escape:
+// status 128 + the signal.
+static int stopped()
+{
+    shut_down();
+    return live_stop_status(live_stop_signal);
+}
+
 int main(int argc, char **argv)
 {
     (void)argc;
+    live_stop_hold();
     if (allegro_init() != 0) {
         fprintf(stderr, "sivrel: cannot start Allegro (is there a display?): %s\n", allegro_error);
         return 1;
     }
     install_devices(argv[0]);
+    live_stop_catch();
+    if (live_stop_signal)
+        return stopped();
     if (!open_window_with_two_pages())
         return fail("Unable to create two video memory pages");
     hidden_page = page2;
 
     char reason[600];
-    if (!load_pictures(argv[0], reason, sizeof reason) || !load_module(reason, sizeof reason))
+    if (live_stop_signal)
+        return stopped();
+    if (!load_pictures(argv[0], reason, sizeof reason))
         return fail(reason);
+    if (live_stop_signal)
+        return stopped();
+    if (!load_module(reason, sizeof reason))
+        return fail(reason);
+    if (live_stop_signal)
+        return stopped();
     clock_start();
     player_start();
 
-    while (!key[KEY_ESC])
+    while (!key[KEY_ESC] && !live_stop_signal)
         run_frame();
 
     shut_down();
-    return 0;
+    return live_stop_signal ? live_stop_status(live_stop_signal) : 0;
 }

@@ -220,10 +220,12 @@ static void progress_end(const PROGRESS *p)
         fputc('\n', stderr);
 }
 
-// Prints one line of the renderer's on standard error. Returns the exit status.
+// Prints one line of the renderer's on standard error, a name in it that
+// holds control characters escaped so that it stays one line. Returns the
+// exit status.
 static int fail(const char *reason)
 {
-    fprintf(stderr, "sivrel-render: %s\n", reason);
+    fprintf(stderr, "sivrel-render: %s\n", folder_shown_name(reason).c_str());
     return 1;
 }
 
@@ -291,7 +293,7 @@ static long frame_count(double seconds)
 static bool render_module(const char *module, const char *output, const char *label, char *reason,
                           size_t size)
 {
-    if (!output_file_is_not(output, module, reason, size))
+    if (!output_file_is_not(output, module, reason, size) || !output_file_name_fits(output, module, reason, size))
         return false;
     char datafile[1024];
     datafile_path_beside_running_program(datafile, sizeof datafile, program_path);

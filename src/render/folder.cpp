@@ -199,6 +199,67 @@ static std::string hear_child(int fd, pid_t pid, const volatile sig_atomic_t *st
     }
 }
 
+// What a child tells its parent on their channel, as records each ended by a
+// zero byte: "M<device> <inode> <path>" for each temporary file it made, as
+// soon as it made it, and "R<reason>" when it fails.
+static int parent_channel = -1;
+
+// Writes all of `bytes` to `fd`; false when it cannot.
+static bool write_all(int fd, const std::string &bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// Tells the parent of a temporary file the child has made (output_file_on_made).
+static void tell_parent_made(const char *path, dev_t device, ino_t inode)
+{
+    std::string record = "M" + std::to_string((unsigned long long)device) + " " +
+                         std::to_string((unsigned long long)inode) + " " + path;
+    write_all(parent_channel, record.append(1, '\0'));
+}
+
+// The records a child sent: the reason it gave (or "") and, in `made`, the
+// temporary files it made.
+struct CHILD_SAID {
+    std::string reason;
+    struct MADE {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<MADE> made;
+};
+
+static CHILD_SAID parse_child_said(const std::string &said)
+{
+    CHILD_SAID heard;
+    for (size_t at = 0; at < said.size();) {
+        size_t end = said.find('\0', at);
+        if (end == std::string::npos)
+            break;  // a record cut short by the child's end
+        std::string record = said.substr(at, end - at);
+        at = end + 1;
+        unsigned long long device = 0, inode = 0;
+        int used = 0;
+        // The path is all that follows the one space after the inode: it may
+        // itself begin with spaces.
+        if (record[0] == 'R')
+            heard.reason = record.substr(1);
+        else if (record[0] == 'M' && sscanf(record.c_str() + 1, "%llu %llu%n", &device, &inode, &used) == 2 &&
+                 record[1 + (size_t)used] == ' ')
+            heard.made.push_back({record.substr(2 + (size_t)used), (dev_t)device, (ino_t)inode});
+    }
+    return heard;
+}
+
 // Starts `render` on `job` in a child process, or says why it cannot.
 static pid_t start_child(const FOLDER_JOB &job, int number, int total, FOLDER_RENDER render, int *said_fd,
                          char *reason, size_t size)
@@ -220,9 +281,11 @@ static pid_t start_child(const FOLDER_JOB &job, int number, int total, FOLDER_RE
     }
     if (pid == 0) {
         close(channel[0]);
+        parent_channel = channel[1];
+        output_file_on_made(tell_parent_made);
         char why[1200] = "";
         bool ok = render(job, number, total, why, sizeof why);
-        if (!ok && write(channel[1], why, strlen(why)) < 0)
+        if (!ok && !write_all(channel[1], std::string("R") + why + std::string(1, '\0')))
             ok = false;
         fflush(NULL);
         _exit(ok ? 0 : 1);
@@ -233,8 +296,9 @@ static pid_t start_child(const FOLDER_JOB &job, int number, int total, FOLDER_RE
 }
 
 // Runs `render` on `job` in a child process. JOB_RENDERED when it rendered;
-// otherwise `reason` says why, in the child's words or how the child ended,
-// and the child's temporary files are gone.
+// otherwise `reason` says why, in the child's words or how the child ended.
+// Either way, every temporary file the child made and left (a child that was
+// killed cleans nothing up) is removed, by its exact name, and no other file.
 static JOB_END render_in_child(const FOLDER_JOB &job, int number, int total, FOLDER_RENDER render,
                                const volatile sig_atomic_t *stop, char *reason, size_t size)
 {
@@ -242,18 +306,19 @@ static JOB_END render_in_child(const FOLDER_JOB &job, int number, int total, FOL
     pid_t pid = start_child(job, number, total, render, &said_fd, reason, size);
     if (pid < 0)
         return JOB_FAILED;
-    std::string said = hear_child(said_fd, pid, stop);
+    CHILD_SAID said = parse_child_said(hear_child(said_fd, pid, stop));
     close(said_fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    for (const CHILD_SAID::MADE &m : said.made)
+        output_file_remove_made(m.path.c_str(), m.device, m.inode);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return JOB_RENDERED;
-    output_file_remove_leftovers(job.output_path.c_str(), pid);  // a child that was killed cleaned nothing up
     if (stop && *stop)
         return JOB_INTERRUPTED;
-    if (!said.empty())
-        snprintf(reason, size, "%s", said.c_str());
+    if (!said.reason.empty())
+        snprintf(reason, size, "%s", said.reason.c_str());
     else if (WIFSIGNALED(status))
         snprintf(reason, size, "the renderer ended on signal %d", WTERMSIG(status));
     else
@@ -269,13 +334,36 @@ static bool output_exists(const FOLDER_JOB &job)
     return stat(job.output_path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// One job: skipped, or rendered in a child. Writes its line to `report`.
+std::string folder_shown_name(const std::string &name)
+{
+    static const char LETTERED[] = "\a\b\f\n\r\t\v", LETTERS[] = "abfnrtv";
+    std::string shown;
+    for (unsigned char c : name) {
+        const char *lettered = c ? strchr(LETTERED, c) : NULL;
+        char octal[8];
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (lettered) {
+            shown += '\\';
+            shown += LETTERS[lettered - LETTERED];
+        } else if (c < 0x20 || c == 0x7f) {
+            snprintf(octal, sizeof octal, "\\%03o", c);
+            shown += octal;
+        } else {
+            shown += (char)c;
+        }
+    }
+    return shown;
+}
+
+// One job: skipped, or rendered in a child. Writes its line to `report`, its
+// names and reason shown on that one line (folder_shown_name).
 static void run_job(const FOLDER_JOB &job, int number, int total, bool force, FOLDER_RENDER render, FILE *report,
                     const volatile sig_atomic_t *stop, FOLDER_SUMMARY *summary)
 {
-    const char *name = job.name.c_str();
+    std::string name = folder_shown_name(job.name), output = folder_shown_name(job.output_path);
     if (!force && output_exists(job)) {
-        fprintf(report, "%s: skipped, %s exists\n", name, job.output_path.c_str());
+        fprintf(report, "%s: skipped, %s exists\n", name.c_str(), output.c_str());
         summary->skipped++;
         return;
     }
@@ -283,16 +371,16 @@ static void run_job(const FOLDER_JOB &job, int number, int total, bool force, FO
     double started = monotonic_seconds();
     switch (render_in_child(job, number, total, render, stop, reason, sizeof reason)) {
     case JOB_RENDERED:
-        fprintf(report, "%s: rendered in %.1f s to %s\n", name, monotonic_seconds() - started,
-                job.output_path.c_str());
+        fprintf(report, "%s: rendered in %.1f s to %s\n", name.c_str(), monotonic_seconds() - started,
+                output.c_str());
         summary->rendered++;
         break;
     case JOB_INTERRUPTED:
-        fprintf(report, "%s: interrupted\n", name);
+        fprintf(report, "%s: interrupted\n", name.c_str());
         summary->left++;
         break;
     case JOB_FAILED:
-        fprintf(report, "%s: refused: %s\n", name, reason);
+        fprintf(report, "%s: refused: %s\n", name.c_str(), folder_shown_name(reason).c_str());
         summary->failed++;
         break;
     }

@@ -64,6 +64,12 @@ bool folder_in_shard(const std::string &name, const FOLDER_SHARD &shard);
 bool folder_jobs(const char *dir, const char *outdir, const char *extension, const FOLDER_SHARD &shard,
                  std::vector<FOLDER_JOB> *jobs, char *reason, size_t size);
 
+// `name` (a file name, a path or a reason that holds one) as one line of a
+// report: each control character escaped as `ls -b` escapes it (\n, \t,
+// \r, \a, \b, \f, \v, any other as \ooo in octal) and a backslash doubled;
+// every other byte as it is.
+std::string folder_shown_name(const std::string &name);
+
 // Renders one job; `number` of `total` (from 1) is for its progress line.
 // False with `reason` set when the module is refused or the render fails.
 typedef bool (*FOLDER_RENDER)(const FOLDER_JOB &job, int number, int total, char *reason, size_t size);
@@ -79,7 +85,8 @@ struct FOLDER_SUMMARY {
 // Runs every job in turn, each in a child process that calls `render`; a job
 // whose output exists (and is not a directory) is skipped unless `force`.
 // Writes one line per job to `report` (rendered with its time, skipped,
-// refused with the reason, or interrupted) and then the summary. A job that
+// refused with the reason, or interrupted; names and reason shown by
+// folder_shown_name) and then the summary. A job that
 // does not render leaves no file behind.
 //
 // `stop` (may be NULL) holds 0, or the number of a signal that asks the run to

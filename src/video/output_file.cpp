@@ -1,15 +1,13 @@
 #include "video/output_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "video/reason.h"
 
@@ -21,36 +19,65 @@ static void split_path(const std::string &output, std::string *dir, std::string 
     *name = slash == std::string::npos ? output : output.substr(slash + 1);
 }
 
-// The start of the temporary names of process `pid` of this machine:
-// ".sivrel-HOST-PID-". The host name is cut short and kept to characters that
-// are safe in a file name.
-static std::string temp_prefix(pid_t pid)
+static OUTPUT_FILE_MADE made_note = nullptr;
+
+void output_file_on_made(OUTPUT_FILE_MADE note) { made_note = note; }
+
+// Letters and digits for the random part of a temporary name.
+static const char NAME_LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+static const int RANDOM_LETTERS = 16;  // 36^16, about 2^82 names
+
+// `count` random letters and digits, from the kernel's random source; false
+// when it gives none.
+static bool random_letters(char *out, int count)
 {
-    char host[256] = "";
-    if (gethostname(host, sizeof host - 1) != 0)
-        host[0] = '\0';
-    std::string tag;
-    for (const char *c = host; *c && tag.size() < 32; c++)
-        tag += isalnum((unsigned char)*c) || *c == '.' || *c == '-' ? *c : '_';
-    return ".sivrel-" + (tag.empty() ? std::string("host") : tag) + "-" + std::to_string((long)pid) + "-";
+    unsigned char bytes[RANDOM_LETTERS];
+    if (count > RANDOM_LETTERS || getrandom(bytes, (size_t)count, 0) != (ssize_t)count)
+        return false;
+    for (int i = 0; i < count; i++)
+        out[i] = NAME_LETTERS[bytes[i] % (sizeof NAME_LETTERS - 1)];
+    out[count] = '\0';
+    return true;
 }
 
-// Creates a hidden file "<dir>/<temp_prefix>XXXXXX<suffix>" beside `output`.
-// Returns its path, or "" with `reason` set.
+// How many names are tried before giving up: each is taken only when it is
+// free (O_EXCL), so another try is needed only after a clash.
+static const int NAME_TRIES = 100;
+
+// Creates a new hidden file "<dir>/.sivrel-RANDOM<suffix>" beside `output`,
+// with O_EXCL, and tells made_note of it. Returns its path, or "" with
+// `reason` set.
 static std::string make_temp_beside(const std::string &output, const char *suffix, char *reason, size_t size)
 {
     std::string dir, name;
     split_path(output, &dir, &name);
-    std::string pattern = (dir == "/" ? "" : dir) + "/" + temp_prefix(getpid()) + "XXXXXX" + suffix;
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    int fd = mkostemps(path.data(), (int)strlen(suffix), O_CLOEXEC);
-    if (fd < 0) {
-        set_reason(reason, size, "%s: cannot create a file in %s: %s", output.c_str(), dir.c_str(), strerror(errno));
-        return "";
+    int err = EEXIST;
+    for (int attempt = 0; attempt < NAME_TRIES && err == EEXIST; attempt++) {
+        char letters[RANDOM_LETTERS + 1];
+        if (!random_letters(letters, RANDOM_LETTERS)) {
+            err = errno;
+            break;
+        }
+        std::string path = (dir == "/" ? "" : dir) + "/.sivrel-" + letters + suffix;
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        struct stat st;
+        bool known = fstat(fd, &st) == 0;  // a file the run could not tell apart is not kept
+        err = errno;
+        close(fd);
+        if (!known) {
+            unlink(path.c_str());
+            break;
+        }
+        if (made_note)
+            made_note(path.c_str(), st.st_dev, st.st_ino);
+        return path;
     }
-    close(fd);
-    return path.data();
+    set_reason(reason, size, "%s: cannot create a file in %s: %s", output.c_str(), dir.c_str(), strerror(err));
+    return "";
 }
 
 // False with `reason` set when `output` is known not to do as an output file.
@@ -134,18 +161,24 @@ void output_file_discard(OUTPUT_FILE *file)
     file->wav_path.clear();
 }
 
-void output_file_remove_leftovers(const char *output, pid_t pid)
+void output_file_remove_made(const char *path, dev_t device, ino_t inode)
+{
+    struct stat st;
+    if (lstat(path, &st) == 0 && st.st_dev == device && st.st_ino == inode)
+        unlink(path);
+}
+
+bool output_file_name_fits(const char *output, const char *module, char *reason, size_t size)
 {
     std::string dir, name;
     split_path(output, &dir, &name);
-    std::string prefix = temp_prefix(pid);
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (struct dirent *e = readdir(d))
-        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            unlink((dir + "/" + e->d_name).c_str());
-    closedir(d);
+    long most = pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (most <= 0 || name.size() <= (size_t)most)
+        return true;
+    return set_reason(reason, size,
+                      "Module file %s: the name of its video in %s would be %zu bytes long; that folder takes "
+                      "names of at most %ld bytes",
+                      module, dir.c_str(), name.size(), most);
 }
 
 bool output_file_is_not(const char *output, const char *input, char *reason, size_t size)

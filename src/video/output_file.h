@@ -5,10 +5,11 @@
 // before stays as it was. The sound file ffmpeg reads sits beside it too.
 //
 // The temporary names are short and do not come from the output's name, so
-// any output name the file system takes will do: ".sivrel-HOST-PID-XXXXXX.mp4"
-// (and ".wav"), HOST and PID those of the process that made them, so that
-// renderers on several machines can share one output directory and each can
-// tell its own leftovers.
+// any output name the file system takes will do: ".sivrel-" and 16 random
+// letters and digits, then ".mp4" (and ".wav"), each made with O_EXCL. Two
+// runs never share a name, whatever their host names and process IDs (other
+// machines, containers, PID namespaces), and a run removes only the files it
+// made, by their exact names.
 #pragma once
 #include <sys/types.h>
 
@@ -35,9 +36,22 @@ bool output_file_commit(OUTPUT_FILE *file, char *reason, size_t size);
 // Removes the temporary files that are left. Safe to call more than once.
 void output_file_discard(OUTPUT_FILE *file);
 
-// Removes every temporary file that process `pid` of this machine may have
-// left beside `output`: for a process that ended before it could clean up.
-void output_file_remove_leftovers(const char *output, pid_t pid);
+// Called with each temporary file as soon as output_file_open has made it:
+// its path, device and inode. NULL (the default) calls nothing. For a parent
+// that removes what a child made should the child be killed first.
+typedef void (*OUTPUT_FILE_MADE)(const char *path, dev_t device, ino_t inode);
+void output_file_on_made(OUTPUT_FILE_MADE note);
+
+// Removes the file `path` if it is still the file that was made as
+// (`device`, `inode`), and nothing else: a name the run no longer holds
+// (renamed to the output, or removed and made again by another run) stays.
+void output_file_remove_made(const char *path, dev_t device, ino_t inode);
+
+// False with `reason` set, naming `module`, when the file name of `output`
+// is longer than its directory takes (pathconf's NAME_MAX), so that the
+// video can be refused before any rendering. True when the directory cannot
+// be asked (output_file_open then says why it cannot be used).
+bool output_file_name_fits(const char *output, const char *module, char *reason, size_t size);
 
 // False with `reason` set when `output` is the file `input` (the same device
 // and inode: a link to it counts), which writing the output would destroy.

@@ -436,6 +436,78 @@ class FolderRenderTest(RenderTestCase):
         self.assertEqual(done.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
         self.assert_only(out_dir, ["tune.mp4"])
 
+    def test_long_names_and_line_ends_give_one_line_each(self):
+        # A name the file system takes whose video's name it does not
+        # (".mp4" added to 255 bytes), refused before its render; a line end
+        # and a tab shown escaped, one line per module.
+        long_name = "y" * 255
+        names = [long_name, "new\nline.mod", "tab\tbed.mod"]
+        modules = self.modules_folder(names)
+        out_dir = os.path.join(self.folder, "videos")
+        done = self.render("--scale", "1", "--seconds", "0.2", modules, out_dir)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual(len(lines), 4, done.stdout)
+        rendered = r": rendered in \d+\.\d s to " + out_dir + "/"
+        self.assertRegex(lines[0], r"^new\\nline\.mod" + rendered + r"new\\nline\.mp4$")
+        self.assertRegex(lines[1], r"^tab\\tbed\.mod" + rendered + r"tab\\tbed\.mp4$")
+        self.assertEqual(lines[2], "%s: refused: Module file %s/%s: the name of its video in %s would be 259 bytes "
+                                   "long; that folder takes names of at most 255 bytes"
+                         % (long_name, modules, long_name, out_dir))
+        self.assertNotIn("[3/3]", done.stderr, "the long name was refused before its render")
+        self.assert_only(out_dir, ["new\nline.mp4", "tab\tbed.mp4"])
+
+        one = self.render("--seconds", "0.2", os.path.join(modules, "tab\tbed.mod"),
+                          os.path.join(self.folder, "z" * 256 + ".mp4"))
+        self.assertEqual(one.returncode, 1, one.stderr)
+        self.assertEqual(one.stderr, "sivrel-render: Module file %s/tab\\tbed.mod: the name of its video in %s "
+                                     "would be 260 bytes long; that folder takes names of at most 255 bytes\n"
+                         % (modules, self.folder))
+
+    def test_runs_in_their_own_namespaces_keep_to_their_own_files(self):
+        # Two shards in containers of one host name, each its own PID
+        # namespace, so their first child has the same process ID: one
+        # refuses a module while the other writes its video into the folder
+        # they share, which must land.
+        namespaced = ["unshare", "--pid", "--uts", "--fork", "sh", "-c",
+                      'hostname render-pod-0123456789abcdef0123456789abcdef && exec "$0" "$@"', renderer()]
+        try:
+            allowed = subprocess.run(namespaced[:4] + ["true"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+        except (OSError, subprocess.TimeoutExpired):
+            allowed = False
+        if not allowed:
+            self.skipTest("unshare --pid --uts is not permitted here")
+        good = os.path.join(self.folder, "good")
+        bad = os.path.join(self.folder, "bad")
+        out_dir = os.path.join(self.folder, "videos")
+        for folder, name, data in ((good, "good.mod", tune()), (bad, "bad.mod", modbytes.too_many_channels_module())):
+            os.makedirs(folder)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        os.mkdir(out_dir)
+        writer = subprocess.Popen(namespaced + ["--scale", "1", "--seconds", "6", good, out_dir],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                  start_new_session=True)
+        try:
+            deadline = time.monotonic() + 60
+            while not os.listdir(out_dir) and writer.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(os.listdir(out_dir), "the writing run made no temporary file")
+            refusing = subprocess.run(namespaced + [bad, out_dir], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True, timeout=120)
+            self.assertIsNone(writer.poll(), "the writing run ended before the other refused")
+            out, err = writer.communicate(timeout=300)
+        finally:
+            if writer.poll() is None:
+                os.killpg(writer.pid, signal.SIGKILL)
+                writer.communicate()
+        self.assertEqual(refusing.returncode, 1, refusing.stderr)
+        self.assertRegex(refusing.stdout, r"^bad\.mod: refused: .*has 33 channels; ")
+        self.assertEqual(writer.returncode, 0, out + err)
+        self.assertRegex(out, r"^good\.mod: rendered in ")
+        self.assert_only(out_dir, ["good.mp4"])
+
 
 class RenderStopTest(RenderTestCase):
     """A stop signal ends a run at once, with 128 + the signal as its status,

@@ -74,6 +74,7 @@ class Result:
         self.escapes = 0           # Escape presses sent
         self.killed = False        # the harness had to kill the program
         self.elapsed = 0.0         # seconds from start to exit
+        self.signals_sent = []     # (seconds from start, signal number) of each signal sent
 
     def cleanup(self):
         shutil.rmtree(self.scratch, ignore_errors=True)
@@ -364,7 +365,7 @@ def xwd_to_png(xwd, png):
 
 def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="capture",
         datafile="default", argv0=None, workdir_setup=None, timeout=60, extra_env=None,
-        xserver=None, scratch=None, signals_at=(), pipe_bytes=None):
+        xserver=None, scratch=None, signals_at=(), pipe_bytes=None, signals_from_start=False):
     """Runs sivrel once and returns a Result.
 
     module:        bytes or a path, copied into a fresh working dir as quorvela2.mod;
@@ -389,6 +390,9 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     signals_at:    (time, signal number) pairs, same clock as the screenshots: each
                    signal is sent to the program's process at that time
                    (e.g. SIGSTOP then SIGCONT to pause the whole program).
+                   Result.signals_sent says when each went.
+    signals_from_start: True counts the signals' times from the program's
+                   start instead, so that they can reach it during start-up.
     pipe_bytes:    size of the capture's pipe (e.g. CARD_PIPE_BYTES); None keeps
                    the system's default.
     """
@@ -421,7 +425,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
                                     cwd=result.workdir, env=env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=err, start_new_session=True)
             _drive(proc, env if display else None, start, seconds, screenshots_at,
-                   timeout, scratch, pending, result, signals_at)
+                   timeout, scratch, pending, result, signals_at, signals_from_start)
         result.elapsed = time.monotonic() - start
         result.returncode = proc.returncode
     finally:
@@ -449,32 +453,44 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
 
 
 def _drive(proc, env, start, seconds, screenshots_at, timeout, scratch, pending, result,
-           signals_at=()):
+           signals_at=(), signals_from_start=False):
     """Waits for the window, takes the screenshots, sends the signals, presses
     Escape until the program leaves, and kills it at `timeout`."""
     deadline = start + timeout
     window = None
     zero = start
+    signals = sorted(signals_at)
+
+    def send_due_signals(signal_zero):
+        """Sends the signals that are due; True when it sent one."""
+        if not signals or time.monotonic() < signal_zero + signals[0][0]:
+            return False
+        sig = signals.pop(0)[1]
+        try:
+            os.kill(proc.pid, sig)
+            result.signals_sent.append((time.monotonic() - start, sig))
+        except ProcessLookupError:
+            pass
+        return True
+
     if env:
         while proc.poll() is None and time.monotonic() < deadline:
+            if signals_from_start and send_due_signals(start):
+                continue
             window = find_window(env)
             if window:
                 break
-            time.sleep(0.05)
+            time.sleep(0.05 if not signals_from_start else 0.01)
         zero = time.monotonic()
         result.window_seen = window is not None
+    signal_zero = start if signals_from_start else zero
     shots = sorted(screenshots_at)
-    signals = sorted(signals_at)
-    next_escape = zero + max([seconds] + [t for t, _ in signals])
+    next_escape = zero + max([seconds] + [signal_zero - zero + t for t, _ in signals])
     while proc.poll() is None:
         now = time.monotonic()
         if now >= deadline:
             return
-        if signals and now >= zero + signals[0][0]:
-            try:
-                os.kill(proc.pid, signals.pop(0)[1])
-            except ProcessLookupError:
-                pass
+        if send_due_signals(signal_zero):
             continue
         if shots and now >= zero + shots[0]:
             shots.pop(0)
@@ -492,7 +508,7 @@ def _drive(proc, env, start, seconds, screenshots_at, timeout, scratch, pending,
             next_escape = time.monotonic() + ESCAPE_GRACE
             continue
         wake = min([deadline, next_escape] + ([zero + shots[0]] if shots else [])
-                   + ([zero + signals[0][0]] if signals else []))
+                   + ([signal_zero + signals[0][0]] if signals else []))
         try:
             proc.wait(timeout=max(0.01, min(0.1, wake - time.monotonic())))
         except subprocess.TimeoutExpired:
