@@ -12,6 +12,7 @@ heard or one next to it, and hardly any shows a row before it is heard."""
 import concurrent.futures
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -85,7 +86,9 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         of the program misses both times."""
         for attempt in (1, 2):
             measured = self.measure(name)
-            print("%s (run %d): %s" % (name, attempt, measured), flush=True)
+            # One write per line: songs run side by side.
+            sys.stdout.write("%s (run %d): %s\n" % (name, attempt, measured))
+            sys.stdout.flush()
             if not measured.misses:
                 break
         return measured
