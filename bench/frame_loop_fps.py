@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Frame-loop speed of the real program: runs sivrel with the demo module under
 Xvfb (through the end-to-end harness, sound captured in real time) and reports
-frames per second and milliseconds per frame against the 93 ms that one audio
-buffer of 4096 samples lasts; a frame slower than that starves the stream.
+frames per second, milliseconds per frame against the 93 ms that one audio
+buffer of 4096 samples lasts (a frame slower than that starves the stream), and
+the processor time the program uses per second of music, as a share of a core.
 
 The program counts no frames itself, so a small preloaded library, built here
 with cc, wraps Allegro's show_video_bitmap (called once per frame) and writes
-the time of every call to a file when the program exits.
+the time of every call, and the processor time the process had used by then
+(all its threads), to a file when the program exits.
 
 Usage: bench/frame_loop_fps.py [--seconds 10] [--runs 1]
 The build under test is $SIVREL_BUILD_DIR or <repo>/build.
@@ -35,7 +37,7 @@ SHIM = r"""
 #include <time.h>
 
 #define MAX_FRAMES 2000000
-static double stamps[MAX_FRAMES];
+static double stamps[MAX_FRAMES], cpu[MAX_FRAMES];
 static long frames;
 
 int show_video_bitmap(void *bitmap)
@@ -44,10 +46,13 @@ int show_video_bitmap(void *bitmap)
     if (!real)
         real = (int (*)(void *))dlsym(RTLD_NEXT, "show_video_bitmap");
     int result = real(bitmap);
-    struct timespec now;
+    struct timespec now, used;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (frames < MAX_FRAMES)
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    if (frames < MAX_FRAMES) {
+        cpu[frames] = used.tv_sec + used.tv_nsec / 1e9;
         stamps[frames++] = now.tv_sec + now.tv_nsec / 1e9;
+    }
     return result;
 }
 
@@ -58,7 +63,7 @@ __attribute__((destructor)) static void write_stamps(void)
     if (!f)
         return;
     for (long i = 0; i < frames; i++)
-        fprintf(f, "%.6f\n", stamps[i]);
+        fprintf(f, "%.6f %.6f\n", stamps[i], cpu[i]);
     fclose(f);
 }
 """
@@ -74,7 +79,8 @@ def build_shim(folder):
 
 
 def measure(library, seconds, folder):
-    """Frame times (seconds since the first frame) of one run."""
+    """Frame times (seconds since the first frame) of one run, each with the
+    processor seconds the program had used by then."""
     stamps_path = os.path.join(folder, "stamps.txt")
     result = harness.run(module=harness.demo_module(), seconds=seconds, timeout=seconds + 30,
                          extra_env={"LD_PRELOAD": library, "FRAME_STAMPS": stamps_path})
@@ -82,15 +88,17 @@ def measure(library, seconds, folder):
         if result.returncode != 0 or result.killed:
             raise RuntimeError("sivrel did not run cleanly: %r" % result)
         with open(stamps_path) as f:
-            stamps = [float(line) for line in f]
+            stamps = [tuple(map(float, line.split())) for line in f]
     finally:
         result.cleanup()
     os.remove(stamps_path)
-    return [t - stamps[0] for t in stamps]
+    return [(t - stamps[0][0], used) for t, used in stamps]
 
 
 def report(stamps):
-    kept = [t for t in stamps if t >= WARM_UP]
+    measured = [(t, used) for t, used in stamps if t >= WARM_UP]
+    kept = [t for t, _ in measured]
+    cpu_share = (measured[-1][1] - measured[0][1]) / max(kept[-1] - kept[0], 1e-9)
     gaps = sorted((b - a) * 1000.0 for a, b in zip(kept, kept[1:]))
     per_second = {}
     for t in kept:
@@ -106,6 +114,8 @@ def report(stamps):
           "%d frames slower than a buffer"
           % (BUFFER_MS, 100 * ms / BUFFER_MS, 100 * gaps[-1] / BUFFER_MS,
              sum(1 for g in gaps if g > BUFFER_MS)))
+    print("processor time      %.1f%% of a core (%.0f ms per second of music, all threads)"
+          % (100 * cpu_share, 1000 * cpu_share))
     return fps
 
 

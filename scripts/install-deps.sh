@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  cmake make g++ pkg-config
+  # build; ccache and mold only make it quicker
+  cmake make g++ pkg-config ccache mold
   liballegro4-dev libdumb1-dev libaldmb1-dev
   # unit tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,6 +4,9 @@
 #include <allegro.h>
 #include <aldumb.h>
 
+#include <time.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "analysis/analysis.h"
@@ -60,6 +63,35 @@ static void install_clock_timer(int period)
     install_int_ex(clock_tick, period);
 }
 
+// A window under X does not wait for the display when its pages flip, so
+// without a wait of its own the loop draws hundreds of frames a second that
+// no one sees and holds a whole core. Each frame therefore ends by sleeping
+// until the next refresh of the display: at the rate the graphics driver
+// reports, or 60 Hz, the rate of nearly every display, where it reports
+// none (X11's does not). Deadlines follow one another from the first frame,
+// so the rate does not drift; a frame that ran past its deadline starts the
+// count again rather than rushing the frames after it. The sleep ends the
+// frame rather than starting its drawing, so that each frame polls the
+// player just before it is drawn and shown.
+static void wait_for_next_refresh()
+{
+    static struct timespec deadline;
+    const long second = 1000000000L;
+    const long period = second / (get_refresh_rate() > 0 ? get_refresh_rate() : 60);
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long late = (long long)(now.tv_sec - deadline.tv_sec) * second + (now.tv_nsec - deadline.tv_nsec);
+    if (late > period)
+        deadline = now;
+    deadline.tv_nsec += period;
+    if (deadline.tv_nsec >= second) {
+        deadline.tv_nsec -= second;
+        deadline.tv_sec++;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL) == EINTR) {
+    }
+}
+
 // One frame: the player's position drives the clock, the clock the scene.
 static void run_frame()
 {
@@ -71,6 +103,7 @@ static void run_frame()
     scene_draw(hidden_page);
     show_video_bitmap(hidden_page);
     hidden_page = (hidden_page == page1) ? page2 : page1;
+    wait_for_next_refresh();
 }
 
 // Allegro's keyboard, timer, mouse and sound, and DUMB's file reading.

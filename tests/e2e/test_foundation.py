@@ -1,6 +1,7 @@
 """End to end: the program starts, shows a frame, leaves on Escape, and every
 start-up failure ends in a message and status 1 without hanging."""
 
+import concurrent.futures
 import os
 import unittest
 
@@ -28,6 +29,16 @@ class E2ETestCase(unittest.TestCase):
         self.assertIsNotNone(result.message, "no message box: %r" % result)
         self.assertIn(message_part, result.message)
         self.assertEqual(result.stdout, "", "something was printed before the failure")
+
+
+def side_by_side(run_case, cases, at_once=3):
+    """Starts run_case(case) for every case, `at_once` at a time, and returns
+    their futures in the order of `cases`: a run's exception is raised where
+    its result is asked for. The program rests between frames, so runs that
+    mostly wait on real time share the machine well; give each run an X
+    server of its own (the harness finds the program's window by display)."""
+    with concurrent.futures.ThreadPoolExecutor(at_once) as pool:
+        return [pool.submit(run_case, case) for case in cases]
 
 
 class SharedDisplayTestCase(E2ETestCase):

@@ -17,7 +17,7 @@ import colours
 import harness
 import modbytes
 import modformat
-from test_foundation import SharedDisplayTestCase
+from test_foundation import SharedDisplayTestCase, side_by_side
 
 REFUSED = "refused"
 PLAYS = "plays"
@@ -192,11 +192,12 @@ class HostileTestCase(SharedDisplayTestCase):
 
 class HostileModuleTest(HostileTestCase):
     def test_hostile_module_is_refused_or_played(self):
-        for what, module, setup, outcome in hostile_modules():
+        cases = hostile_modules()
+        runs = side_by_side(lambda case: self.run_sivrel(module=case[1], workdir_setup=case[2],
+                                                         seconds=PLAY_SECONDS, timeout=30), cases)
+        for (what, _, _, outcome), run in zip(cases, runs):
             with self.subTest(what):
-                result = self.run_sivrel(module=module, workdir_setup=setup, seconds=PLAY_SECONDS,
-                                         timeout=30, xserver=self.xserver)
-                self.assert_ends_cleanly(result, outcome, harness.MODULE_NAME)
+                self.assert_ends_cleanly(run.result(), outcome, harness.MODULE_NAME)
 
 
 class MoreChannelsTest(HostileTestCase):

@@ -9,8 +9,10 @@ at each frame. From the first new pass the picture shows (an order change, or
 its row going back at the same position) on, nearly every frame shows the row
 heard or one next to it, and hardly any shows a row before it is heard."""
 
+import concurrent.futures
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -20,6 +22,7 @@ from helpers import helper
 from test_playback import LoggedPlaybackTestCase
 
 WATCHED_SECONDS = 10.0
+SONGS_AT_ONCE = 3
 # The slowest song of the table starts its second pass after about 7 s.
 RUN_SECONDS = WATCHED_SECONDS + 9.0
 SONGS = ("one_position", "jump_to_own_position", "restart_onto_last_position", "break_into_row_16",
@@ -67,9 +70,13 @@ class LiveSyncTest(LoggedPlaybackTestCase):
                         gap[1] - gap[0] if gap else 0.0)
 
     def test_each_song_is_followed_within_a_row_of_what_is_heard(self):
+        # The program rests between frames, so songs play side by side, each
+        # under its own X server and sound capture, SONGS_AT_ONCE at a time.
+        with concurrent.futures.ThreadPoolExecutor(SONGS_AT_ONCE) as pool:
+            runs = {name: pool.submit(self.measured_with_one_retry, name) for name in SONGS}
         for name in SONGS:
             with self.subTest(name):
-                measured = self.measured_with_one_retry(name)
+                measured = runs[name].result()
                 self.assertEqual(measured.misses, [], measured)
 
     def measured_with_one_retry(self, name):
@@ -79,7 +86,9 @@ class LiveSyncTest(LoggedPlaybackTestCase):
         of the program misses both times."""
         for attempt in (1, 2):
             measured = self.measure(name)
-            print("%s (run %d): %s" % (name, attempt, measured), flush=True)
+            # One write per line: songs run side by side.
+            sys.stdout.write("%s (run %d): %s\n" % (name, attempt, measured))
+            sys.stdout.flush()
             if not measured.misses:
                 break
         return measured
