@@ -287,6 +287,7 @@ TEST(Samples, ItFramesLoopsAndTunings)
         bool wide, is_unsigned, sustain;
         ITW_PACKING packing;
         size_t frames;
+        int quiet = 0;  // bits the waveform is brought down by: narrow widths, and changes between them
     };
     const Case cases[] = {
         {"raw 8-bit signed", false, false, false, ITW_RAW, 1000},
@@ -298,6 +299,9 @@ TEST(Samples, ItFramesLoopsAndTunings)
         {"2.14 16-bit, three blocks", true, false, false, ITW_IT214, 0x8000 + 5},
         {"2.15 16-bit, three blocks", true, false, false, ITW_IT215, 0x8000 + 5},
         {"2.14 8-bit, a few frames", false, false, false, ITW_IT214, 40},
+        {"2.14 8-bit, quiet", false, false, false, ITW_IT214, 3000, 4},
+        {"2.15 16-bit, quiet", true, false, false, ITW_IT215, 3000, 9},
+        {"2.14 16-bit, quiet", true, false, false, ITW_IT214, 3000, 11},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,10 +309,14 @@ TEST(Samples, ItFramesLoopsAndTunings)
         m.order = {0, 255};
         m.patterns.resize(1);
         ITW_SAMPLE s;
-        if (c.wide)
-            s.data16 = wave16(c.frames, 3);
-        else
-            s.data = wave8(c.frames, 3);
+        s.data16 = wave16(c.frames, 3);
+        for (int16_t &f : s.data16)
+            f = (int16_t)(f >> c.quiet);
+        if (!c.wide) {
+            for (int16_t f : s.data16)
+                s.data.push_back((int8_t)(f >> 8));
+            s.data16.clear();
+        }
         s.is_unsigned = c.is_unsigned;
         s.packing = c.packing;
         s.sustain_loop = c.sustain;
