@@ -32,10 +32,12 @@ struct BIT_READER {
     {
         if (width > 8 * size - bit)  // `bit` never passes 8 * size
             return false;
-        uint32_t v = 0;
-        for (unsigned i = 0; i < width; i++, bit++)
-            v |= (uint32_t)(data[bit >> 3] >> (bit & 7) & 1) << i;
-        *value = v;
+        size_t byte = bit >> 3;
+        uint32_t window = 0;  // the bytes the field lies in: at most 7 + 17 bits
+        for (unsigned i = 0; i < 4 && byte + i < size; i++)
+            window |= (uint32_t)data[byte + i] << 8 * i;
+        *value = window >> (bit & 7) & ((1u << width) - 1);
+        bit += width;
         return true;
     }
 };
