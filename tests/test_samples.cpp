@@ -326,13 +326,14 @@ TEST(Samples, ItFramesLoopsAndTunings)
         s.volume = 48;
         ITW_SAMPLE unlooped = s;
         unlooped.loop = false;
+        unlooped.c5speed = 0;  // played at the default rate
         m.samples = {s, unlooped};
         MODULE *mod = read_bytes(itw_build(m), "fixture.it");
         ASSERT_NE(mod, nullptr);
         EXPECT_EQ(mod->middle_c, 60);
         std::vector<int16_t> frames = c.wide ? s.data16 : scaled(s.data);
         expect_sample(mod, 0, {frames, 2, (uint32_t)c.frames - 1, 48, 22050});
-        expect_sample(mod, 1, {frames, 0, 0, 48, 22050});
+        expect_sample(mod, 1, {frames, 0, 0, 48, 8363});
         module_free(mod);
     }
 }

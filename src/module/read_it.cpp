@@ -36,6 +36,7 @@ enum {
     IT_NOTE_CUT = 254,
     IT_NOTES = 120,  // C-0 .. B-9
     IT_MIDDLE_C = 60,  // C-5
+    IT_DEFAULT_C5SPEED = 8363,
     IT_KEYBOARD_AT = 0x40,  // in an instrument header, old (before 2.00) and new alike: note and sample per note
     IT_SAMPLE_HEADER_BYTES = 0x50,
     IT_SAMPLE_FLAGS_AT = 0x12,  // the bits below
@@ -282,7 +283,8 @@ void read_sample(MODULE_INPUT *in, long at, SAMPLE_SOUND *s)
     }
     unsigned flags = h[IT_SAMPLE_FLAGS_AT], convert = h[IT_SAMPLE_CONVERT_AT];
     s->volume = sample_volume(h[IT_SAMPLE_VOLUME_AT]);
-    s->middle_c_rate = le32(&h[IT_SAMPLE_C5SPEED_AT]);
+    uint32_t c5speed = le32(&h[IT_SAMPLE_C5SPEED_AT]);
+    s->middle_c_rate = c5speed ? (double)c5speed : (double)IT_DEFAULT_C5SPEED;  // as for an S3M's C2spd of 0
     if (!(flags & IT_SAMPLE_PRESENT))
         return;
     uint64_t frames = le32(&h[IT_SAMPLE_LENGTH_AT]);
