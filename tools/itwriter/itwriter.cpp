@@ -1,8 +1,8 @@
 #include "itwriter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
