@@ -312,11 +312,11 @@ class RenderFailureTest(RenderTestCase):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn("usage: sivrel-render", done.stderr)
+                self.assertIn("Usage: sivrel-render", done.stderr)
                 self.assertFalse(os.path.exists(out))
         done = self.render("--help")
         self.assertEqual(done.returncode, 0)
-        self.assertIn("usage: sivrel-render", done.stdout)
+        self.assertIn("Usage: sivrel-render", done.stdout)
 
     def test_scale_two_doubles_the_size(self):
         module = self.write("tune.mod", tune())
