@@ -345,6 +345,11 @@ class RenderFailureTest(RenderTestCase):
                 done = self.render(*args)
                 self.assertEqual((done.returncode, done.stderr), (0, ""))
                 self.assertTrue(done.stdout.startswith(first), done.stdout)
+        # The help is the manual page too: its sections and every option.
+        help_text = self.render("--help").stdout
+        for part in ("\nOptions:\n", "\nFiles:\n", "\nExit status:\n", "\nExamples:\n", "--seconds", "--scale",
+                     "--crf", "--lossless", "--force", "--shard", "--help", "--version", "../share/sivrel/"):
+            self.assertIn(part, help_text)
 
     def test_scale_two_doubles_the_size(self):
         module = self.write("tune.mod", tune())
