@@ -17,6 +17,9 @@ PACKAGES=(
   ffmpeg
   # the end-to-end harness and tests
   python3
+  # the manual pages (from --help) and the Debian package: dpkg-shlibdeps and
+  # file for CPack's dependency list, lintian for the package check of ./test
+  help2man dpkg-dev file lintian
 )
 
 # One query for all of them; a package dpkg has never heard of prints nothing.

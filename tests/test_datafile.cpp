@@ -448,6 +448,33 @@ TEST(DatafilePath, LiesBesideTheExecutable)
     }
 }
 
+TEST(DatafilePath, InstalledInTheSharedFolderOfThePrefix)
+{
+    struct {
+        const char *executable;
+        const char *expected;
+    } cases[] = {
+        {"/usr/bin/sivrel", "/usr/share/sivrel/sivrel2.dat"},
+        {"/tmp/x/bin/sivrel-render", "/tmp/x/share/sivrel/sivrel2.dat"},
+        {"/usr//bin//sivrel", "/usr/share/sivrel/sivrel2.dat"},
+        {"/bin/sivrel", "/share/sivrel/sivrel2.dat"},
+        {"/sivrel", "/share/sivrel/sivrel2.dat"},
+        {"bin/sivrel", "./share/sivrel/sivrel2.dat"},
+        {"sivrel", "./../share/sivrel/sivrel2.dat"},
+        {"./sivrel", "./../share/sivrel/sivrel2.dat"},
+        {"../sivrel", "../../share/sivrel/sivrel2.dat"},
+        {"bin/../sivrel", "bin/../../share/sivrel/sivrel2.dat"},
+    };
+    for (const auto &c : cases) {
+        char path[256];
+        datafile_path_installed(path, sizeof path, c.executable);
+        EXPECT_STREQ(path, c.expected) << c.executable;
+    }
+    char cut[8];
+    datafile_path_installed(cut, sizeof cut, "/usr/bin/sivrel");
+    EXPECT_STREQ(cut, "/usr/sh");
+}
+
 namespace {
 
 // A datafile object list of `count` entries of the kinds the scene expects,

@@ -1,6 +1,6 @@
-// sivrel: reads quorvela2.mod, prints its dump and channel analysis, then plays
-// it and draws a scene driven by its pattern data until Escape or a stop
-// signal (live_stop.h).
+// sivrel [MODULE]: reads the module (quorvela2.mod without one), prints its dump
+// and channel analysis, then plays it and draws a scene driven by its pattern
+// data until Escape or a stop signal (live_stop.h).
 #include <allegro.h>
 #include <aldumb.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "analysis/analysis.h"
+#include "app/command_line.h"
 #include "app/live_stop.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -18,10 +19,10 @@
 #include "scene/picture_size.h"
 #include "scene/scene.h"
 
-static const char module_name[] = "quorvela2.mod";  // read from the working directory
+static const char *module_name;  // from the command line, or the one read from the working directory
 
 static BITMAP *page1, *page2, *hidden_page;
-static char datafile_path[256];
+static char datafile_path[4096];
 
 // Ends start-up the one way it fails: back to text mode, a message box, status 1.
 static int fail(const char *reason)
@@ -116,10 +117,11 @@ static void install_devices(const char *argv0)
     install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
 }
 
-// The pictures and their palette, from the datafile beside the program.
+// The pictures and their palette, from the datafile the program finds.
 static bool load_pictures(const char *argv0, char *reason, size_t size)
 {
-    datafile_path_beside(datafile_path, sizeof datafile_path, argv0);
+    if (!datafile_find(datafile_path, sizeof datafile_path, argv0, reason, size))
+        return false;
     scene_datafile = datafile_load_checked(datafile_path, reason, size);
     if (!scene_datafile)
         return false;
@@ -165,7 +167,9 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    (void)argc;
+    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr);
+    if (status >= 0)
+        return status;
     live_stop_hold();
     if (allegro_init() != 0) {
         fprintf(stderr, "sivrel: cannot start Allegro (is there a display?): %s\n", allegro_error);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "app/command_line.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -49,14 +50,16 @@ static const char *program_path;
 static void print_usage(FILE *to)
 {
     fprintf(to,
-            "usage: sivrel-render [options] MODULE OUTPUT\n"
-            "       sivrel-render [options] DIR OUTDIR\n"
+            "Usage: sivrel-render [options] MODULE OUTPUT\n"
+            "  or:  sivrel-render [options] DIR OUTDIR\n"
             "Renders the scene of a tracker module with its sound to an MP4\n"
             "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K; Matroska\n"
             "when OUTPUT ends in .mkv). Given a folder, renders every module file in it,\n"
             "in name order, to OUTDIR/NAME.mp4 (.mkv with --lossless): NAME is the file\n"
             "name less a .mod, .xm, .it or .s3m ending, or all of it where two modules\n"
             "would share one. Files ending in .mp4 or .mkv are videos, not modules.\n"
+            "\n"
+            "Options:\n"
             "  --seconds N  length of the video (default: the song once through, at\n"
             "               most 20 minutes; N at most 1200)\n"
             "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default %d)\n"
@@ -67,7 +70,30 @@ static void print_usage(FILE *to)
             "  --shard K/N  in a folder, render only shard K of N (1 <= K <= N): the\n"
             "               modules whose name's hash modulo N is K - 1, so that N runs,\n"
             "               on as many machines, share the folder\n"
-            "The pictures come from sivrel2.dat beside this program; ffmpeg encodes.\n",
+            "  --help       print this help and exit\n"
+            "  --version    print the version and exit\n"
+            "\n"
+            "Files:\n"
+            "  sivrel2.dat  the pictures and the palette: beside the program, or else in\n"
+            "               ../share/sivrel/ from the program's folder (where the\n"
+            "               package installs it)\n"
+            "  ffmpeg       the encoder, found on PATH\n"
+            "\n"
+            "Exit status:\n"
+            "  0        rendered (in a folder: every module rendered or skipped)\n"
+            "  1        refused or failed (in a folder: any module)\n"
+            "  2        wrong arguments\n"
+            "  128+N    stopped by signal N (130 for Ctrl-C, 143 for SIGTERM); no partial\n"
+            "           video is left, and a folder's run goes on when started again\n"
+            "\n"
+            "Examples:\n"
+            "  sivrel-render song.xm song.mp4              the song once through\n"
+            "  sivrel-render --seconds 30 song.mod a.mp4   its first 30 seconds\n"
+            "  sivrel-render modules/ videos/              every module of a folder; run\n"
+            "                                              again, it skips what is done\n"
+            "  sivrel-render --shard 2/4 mods/ videos/     the second of four shards, one\n"
+            "                                              per machine, over a shared folder\n"
+            "  sivrel-render --lossless song.it a.mkv      a master for video editors\n",
             VIDEO_OPTIONS().scale, VIDEO_OPTIONS().crf);
 }
 
@@ -159,6 +185,9 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
             options_done = true;
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             print_usage(stdout);
+            return 0;
+        } else if (!strcmp(arg, "--version")) {
+            print_version(stdout, "sivrel-render");
             return 0;
         } else if (int shard = take_shard(argc, argv, &i, request); shard >= 0) {
             if (shard == 2) {
@@ -295,9 +324,9 @@ static bool render_module(const char *module, const char *output, const char *la
 {
     if (!output_file_is_not(output, module, reason, size) || !output_file_name_fits(output, module, reason, size))
         return false;
-    char datafile[1024];
-    datafile_path_beside_running_program(datafile, sizeof datafile, program_path);
-    if (!render_load_pictures(datafile, reason, size))
+    char datafile[4096];
+    if (!datafile_find(datafile, sizeof datafile, program_path, reason, size) ||
+        !render_load_pictures(datafile, reason, size))
         return false;
     current_module = module_read(module, reason, size);
     if (!current_module)

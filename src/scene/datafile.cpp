@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "scene/datafile_walk.h"
@@ -21,16 +22,49 @@ void datafile_path_beside(char *out, size_t size, const char *argv0)
     replace_filename(out, argv0, "sivrel2.dat", (int)size);
 }
 
-void datafile_path_beside_running_program(char *out, size_t size, const char *argv0)
+// The folder a path names its file in: "." when it names none.
+static std::string folder_of(const std::string &path)
+{
+    size_t slash = path.find_last_not_of('/', path.rfind('/'));
+    if (path.rfind('/') == std::string::npos)
+        return ".";
+    return slash == std::string::npos ? "/" : path.substr(0, slash + 1);
+}
+
+void datafile_path_installed(char *out, size_t size, const char *executable)
+{
+    std::string folder = folder_of(executable);
+    std::string name = folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+    std::string prefix;
+    if (folder == "/")
+        prefix = "";
+    else if (name == "." || name == "..")
+        prefix = folder + "/..";  // no name to take away
+    else
+        prefix = folder_of(folder) == "/" ? "" : folder_of(folder);
+    snprintf(out, size, "%s/share/sivrel/sivrel2.dat", prefix.c_str());
+}
+
+bool datafile_find(char *out, size_t size, const char *argv0, char *reason, size_t reason_size)
 {
     char executable[4096];
     ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (n > 0) {
+    if (n > 0)
         executable[n] = 0;
-        datafile_path_beside(out, size, executable);
-    } else {
-        datafile_path_beside(out, size, argv0);
+    else
+        snprintf(executable, sizeof executable, "%s", argv0);
+    char beside[4096], installed[4096];
+    datafile_path_beside(beside, sizeof beside, executable);
+    datafile_path_installed(installed, sizeof installed, executable);
+    struct stat st;
+    for (const char *place : {beside, installed}) {
+        if (stat(place, &st) == 0) {
+            snprintf(out, size, "%s", place);
+            return true;
+        }
     }
+    snprintf(reason, reason_size, "Error loading sivrel2.dat: it is neither at %s nor at %s!", beside, installed);
+    return false;
 }
 
 // A packfile starts with "slh." before plain data or "slh!" before data packed

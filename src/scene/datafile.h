@@ -15,10 +15,18 @@ extern DATAFILE *scene_datafile;  // loaded at start-up by the front end, held u
 // rule, by the path it was started with.
 void datafile_path_beside(char *out, size_t size, const char *argv0);
 
-// The same rule applied to the running executable as the system knows it
-// (/proc/self/exe), so that a program started through PATH still finds it;
-// by argv0 when that cannot be read. The renderer's rule.
-void datafile_path_beside_running_program(char *out, size_t size, const char *argv0);
+// The datafile of an installed program: `executable`'s folder's
+// ../share/sivrel/sivrel2.dat, the parent folder worked out from the text
+// where it can be ("/usr/bin/sivrel" gives "/usr/share/sivrel/sivrel2.dat"),
+// cut to size - 1 characters.
+void datafile_path_installed(char *out, size_t size, const char *executable);
+
+// Finds the datafile of the running program, known by /proc/self/exe so that
+// a program started through PATH or a link finds its own (by argv0 when that
+// cannot be read): beside it first (the build tree, ./run), then where the
+// install step puts it. `out` = the first of the two that exists. False when
+// neither does, with `reason` naming both.
+bool datafile_find(char *out, size_t size, const char *argv0, char *reason, size_t reason_size);
 
 // True when the file at `path` is an Allegro datafile, plain or packed (as a
 // whole or object by object), whose every announced property and object is

@@ -3,6 +3,8 @@ start-up failure ends in a message and status 1 without hanging."""
 
 import concurrent.futures
 import os
+import subprocess
+import tempfile
 import unittest
 
 import harness
@@ -82,16 +84,23 @@ class DatafileTest(E2ETestCase):
             # (what, datafile, argv0, path expected in the message; None: the copy's own)
             ("missing", None, None, None),
             ("not a datafile", b"this is not an Allegro datafile\n", None, None),
-            # A bare argv[0] has no directory: the name alone, looked up in the working dir.
-            ("bare argv0", None, "sivrel", "sivrel2.dat"),
+            # A bare argv[0] (a program started through PATH) still finds the
+            # executable's own folder: the system knows where it runs from.
+            ("bare argv0", None, "sivrel", None),
         ]
         for what, datafile, argv0, expected in cases:
             with self.subTest(what):
                 result = self.run_sivrel(module=harness.demo_module(), datafile=datafile,
                                          argv0=argv0, seconds=5)
-                path = expected or os.path.join(os.path.dirname(result.exe), "sivrel2.dat")
+                beside = os.path.join(os.path.dirname(result.exe), "sivrel2.dat")
+                installed = os.path.join(os.path.dirname(os.path.dirname(result.exe)), "share", "sivrel",
+                                         "sivrel2.dat")
                 self.assertEqual(result.returncode, 1, result)
-                self.assertEqual(result.message, "Error loading %s!\n" % path)
+                if datafile is None:  # neither place holds one: both are named
+                    self.assertEqual(result.message, "Error loading sivrel2.dat: it is neither at %s nor at %s!\n"
+                                     % (beside, installed))
+                else:
+                    self.assertEqual(result.message, "Error loading %s!\n" % beside)
                 self.assertEqual(result.stdout, "")
 
 
@@ -141,6 +150,60 @@ class ModuleFileTest(SharedDisplayTestCase):
                 self.assertEqual(result.returncode, 0, result)
                 self.assertIsNone(result.message)
                 self.assertNotEqual(result.stdout, "")
+
+
+class ModuleArgumentTest(SharedDisplayTestCase):
+    def test_the_module_given_is_shown_whatever_its_name_and_place(self):
+        # A module under another name in another folder; quorvela2.mod in the
+        # working directory must not be the one read.
+        folder = self.enterContext(tempfile.TemporaryDirectory())
+        path = os.path.join(folder, "-a tune.dat")
+        with open(path, "wb") as f:
+            f.write(modbytes.module(title=b"given by name"))
+        result = self.run_sivrel(module=modbytes.module(title=b"from the workdir"), args=["--", path],
+                                 seconds=1.0, xserver=self.xserver)
+        self.assertEqual(result.returncode, 0, result)
+        self.assertIsNone(result.message)
+        self.assertIn("given by name", result.stdout)
+        self.assertNotIn("from the workdir", result.stdout)
+        self.assertIn("File %s analysis details" % path, result.stdout)
+
+    def test_a_missing_module_given_fails_as_the_default_one_does(self):
+        cases = [
+            ("missing", "nowhere/song.xm", "Cannot open module file nowhere/song.xm: No such file or directory\n"),
+            ("a directory", ".", "Cannot read module file .: Is a directory\n"),
+        ]
+        for what, path, message in cases:
+            with self.subTest(what):
+                result = self.run_sivrel(module=None, args=[path], seconds=10, xserver=self.xserver)
+                self.assert_start_up_failure(result, message)
+
+
+class CommandLineTest(E2ETestCase):
+    """Arguments that end the program before Allegro starts: no display needed."""
+
+    def run_bare(self, *args):
+        return subprocess.run([harness.executable()] + list(args), env=dict(os.environ, DISPLAY=""),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+
+    def test_help_version_and_usage_errors(self):
+        cases = [
+            # (arguments, status, text expected on stdout, on stderr)
+            (["--help"], 0, "Usage: sivrel [MODULE]", ""),
+            (["--version"], 0, "sivrel ", ""),  # the number: the unit test
+            (["--bogus"], 2, "", "sivrel: wrong argument --bogus"),
+            (["a.mod", "b.mod"], 2, "", "sivrel: takes one module, not a second: b.mod"),
+            (["a.mod", "--help"], 0, "Usage: sivrel [MODULE]", ""),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                done = self.run_bare(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(out, done.stdout)
+                self.assertIn(err, done.stderr)
+                if status == 2:
+                    self.assertIn("Usage: sivrel [MODULE]", done.stderr)
+                    self.assertEqual(done.stdout, "")
 
 
 if __name__ == "__main__":

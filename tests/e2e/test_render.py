@@ -280,6 +280,32 @@ class RenderFailureTest(RenderTestCase):
                 with open(kept, "rb") as f:
                     self.assertEqual(f.read(), b"an earlier video")
 
+    def test_datafile_found_where_the_install_step_puts_it(self):
+        # PREFIX/bin/sivrel-render with PREFIX/share/sivrel/sivrel2.dat, run
+        # from another folder through PATH: the installed layout. A datafile
+        # beside the program comes first, a broken one included.
+        module = self.write("tune.mod", tune())
+        prefix = os.path.join(self.folder, "prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        os.makedirs(os.path.join(prefix, "share", "sivrel"))
+        shutil.copy(renderer(), os.path.join(prefix, "bin"))
+        shutil.copy(os.path.join(harness.build_dir(), "sivrel2.dat"), os.path.join(prefix, "share", "sivrel"))
+        env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
+        out = os.path.join(self.folder, "x.mp4")
+        done = subprocess.run(["sivrel-render", "--seconds", "0.5", module, out], cwd=self.folder, env=env,
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.getsize(out) > 0)
+        beside = os.path.join(prefix, "bin", "sivrel2.dat")
+        with open(beside, "wb") as f:
+            f.write(b"not a datafile")
+        os.remove(out)
+        done = subprocess.run(["sivrel-render", "--seconds", "0.5", module, out], cwd=self.folder, env=env,
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "sivrel-render: Error loading %s!\n" % beside)
+        self.assertFalse(os.path.exists(out))
+
     def test_output_that_is_the_module_is_refused(self):
         module = self.write("song.mod", tune())
         os.link(module, os.path.join(self.folder, "hard.mp4"))
@@ -312,11 +338,18 @@ class RenderFailureTest(RenderTestCase):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn("usage: sivrel-render", done.stderr)
+                self.assertIn("Usage: sivrel-render", done.stderr)
                 self.assertFalse(os.path.exists(out))
-        done = self.render("--help")
-        self.assertEqual(done.returncode, 0)
-        self.assertIn("usage: sivrel-render", done.stdout)
+        for args, first in ((["--help"], "Usage: sivrel-render"), (["--version", "x"], "sivrel-render ")):
+            with self.subTest(args=args):
+                done = self.render(*args)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                self.assertTrue(done.stdout.startswith(first), done.stdout)
+        # The help is the manual page too: its sections and every option.
+        help_text = self.render("--help").stdout
+        for part in ("\nOptions:\n", "\nFiles:\n", "\nExit status:\n", "\nExamples:\n", "--seconds", "--scale",
+                     "--crf", "--lossless", "--force", "--shard", "--help", "--version", "../share/sivrel/"):
+            self.assertIn(part, help_text)
 
     def test_scale_two_doubles_the_size(self):
         module = self.write("tune.mod", tune())

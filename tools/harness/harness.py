@@ -365,7 +365,8 @@ def xwd_to_png(xwd, png):
 
 def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="capture",
         datafile="default", argv0=None, workdir_setup=None, timeout=60, extra_env=None,
-        xserver=None, scratch=None, signals_at=(), pipe_bytes=None, signals_from_start=False):
+        xserver=None, scratch=None, signals_at=(), pipe_bytes=None, signals_from_start=False,
+        args=()):
     """Runs sivrel once and returns a Result.
 
     module:        bytes or a path, copied into a fresh working dir as quorvela2.mod;
@@ -395,6 +396,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
                    start instead, so that they can reach it during start-up.
     pipe_bytes:    size of the capture's pipe (e.g. CARD_PIPE_BYTES); None keeps
                    the system's default.
+    args:          the program's arguments after argv[0] (e.g. a module's path).
     """
     scratch = scratch or tempfile.mkdtemp(prefix="sivrel-e2e-")
     result = Result(scratch)
@@ -421,7 +423,7 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
         err_path = os.path.join(scratch, "stderr.txt")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             start = time.monotonic()
-            proc = subprocess.Popen([argv0 or result.exe], executable=result.exe,
+            proc = subprocess.Popen([argv0 or result.exe] + list(args), executable=result.exe,
                                     cwd=result.workdir, env=env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=err, start_new_session=True)
             _drive(proc, env if display else None, start, seconds, screenshots_at,
