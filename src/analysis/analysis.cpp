@@ -355,7 +355,8 @@ static int drum_by_sound(const std::vector<int> &list)
     return best >= 0 ? best : highest_of(list, totals());
 }
 
-// Bass: the channel with the lowest median heard note among those that are
+// Bass: the channel with the lowest lower quartile of heard notes (a bass line
+// dips lowest, where a pad or a melody may share its median) among those that are
 // mostly pitched and carry a line (LINE_LEAST_NOTES pitched notes, and
 // 1/LINE_SHARE_OF_BUSIEST of the busiest channel's notes); failing that,
 // among all with pitched notes; failing that, the first.
@@ -363,15 +364,15 @@ static int bass_by_sound(const std::vector<int> &list)
 {
     uint32_t busiest = list.empty() ? 0 : totals()[highest_of(list, totals())];
     const uint32_t *pitched = channel_sound.pitched_notes;
-    const int32_t *median = channel_sound.median_heard_note;
+    const int32_t *low = channel_sound.low_heard_note;
     for (bool need_line : {true, false}) {
         int best = -1;
         for (int ch : list) {
             bool line = !mostly_percussive(ch) && pitched[ch] >= LINE_LEAST_NOTES &&
                         pitched[ch] * LINE_SHARE_OF_BUSIEST >= busiest;
-            if (median[ch] < 0 || (need_line && !line))
+            if (low[ch] < 0 || (need_line && !line))
                 continue;
-            if (best < 0 || median[ch] < median[best] || (median[ch] == median[best] && pitched[ch] > pitched[best]))
+            if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
                 best = ch;
         }
         if (best >= 0)
@@ -479,17 +480,25 @@ static void print_channel_line(const char *label, const uint32_t *v)
     report("\n");
 }
 
+// A heard note number as "C#3" in the module's numbering; "--" for none.
+static void format_heard_note(char *out, size_t size, int note)
+{
+    if (note < 0)
+        snprintf(out, size, "--");
+    else
+        snprintf(out, size, "%s%i", note_names[note % NOTE_NAMES], note / NOTE_NAMES);
+}
+
 // One line per channel with what the choice by sound used.
 static void print_sound_lines()
 {
     for (int ch = 0; ch < channel_stats.channels; ch++) {
         uint32_t notes = totals()[ch];
-        int median = channel_sound.median_heard_note[ch];
-        char heard[16] = "--";
-        if (median >= 0)
-            snprintf(heard, sizeof heard, "%s%i", note_names[median % NOTE_NAMES], median / NOTE_NAMES);
-        report("Channel %i sound: percussive %u%%, median heard note %s, notes %u\n", ch,
-               notes ? (unsigned)(100 * (uint64_t)channel_sound.percussive_notes[ch] / notes) : 0u, heard,
+        char median[16], low[16];
+        format_heard_note(median, sizeof median, channel_sound.median_heard_note[ch]);
+        format_heard_note(low, sizeof low, channel_sound.low_heard_note[ch]);
+        report("Channel %i sound: percussive %u%%, median heard note %s, lower quartile %s, notes %u\n", ch,
+               notes ? (unsigned)(100 * (uint64_t)channel_sound.percussive_notes[ch] / notes) : 0u, median, low,
                (unsigned)notes);
     }
 }

@@ -34,6 +34,7 @@ struct CHANNEL_SOUND {
     uint32_t percussive_notes[MODULE_MOST_CHANNELS];       // notes whose voice is a drum
     uint32_t pitched_notes[MODULE_MOST_CHANNELS];          // the others, with a heard note
     int32_t median_heard_note[MODULE_MOST_CHANNELS];       // of the pitched notes; -1 without any
+    int32_t low_heard_note[MODULE_MOST_CHANNELS];          // their lower quartile, which ranks the bass; -1 without any
     uint32_t distinct_heard_names[MODULE_MOST_CHANNELS];   // note names heard among the pitched notes
 };
 

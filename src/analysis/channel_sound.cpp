@@ -60,14 +60,37 @@ double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, co
     return heard >= 0 ? heard : c->octave * NOTE_NAMES + c->note;
 }
 
-void judge_note(MODULE *mod, CELL *c, int ch, CHANNEL_WALK *walk, const std::vector<VOICE_PROFILE> &profiles)
+// Each sample's voice as the song plays it: its profile and the distinct
+// pitches (whole semitones of the rate) its notes play it at.
+struct VOICES {
+    std::vector<VOICE_PROFILE> profiles;
+    std::vector<std::vector<bool>> pitches;
+    std::vector<bool> drums;
+};
+
+enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
+
+void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES *voices)
+{
+    NOTE_VOICE voice = module_note_voice(mod, instrument, c);
+    if (voice.sample < 0 || !(voice.frames_per_second >= 1))
+        return;
+    long semitone = std::lround(12 * std::log2(voice.frames_per_second));
+    std::vector<bool> &played = voices->pitches[voice.sample];
+    if (played.empty())
+        played.assign(RATE_SEMITONES, false);
+    if (semitone >= 0 && semitone < RATE_SEMITONES)
+        played[semitone] = true;
+}
+
+void judge_note(MODULE *mod, CELL *c, int ch, CHANNEL_WALK *walk, const VOICES &voices)
 {
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
-    const VOICE_PROFILE *profile = voice.sample >= 0 ? &profiles[voice.sample] : nullptr;
+    const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
     channel_sound.profiled |= known;
     double heard;
-    if (known && profile->percussive) {
+    if (known && voices.drums[voice.sample]) {
         channel_sound.percussive_notes[ch]++;
         heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
     } else {
@@ -80,21 +103,38 @@ void judge_note(MODULE *mod, CELL *c, int ch, CHANNEL_WALK *walk, const std::vec
         c->heard_note = (unsigned short)(1 + std::min<long>(std::lround(heard), KEYBOARD_NOTES - 1));
 }
 
+// Walks the song's notes with each channel's instrument: first to learn the
+// pitches each voice is played at, then to judge every note.
 void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
 {
-    std::vector<VOICE_PROFILE> profiles = voice_profiles(mod);
-    for (int p : pattern_walk(mod))
-        for (int r = 0; r < module_pattern_rows(mod, p); r++)
-            for (int ch = 0; ch < (int)walks->size(); ch++) {
-                CELL *c = module_cell_to_write(mod, p, r, ch);
-                if (!c)
-                    continue;
-                CHANNEL_WALK *walk = &(*walks)[ch];
-                if (c->instrument)
-                    walk->instrument = c->instrument;
-                if (cell_has_note(c))
-                    judge_note(mod, c, ch, walk, profiles);
-            }
+    VOICES voices;
+    voices.profiles = voice_profiles(mod);
+    voices.pitches.resize(mod->samples.size());
+    std::vector<int> walk_order = pattern_walk(mod);
+    for (bool judging : {false, true}) {
+        for (CHANNEL_WALK &w : *walks)
+            w.instrument = 0;
+        for (int p : walk_order)
+            for (int r = 0; r < module_pattern_rows(mod, p); r++)
+                for (int ch = 0; ch < (int)walks->size(); ch++) {
+                    CELL *c = module_cell_to_write(mod, p, r, ch);
+                    if (!c)
+                        continue;
+                    CHANNEL_WALK *walk = &(*walks)[ch];
+                    if (c->instrument)
+                        walk->instrument = c->instrument;
+                    if (cell_has_note(c) && judging)
+                        judge_note(mod, c, ch, walk, voices);
+                    else if (cell_has_note(c))
+                        note_pitch_played(mod, c, walk->instrument, &voices);
+                }
+        for (size_t s = 0; s < voices.profiles.size() && !judging; s++) {
+            int pitches = 0;
+            for (bool played : voices.pitches[s])
+                pitches += played;
+            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches));
+        }
+    }
 }
 
 }  // namespace
@@ -109,12 +149,13 @@ void channel_sound_measure(MODULE *mod)
     if (!channel_sound.profiled)
         clear_heard_notes(mod);
     for (int ch = 0; ch < MODULE_MOST_CHANNELS; ch++)
-        channel_sound.median_heard_note[ch] = -1;
+        channel_sound.median_heard_note[ch] = channel_sound.low_heard_note[ch] = -1;
     for (int ch = 0; ch < (int)walks.size(); ch++) {
         std::vector<double> &heard = walks[ch].heard;
         if (!heard.empty()) {
-            std::nth_element(heard.begin(), heard.begin() + heard.size() / 2, heard.end());
+            std::sort(heard.begin(), heard.end());
             channel_sound.median_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 2]);
+            channel_sound.low_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 4]);
         }
         for (bool used : walks[ch].names)
             channel_sound.distinct_heard_names[ch] += used;

@@ -22,6 +22,7 @@ const double SILENT_BLOCK_ENERGY = ENVELOPE_BLOCK * 16.0 * 16.0;  // a block qui
 const double DECAY_ENERGY_RATIO = 251.0;  // 24 dB below the loudest block: the sound has died away
 const double DIP_THRESHOLD = 0.15;        // YIN: the first dip below this is the period
 const double PITCH_APERIODICITY = 0.3;    // a window less periodic than this has no pitch to trust
+const double PLAIN_NOISE = 0.4;           // a window this aperiodic is noise, however it is played
 const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sounds as long as the note
 
 using Complex = std::complex<double>;
@@ -210,6 +211,13 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     if (pitch.period >= 2 && pitch.aperiodicity < PITCH_APERIODICITY)
         p.fundamental = 1.0 / pitch.period;
     return p;
+}
+
+bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played)
+{
+    if (!p || !p->known || !p->percussive)
+        return false;
+    return p->aperiodicity >= PLAIN_NOISE || pitches_played < VOICE_LINE_PITCHES;
 }
 
 std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod)

@@ -23,6 +23,14 @@ enum { PROFILE_WINDOW = 2048 };
 // silent, one frame long, a loop past its end, a rate of 0) gives a profile.
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 
+// Whether a voice plays drums in a song that plays it at `pitches_played`
+// distinct pitches: its profile's verdict, except that a voice that is not
+// plain noise and is played as a line (at VOICE_LINE_PITCHES pitches or
+// more) is pitched: a plucked bass dies as fast as a drum, but a drum is
+// struck at one or two pitches.
+enum { VOICE_LINE_PITCHES = 4 };
+bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
+
 // The profiles of every sample of `mod`, by sample index.
 std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod);
 

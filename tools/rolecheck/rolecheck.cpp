@@ -2,7 +2,7 @@
 // authors gave the voices. The program itself never reads those names; this
 // tool does, as the judge.
 //
-//   build/tools/rolecheck [--written] FILE...
+//   build/tools/rolecheck [--written] [--profiles] FILE...
 //
 // For each file: every channel's main voice (the instrument it plays most,
 // and that instrument's most played sample), whether its name says drum or
@@ -11,7 +11,8 @@
 // melody channel starting one too). Then the totals: drums on a drum-named
 // channel among files with one, bass on a bass-named channel likewise, and
 // coverage median and lowest. --written drops the sample data first, so the
-// roles come from the written notes as they did before voices were profiled.
+// roles come from the written notes as they did before voices were profiled;
+// --profiles prints every sample's profile beside its name.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/voice_profile.h"
 
 namespace {
 
@@ -50,15 +52,16 @@ NAME_KIND kind_of(const std::string &name)
         lower += (char)tolower((unsigned char)c);
     static const char *const drum_parts[] = {"kick", "snare", "hihat", "hi-hat", "hi hat", "cymbal", "crash",
                                              "drum", "clap", "perc", "conga", "bongo", "cowbell", "tamb",
-                                             "shaker", "bassd", "bass d", "bass-d", "timbal", "hithat"};
+                                             "shaker", "bassd", "bass d", "bass-d", "timbal", "hithat", "hicl",
+                                             "hiop", "closedh", "openh"};
     static const char *const drum_words[] = {"bd", "sd", "hh", "hat", "hats", "tom", "toms", "ride", "kit",
-                                             "rim", "ch", "oh", "cym", "kck", "snr", "bdrum", "sdrum"};
+                                             "rim", "cym", "kck", "snr", "bdrum", "sdrum"};
     for (const char *part : drum_parts)
         if (lower.find(part) != std::string::npos)
             return NAMED_DRUM;
     for (const std::string &w : words_of(name))
         for (const char *word : drum_words)
-            if (w == word)
+            if (w == word || (w.size() > 2 && w.compare(0, 2, "hh") == 0))
                 return NAMED_DRUM;
     return lower.find("bass") != std::string::npos ? NAMED_BASS : NAMED_OTHER;
 }
@@ -161,6 +164,24 @@ struct TOTALS {
     std::vector<double> coverages;
 };
 
+// Every sample's profile, with its name: for looking into a choice.
+void print_profiles(const MODULE *mod)
+{
+    std::vector<VOICE_PROFILE> profiles = voice_profiles(mod);
+    for (size_t i = 0; i < profiles.size(); i++) {
+        const VOICE_PROFILE &p = profiles[i];
+        if (!p.known)
+            continue;
+        const SAMPLE_SOUND &s = mod->samples[i];
+        printf("    sample %3zu: %-4s %s aper %.2f sec %6.2f f0 %.5f (c-rate %.0f, %zu frames) [%s]\n", i + 1,
+               kind_text(kind_of(name_at(mod->sample_names, (int)i))), p.percussive ? "PERC" : "pitc", p.aperiodicity,
+               p.looped ? -1.0 : p.seconds, p.fundamental, s.middle_c_rate, s.frames.size(),
+               name_at(mod->sample_names, (int)i).c_str());
+    }
+}
+
+bool show_profiles = false;
+
 void judge(const char *path, bool written, TOTALS *t)
 {
     char reason[512];
@@ -209,6 +230,8 @@ void judge(const char *path, bool written, TOTALS *t)
                    channel_sound.median_heard_note[ch], channel_stats.note_counts[NOTE_COUNT_TOTALS][ch],
                    name.c_str());
         }
+    if (show_profiles)
+        print_profiles(mod);
     module_free(mod);
 }
 
@@ -221,6 +244,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--written")) {
             written = true;
+            continue;
+        }
+        if (!strcmp(argv[i], "--profiles")) {
+            show_profiles = true;
             continue;
         }
         judge(argv[i], written, &t);
