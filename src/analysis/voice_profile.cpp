@@ -63,6 +63,17 @@ bool has_loop(const SAMPLE_SOUND *s, size_t *start, size_t *end)
     return *start < *end && *end - *start >= 2;
 }
 
+// Energy per frame of the loop (at most ENVELOPE_MOST_FRAMES of it).
+double loop_energy(const SAMPLE_SOUND *s, size_t start, size_t end)
+{
+    if (end - start > (size_t)ENVELOPE_MOST_FRAMES)
+        end = start + ENVELOPE_MOST_FRAMES;
+    double energy = 0;
+    for (size_t i = start; i < end; i++)
+        energy += (double)s->frames[i] * s->frames[i];
+    return energy / (double)(end - start);
+}
+
 double middle_c_rate(const SAMPLE_SOUND *s)
 {
     double rate = s->middle_c_rate;
@@ -101,12 +112,12 @@ ENVELOPE envelope(const std::vector<int16_t> &frames)
 // The frames whose pitch is measured: the loop, repeated to fill the window
 // when it is shorter; otherwise from just after the loudest block, moved back
 // so that a short sample still fills what it can.
-std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e)
+std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e, bool sustains)
 {
     const std::vector<int16_t> &f = s->frames;
     std::vector<double> window;
     size_t loop_start, loop_end;
-    if (has_loop(s, &loop_start, &loop_end)) {
+    if (sustains && has_loop(s, &loop_start, &loop_end)) {
         size_t loop = loop_end - loop_start;
         for (size_t i = 0; i < PROFILE_WINDOW; i++)
             window.push_back(f[loop_start + i % loop] / 32768.0);
@@ -201,11 +212,14 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     ENVELOPE e = envelope(s->frames);
     if (e.loudest_energy < SILENT_BLOCK_ENERGY)
         return p;
+    // A loop as quiet as the sound has died away to (a drum's tail, looped
+    // to end it cleanly) sustains nothing.
     size_t loop_start, loop_end;
     p.known = true;
-    p.looped = has_loop(s, &loop_start, &loop_end);
+    p.looped = has_loop(s, &loop_start, &loop_end) &&
+               loop_energy(s, loop_start, loop_end) * ENVELOPE_BLOCK * DECAY_ENERGY_RATIO >= e.loudest_energy;
     p.seconds = p.looped ? SUSTAINED : (double)e.sounding_frames / middle_c_rate(s);
-    PITCH pitch = measure_pitch(pitch_window(s, e));
+    PITCH pitch = measure_pitch(pitch_window(s, e, p.looped));
     p.aperiodicity = pitch.aperiodicity;
     p.percussive = is_percussive(p);
     if (pitch.period >= 2 && pitch.aperiodicity < PITCH_APERIODICITY)

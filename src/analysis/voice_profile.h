@@ -8,7 +8,7 @@
 
 struct VOICE_PROFILE {
     bool known;           // the sample has frames enough to judge, and is not silent
-    bool looped;          // a loop of at least two frames inside the data
+    bool looped;          // a loop of two frames or more inside the data, not 24 dB below the loudest part
     bool percussive;      // a drum: noisy, or dying away fast without a loop
     double fundamental;   // cycles per frame where a pitch was measured, else 0
     double aperiodicity;  // 0 for a perfectly periodic window, about 1 for noise

@@ -15,6 +15,7 @@
 // --profiles prints every sample's profile beside its name.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,7 +62,7 @@ NAME_KIND kind_of(const std::string &name)
             return NAMED_DRUM;
     for (const std::string &w : words_of(name))
         for (const char *word : drum_words)
-            if (w == word || (w.size() > 2 && w.compare(0, 2, "hh") == 0))
+            if (w == word || (w.size() > 2 && (w.compare(0, 2, "hh") == 0 || w.compare(0, 3, "chh") == 0 || w.compare(0, 3, "ohh") == 0)))
                 return NAMED_DRUM;
     return lower.find("bass") != std::string::npos ? NAMED_BASS : NAMED_OTHER;
 }
@@ -168,13 +169,32 @@ struct TOTALS {
 void print_profiles(const MODULE *mod)
 {
     std::vector<VOICE_PROFILE> profiles = voice_profiles(mod);
+    std::vector<std::vector<long>> pitches(profiles.size());
+    std::vector<int> last(std::min(mod->channels, (int)MODULE_MOST_CHANNELS), 0);
+    for (int pos = 0; pos < mod->song_length; pos++) {
+        int p = module_pattern_at(mod, pos);
+        for (int r = 0; p >= 0 && r < module_pattern_rows(mod, p); r++)
+            for (size_t ch = 0; ch < last.size(); ch++) {
+                const CELL *c = module_cell(mod, p, r, (int)ch);
+                if (c->instrument)
+                    last[ch] = c->instrument;
+                NOTE_VOICE v = module_note_voice(mod, last[ch], c);
+                if (v.sample >= 0 && v.frames_per_second >= 1) {
+                    long semitone = lround(12 * log2(v.frames_per_second));
+                    std::vector<long> &seen = pitches[v.sample];
+                    if (std::find(seen.begin(), seen.end(), semitone) == seen.end())
+                        seen.push_back(semitone);
+                }
+            }
+    }
     for (size_t i = 0; i < profiles.size(); i++) {
         const VOICE_PROFILE &p = profiles[i];
         if (!p.known)
             continue;
         const SAMPLE_SOUND &s = mod->samples[i];
-        printf("    sample %3zu: %-4s %s aper %.2f sec %6.2f f0 %.5f (c-rate %.0f, %zu frames) [%s]\n", i + 1,
-               kind_text(kind_of(name_at(mod->sample_names, (int)i))), p.percussive ? "PERC" : "pitc", p.aperiodicity,
+        printf("    sample %3zu: %-4s %s pitches %2zu aper %.2f sec %6.2f f0 %.5f (c-rate %.0f, %zu frames) [%s]\n",
+               i + 1, kind_text(kind_of(name_at(mod->sample_names, (int)i))), p.percussive ? "PERC" : "pitc",
+               pitches[i].size(), p.aperiodicity,
                p.looped ? -1.0 : p.seconds, p.fundamental, s.middle_c_rate, s.frames.size(),
                name_at(mod->sample_names, (int)i).c_str());
     }
@@ -223,7 +243,8 @@ void judge(const char *path, bool written, TOTALS *t)
             bool keyboards = !mod->keyboards.empty();
             std::string name = name_at(keyboards ? mod->instrument_names : mod->sample_names,
                                        voices[ch].instrument - 1);
-            printf("    ch %2zu: %-4s perc %3u%% median %3d notes %5u  [%s]\n", ch, kind_text(voices[ch].kind),
+            printf("    ch %2zu: %-4s s%-3d perc %3u%% median %3d notes %5u  [%s]\n", ch, kind_text(voices[ch].kind),
+                   voices[ch].sample + 1,
                    channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]
                        ? 100 * channel_sound.percussive_notes[ch] / channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]
                        : 0,
