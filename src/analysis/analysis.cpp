@@ -330,6 +330,19 @@ static bool mostly_percussive(int ch)
     return channel_sound.percussive_notes[ch] > 0 && 2 * channel_sound.percussive_notes[ch] >= totals()[ch];
 }
 
+// True when channel ch carries a line: LINE_LEAST_NOTES pitched notes and
+// 1/LINE_SHARE_OF_BUSIEST of the notes of `busiest`, the most any channel has.
+static bool carries_line(int ch, uint32_t busiest)
+{
+    uint32_t pitched = channel_sound.pitched_notes[ch];
+    return !mostly_percussive(ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_SHARE_OF_BUSIEST >= busiest;
+}
+
+static uint32_t busiest_notes(const std::vector<int> &list)
+{
+    return list.empty() ? 0 : totals()[highest_of(list, totals())];
+}
+
 // The candidates not yet taken; all of them when every one is taken.
 static std::vector<int> free_candidates(const std::vector<int> &list, const ROLE_CHOICE *roles)
 {
@@ -362,15 +375,13 @@ static int drum_by_sound(const std::vector<int> &list)
 // among all with pitched notes; failing that, the first.
 static int bass_by_sound(const std::vector<int> &list)
 {
-    uint32_t busiest = list.empty() ? 0 : totals()[highest_of(list, totals())];
+    uint32_t busiest = busiest_notes(list);
     const uint32_t *pitched = channel_sound.pitched_notes;
     const int32_t *low = channel_sound.low_heard_note;
     for (bool need_line : {true, false}) {
         int best = -1;
         for (int ch : list) {
-            bool line = !mostly_percussive(ch) && pitched[ch] >= LINE_LEAST_NOTES &&
-                        pitched[ch] * LINE_SHARE_OF_BUSIEST >= busiest;
-            if (low[ch] < 0 || (need_line && !line))
+            if (low[ch] < 0 || (need_line && !carries_line(ch, busiest)))
                 continue;
             if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
                 best = ch;
@@ -396,13 +407,20 @@ static bool better_heard_melody(int a, int b)
     return a < b;
 }
 
+// The melody: the best by better_heard_melody among the channels that carry
+// a line, or among all when none does.
 static int melody_by_sound(const std::vector<int> &list)
 {
-    int best = list.empty() ? 0 : list[0];
-    for (int ch : list)
-        if (better_heard_melody(ch, best))
-            best = ch;
-    return best;
+    uint32_t busiest = busiest_notes(list);
+    int best = -1;
+    for (bool need_line : {true, false}) {
+        for (int ch : list)
+            if ((!need_line || carries_line(ch, busiest)) && (best < 0 || better_heard_melody(ch, best)))
+                best = ch;
+        if (best >= 0)
+            return best;
+    }
+    return list.empty() ? 0 : list[0];
 }
 
 // Drums first, then the bass, the melody and the arpeggios, each from the
