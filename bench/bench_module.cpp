@@ -3,6 +3,7 @@
 // start-up work on them: read, loaded into the player, dumped and analysed.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,5 +265,125 @@ void BM_ReadAndDumpIt128Patterns(benchmark::State &state) { read_and_dump(state,
 BENCHMARK(BM_ReadAndDumpIt128Patterns)->Unit(benchmark::kMillisecond);
 void BM_StartUpIt128Patterns(benchmark::State &state) { start_up(state, FullModuleFile(full_it())); }
 BENCHMARK(BM_StartUpIt128Patterns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A waveform of `n` frames with some noise in it, as real samples have.
+std::vector<int16_t> bench_wave(size_t n, double step)
+{
+    std::vector<int16_t> w(n);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < n; i++) {
+        noise = noise * 1103515245 + 12345;
+        w[i] = (int16_t)(14000 * std::sin(i * step) + (int)(noise >> 20) - 2048);
+    }
+    return w;
+}
+
+// 32 channels, 64 patterns of notes, and 31 samples of 100,000 frames:
+// 3 MB of 8-bit sample data, the most a MOD's sample count nearly holds.
+std::vector<unsigned char> mod_with_samples()
+{
+    MW_MODULE m;
+    m.channels = 32;
+    m.tag = "32CH";
+    m.patterns.resize(64);
+    for (int p = 0; p < 64; p++) {
+        m.order.push_back((unsigned char)p);
+        for (int r = 0; r < 64; r++)
+            for (int ch = 0; ch < 32; ch++)
+                m.patterns[p].cell[r][ch] = mw_cell((r + ch) % 3 ? "C-2" : "A#3", 1 + (r + ch) % 31);
+    }
+    for (int s = 0; s < 31; s++) {
+        m.samples[s].data = mw_8bit(bench_wave(100000, 0.01 * (s + 1)));
+        m.samples[s].loop_start = 50000;
+        m.samples[s].loop_length = 50000;
+    }
+    return mw_build(m);
+}
+
+// 32 channels, 64 patterns, and one instrument of 16 16-bit samples of
+// 98,304 frames (3 MB of delta-coded data) spread over its keyboard.
+std::vector<unsigned char> xm_with_samples()
+{
+    XW_MODULE m;
+    m.channels = 32;
+    XW_INSTRUMENT kit;
+    for (int s = 0; s < 16; s++) {
+        XW_SAMPLE sample;
+        sample.data16 = bench_wave(98304, 0.01 * (s + 1));
+        kit.samples.push_back(sample);
+    }
+    kit.keyboard.assign(96, 0);
+    for (int n = 0; n < 96; n++)
+        kit.keyboard[n] = n % 16;
+    m.instruments = {kit};
+    for (int p = 0; p < 64; p++) {
+        m.order.push_back((unsigned char)p);
+        XW_PATTERN pattern = xw_pattern(64, 32);
+        for (int r = 0; r < 64; r++)
+            for (int ch = 0; ch < 32; ch++)
+                pattern.at(r, ch) = xw_cell((r + ch) % 3 ? "C-4" : "A#5", 1);
+        m.patterns.push_back(pattern);
+    }
+    return xw_build(m);
+}
+
+// 32 channels, 64 patterns, and 24 16-bit samples of 65,536 frames (3 MB of
+// frames) compressed in the IT 2.15 form.
+std::vector<unsigned char> it_with_samples()
+{
+    ITW_MODULE m;
+    m.instruments = {"kit"};
+    for (int s = 0; s < 24; s++) {
+        ITW_SAMPLE sample;
+        sample.data16 = bench_wave(65536, 0.01 * (s + 1));
+        sample.packing = ITW_IT215;
+        m.samples.push_back(sample);
+    }
+    for (int p = 0; p < 64; p++) {
+        m.order.push_back((unsigned char)p);
+        ITW_PATTERN pattern(64);
+        for (int r = 0; r < 64; r++)
+            for (int ch = 0; ch < 32; ch++)
+                pattern.at(r, ch) = itw_cell((r + ch) % 3 ? "C-5" : "A#6", 1);
+        m.patterns.push_back(pattern);
+    }
+    m.order.push_back(255);
+    return itw_build(m);
+}
+
+// Reading a module with its sample data, and the whole start-up around it.
+void read_with_samples(benchmark::State &state, const std::vector<unsigned char> &bytes)
+{
+    FullModuleFile file(bytes);
+    MODULE *first = file.read(state);
+    if (!first)
+        return;
+    size_t frames = 0;
+    for (const SAMPLE_SOUND &s : first->samples)
+        frames += s.frames.size();
+    module_free(first);
+    for (auto _ : state) {
+        MODULE *mod = module_read(file.path.c_str(), NULL, 0);
+        benchmark::DoNotOptimize(mod);
+        module_free(mod);
+    }
+    state.counters["file_MB"] = bytes.size() / 1e6;
+    state.counters["frames_M"] = frames / 1e6;
+}
+
+void BM_ReadModWithSamples(benchmark::State &state) { read_with_samples(state, mod_with_samples()); }
+BENCHMARK(BM_ReadModWithSamples)->Unit(benchmark::kMillisecond);
+void BM_ReadXmWithSamples(benchmark::State &state) { read_with_samples(state, xm_with_samples()); }
+BENCHMARK(BM_ReadXmWithSamples)->Unit(benchmark::kMillisecond);
+void BM_ReadItCompressedSamples(benchmark::State &state) { read_with_samples(state, it_with_samples()); }
+BENCHMARK(BM_ReadItCompressedSamples)->Unit(benchmark::kMillisecond);
+void BM_StartUpModWithSamples(benchmark::State &state) { start_up(state, FullModuleFile(mod_with_samples())); }
+BENCHMARK(BM_StartUpModWithSamples)->Unit(benchmark::kMillisecond);
+void BM_StartUpItCompressedSamples(benchmark::State &state) { start_up(state, FullModuleFile(it_with_samples())); }
+BENCHMARK(BM_StartUpItCompressedSamples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,8 +18,17 @@ enum {
     MOD_SONG_LENGTH_AT = 950,
     MOD_RESTART_AT = 951,
     MOD_ORDER_AT = 952,
-    MOD_TAG_AT = 1080
+    MOD_TAG_AT = 1080,
+    MOD_SAMPLE_LENGTH_AT = 22,  // in a sample header: big-endian words, then bytes
+    MOD_SAMPLE_FINETUNE_AT = 24,  // low nibble, signed: eighths of a semitone
+    MOD_SAMPLE_VOLUME_AT = 25,
+    MOD_SAMPLE_LOOP_START_AT = 26,
+    MOD_SAMPLE_LOOP_LENGTH_AT = 28,
+    MOD_MIDDLE_C = 24             // note number of period 428 (C-2): the Amiga's middle C
 };
+
+// The Amiga's PAL clock, Hz: a note of period p plays 7093789.2 / (2 p) frames a second.
+constexpr double MOD_PAL_CLOCK = 7093789.2;
 
 // Amiga period per note number octave * 12 + note, octaves 0 to 4.
 extern const int note_periods[MOD_NOTES];

@@ -1,9 +1,11 @@
-// IT reader: header, order list, instrument and sample names and the packed
-// patterns of 1 to 256 rows, reached through the file's offset tables. The
-// columns are the channels up to the highest one a pattern writes to. Sample
-// data (packed or not) is never read. Every read is checked; a file that ends
-// early, names a place outside itself or does not fit the record is refused
-// whole.
+// IT reader: header, order list, instrument and sample names, the packed
+// patterns of 1 to 256 rows, reached through the file's offset tables, the
+// instruments' note-sample keyboards and the samples' data, raw or in the
+// IT 2.14 and 2.15 compressed forms (it_samples.cpp). The columns are the
+// channels up to the highest one a pattern writes to. Every read is checked;
+// a file whose header or patterns end early, name a place outside the file or
+// do not fit the record is refused whole; a sample or keyboard the file does
+// not hold whole is only marked unreadable (no sound, no keys).
 #include <cstring>
 #include <string>
 
@@ -32,11 +34,30 @@ enum {
     IT_MOST_NAMES = 255,  // instruments and samples: a cell's instrument byte
     IT_NOTE_OFF = 255,
     IT_NOTE_CUT = 254,
-    IT_NOTES = 120  // C-0 .. B-9
+    IT_NOTES = 120,  // C-0 .. B-9
+    IT_MIDDLE_C = 60,  // C-5
+    IT_KEYBOARD_AT = 0x40,  // in an instrument header, old (before 2.00) and new alike: note and sample per note
+    IT_SAMPLE_HEADER_BYTES = 0x50,
+    IT_SAMPLE_FLAGS_AT = 0x12,  // the bits below
+    IT_SAMPLE_VOLUME_AT = 0x13,
+    IT_SAMPLE_CONVERT_AT = 0x2E,  // bit 0: signed; bit 2: delta (in a compressed sample: the 2.15 form)
+    IT_SAMPLE_LENGTH_AT = 0x30,   // frames, as are the loops
+    IT_SAMPLE_LOOP_AT = 0x34,     // start and end
+    IT_SAMPLE_C5SPEED_AT = 0x3C,  // frames a second at C-5
+    IT_SAMPLE_SUSTAIN_AT = 0x40,  // start and end of the loop held while the key is down
+    IT_SAMPLE_DATA_AT = 0x48,
+    IT_SAMPLE_PRESENT = 1,
+    IT_SAMPLE_16_BIT = 2,
+    IT_SAMPLE_COMPRESSED = 8,
+    IT_SAMPLE_LOOP = 0x10,
+    IT_SAMPLE_SUSTAIN_LOOP = 0x20,
+    IT_CONVERT_SIGNED = 1,
+    IT_CONVERT_DELTA = 4
 };
 
 struct IT_COUNTS {
     int orders, instruments, samples, patterns;
+    bool uses_instruments;  // cells name instruments, whose keyboards pick the samples
 };
 
 // What the packing remembers per channel: the last mask, and the last
@@ -66,16 +87,17 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
     mod->notation = NOTATION_IT;
     mod->title = field_text(h + IT_TITLE_AT, IT_TITLE_BYTES);
     *n = {(int)le16(h + IT_ORDERS_AT), (int)le16(h + IT_INSTRUMENTS_AT), (int)le16(h + IT_SAMPLES_AT),
-          (int)le16(h + IT_PATTERNS_AT)};
+          (int)le16(h + IT_PATTERNS_AT), (le16(h + IT_FLAGS_AT) & IT_USES_INSTRUMENTS) != 0};
     if (!count_fits(in, n->orders, MODULE_MOST_POSITIONS, "orders") ||
         !count_fits(in, n->instruments, IT_MOST_NAMES, "instruments") ||
         !count_fits(in, n->samples, IT_MOST_NAMES, "samples") ||
         !count_fits(in, n->patterns, MODULE_MOST_PATTERNS, "patterns"))
         return false;
-    bool uses_instruments = le16(h + IT_FLAGS_AT) & IT_USES_INSTRUMENTS;
+    bool uses_instruments = n->uses_instruments;
     mod->names_numbered_from = 1;
     mod->instrument_slots = uses_instruments ? n->instruments : n->samples;
     mod->octaves_above_mod = 3;
+    mod->middle_c = IT_MIDDLE_C;
     mod->order_has_markers = true;
     mod->song_length = n->orders;
     mod->header_lines = {header_line("Orders", n->orders),
@@ -234,6 +256,64 @@ bool read_pattern(MODULE_INPUT *in, int p, long offset, STORED_PATTERN *out)
     return read_at(in, offset + IT_PATTERN_HEADER_BYTES, out->data.data(), out->data.size(), what.c_str());
 }
 
+// A compressed sample's `frames` frames at `at`, 8- or 16-bit.
+bool read_compressed(MODULE_INPUT *in, long at, uint64_t frames, bool sixteen_bit, bool twice_delta, SAMPLE_SOUND *s)
+{
+    uint64_t span;
+    std::vector<unsigned char> bytes;
+    if (!it_compressed_span(in, at, frames, sixteen_bit, &span) || !read_sample_bytes(in, at, span, &bytes) ||
+        !it_decompress(bytes.data(), bytes.size(), frames, sixteen_bit, twice_delta, &s->frames)) {
+        mark_unreadable(s);
+        return false;
+    }
+    return true;
+}
+
+// The sample whose header is at `at`: data, loop, volume and tuning. A
+// stereo sample stores its left channel first, which is what is kept.
+void read_sample(MODULE_INPUT *in, long at, SAMPLE_SOUND *s)
+{
+    std::vector<unsigned char> h;
+    if (at == 0)
+        return;
+    if (!read_sample_bytes(in, at, IT_SAMPLE_HEADER_BYTES, &h)) {
+        mark_unreadable(s);
+        return;
+    }
+    unsigned flags = h[IT_SAMPLE_FLAGS_AT], convert = h[IT_SAMPLE_CONVERT_AT];
+    s->volume = sample_volume(h[IT_SAMPLE_VOLUME_AT]);
+    s->middle_c_rate = le32(&h[IT_SAMPLE_C5SPEED_AT]);
+    if (!(flags & IT_SAMPLE_PRESENT))
+        return;
+    uint64_t frames = le32(&h[IT_SAMPLE_LENGTH_AT]);
+    long data_at = (long)le32(&h[IT_SAMPLE_DATA_AT]);
+    bool sixteen_bit = flags & IT_SAMPLE_16_BIT, loaded;
+    if (flags & IT_SAMPLE_COMPRESSED)
+        loaded = read_compressed(in, data_at, frames, sixteen_bit, convert & IT_CONVERT_DELTA, s);
+    else
+        loaded = load_pcm_sample(in, data_at, frames, {sixteen_bit, !(convert & IT_CONVERT_SIGNED), false}, s);
+    // The loop it plays once the key is up, else the one it plays while the key is held.
+    int loop_at = flags & IT_SAMPLE_LOOP ? IT_SAMPLE_LOOP_AT : flags & IT_SAMPLE_SUSTAIN_LOOP ? IT_SAMPLE_SUSTAIN_AT : 0;
+    if (loaded && loop_at)
+        set_sample_loop(s, le32(&h[loop_at]), le32(&h[loop_at + 4]));
+}
+
+// The keyboard of the instrument whose header is at `at`: per note, the note
+// it plays and the sample (1-based in the file, 0 or past the samples for none).
+INSTRUMENT_KEYBOARD read_keyboard(MODULE_INPUT *in, long at, int samples)
+{
+    INSTRUMENT_KEYBOARD keys;
+    std::vector<unsigned char> map;
+    bool held = at != 0 && read_sample_bytes(in, at + IT_KEYBOARD_AT, 2 * IT_NOTES, &map);
+    for (int n = 0; n < KEYBOARD_NOTES; n++) {
+        int note = held ? map[2 * n] : 0, sample = held ? map[2 * n + 1] : 0;
+        bool plays = note < IT_NOTES && sample >= 1 && sample <= samples;
+        keys.sample[n] = (short)(plays ? sample - 1 : -1);
+        keys.note[n] = (unsigned char)(plays ? note : n);
+    }
+    return keys;
+}
+
 }  // namespace
 
 bool read_it(MODULE_INPUT *in, MODULE *mod)
@@ -262,6 +342,12 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
             return false;
         rows.push_back(stored[(size_t)p].rows);
     }
+    mod->samples.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); i++)
+        read_sample(in, samples[i], &mod->samples[i]);
+    if (n.uses_instruments)
+        for (long at : instruments)
+            mod->keyboards.push_back(read_keyboard(in, at, n.samples));
     mod->channels = channels;
     mod->header_lines.insert(mod->header_lines.begin(), header_line("Channels", channels));
     layout_patterns(mod, rows);

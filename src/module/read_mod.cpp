@@ -1,6 +1,9 @@
-// MOD reader: header, order list and the patterns the song plays, for every
-// channel count a format tag announces. Every read is checked; a file that
-// ends early or does not fit the record is refused whole.
+// MOD reader: header, order list, the patterns the song plays, for every
+// channel count a format tag announces, and the samples' 8-bit data. Every
+// read is checked; a file whose header or patterns end early or do not fit
+// the record is refused whole, while a sample the file does not hold is only
+// marked unreadable.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -176,14 +179,62 @@ static bool read_patterns(MODULE_INPUT *in, MODULE *mod, PATTERN_LAYOUT layout)
     return true;
 }
 
+// The patterns the file stores: the player counts them from all 128 order
+// entries, the song's and the rest (entries no pattern could have are not
+// counted, as the player is handed them cleared).
+static int patterns_stored(const unsigned char *order, bool in_halves)
+{
+    int highest = 0;
+    for (int c = 0; c < MOD_POSITIONS; c++) {
+        int number = in_halves ? order[c] / 2 : order[c];
+        if (order[c] < MOD_PATTERNS && number > highest)
+            highest = number;
+    }
+    return highest + 1;
+}
+
+// The Amiga's rate for a period: its PAL clock over two clock ticks a period.
+static double amiga_rate(int period) { return MOD_PAL_CLOCK / (2.0 * period); }
+
+// The samples' headers and data, which follow the stored patterns one after
+// the other. Lengths and loops are stored in 16-bit words.
+static void read_samples(MODULE_INPUT *in, MODULE *mod, const unsigned char *header, PATTERN_LAYOUT layout)
+{
+    const long pattern_bytes = (long)MOD_ROWS * layout.channels * MOD_ENTRY_BYTES;
+    long at = MOD_HEADER_BYTES + pattern_bytes * patterns_stored(header + MOD_ORDER_AT, layout.in_halves);
+    mod->middle_c = MOD_MIDDLE_C;
+    mod->samples.assign(MOD_SAMPLES, SAMPLE_SOUND());
+    for (int i = 0; i < MOD_SAMPLES; i++) {
+        const unsigned char *h = header + MOD_SAMPLE_HEADERS_AT + i * MOD_SAMPLE_HEADER;
+        SAMPLE_SOUND *s = &mod->samples[i];
+        long bytes = 2L * be16(h + MOD_SAMPLE_LENGTH_AT);
+        int finetune = h[MOD_SAMPLE_FINETUNE_AT] & 0x0F;
+        s->volume = sample_volume(h[MOD_SAMPLE_VOLUME_AT]);
+        s->middle_c_rate = amiga_rate(note_periods[MOD_MIDDLE_C]) * std::exp2((finetune < 8 ? finetune : finetune - 16) / 96.0);
+        if (load_pcm_sample(in, at, (uint64_t)bytes, PCM_LAYOUT{false, false, false}, s)) {
+            long loop_words = be16(h + MOD_SAMPLE_LOOP_LENGTH_AT);
+            long loop_start = 2L * be16(h + MOD_SAMPLE_LOOP_START_AT);
+            if (loop_words > 1)
+                set_sample_loop(s, (uint64_t)loop_start, (uint64_t)(loop_start + 2 * loop_words));
+        }
+        at += bytes;
+    }
+}
+
 bool read_mod(MODULE_INPUT *in, MODULE *mod)
 {
-    PATTERN_LAYOUT layout;
+    PATTERN_LAYOUT layout = {4, false};
     if (!read_header(in, mod, &layout))
         return false;
     if (layout.in_halves)
         halve_order(mod);
-    return song_fits(in, mod, layout.channels) && read_patterns(in, mod, layout);
+    if (!song_fits(in, mod, layout.channels) || !read_patterns(in, mod, layout))
+        return false;
+    unsigned char header[MOD_HEADER_BYTES];
+    if (!read_at(in, 0, header, sizeof header, "the header"))
+        return false;
+    read_samples(in, mod, header, layout);
+    return true;
 }
 
 // The tags the player does not place, and the equal tags it does.

@@ -1,8 +1,8 @@
-// S3M reader: header, order list, sample names and the 64-row packed
-// patterns, reached through the file's parapointers (offsets in 16-byte
-// paragraphs). Sample data is never read. Every read is checked; a file that
-// ends early, names a place outside itself or does not fit the record is
-// refused whole.
+// S3M reader: header, order list, sample names, the 64-row packed patterns
+// and the samples' data, reached through the file's parapointers (offsets in
+// 16-byte paragraphs). Every read is checked; a file whose header or
+// patterns end early, name a place outside the file or do not fit the record
+// is refused whole; a sample the file does not hold is only marked unreadable.
 #include <cstring>
 #include <string>
 
@@ -26,6 +26,19 @@ enum {
     S3M_SAMPLE_NAME_BYTES = 28,
     S3M_ROWS = 64,
     S3M_MOST_INSTRUMENTS = 255,  // a cell's instrument byte
+    S3M_SAMPLE_FORMAT_AT = 42,  // 1: signed sample data, 2: unsigned
+    S3M_SIGNED = 1,
+    S3M_PCM_SAMPLE = 1,  // the type byte of a sample header; others are AdLib instruments, without data
+    S3M_MEMSEG_AT = 13,  // the data's paragraph: its high byte, then its low word
+    S3M_LENGTH_AT = 16,  // in frames, as are the loop's start and end
+    S3M_LOOP_START_AT = 20,
+    S3M_LOOP_END_AT = 24,
+    S3M_VOLUME_AT = 28,
+    S3M_PACKING_AT = 30,  // 1: ADPCM, which the trackers never wrote
+    S3M_FLAGS_AT = 31,    // 1 looped, 2 stereo (the left channel comes first), 4 16-bit
+    S3M_C2SPD_AT = 32,    // frames a second at the middle C, C-4
+    S3M_MIDDLE_C = 48,
+    S3M_DEFAULT_C2SPD = 8363,
     S3M_NOTE_CUT = 254,
     S3M_NO_NOTE = 255,
     S3M_CHANNEL_DISABLED = 0x80
@@ -34,6 +47,7 @@ enum {
 // The header's counts and where the channel slots of the patterns go.
 struct S3M_LAYOUT {
     int orders, instruments, patterns;
+    bool signed_samples;
     int column[S3M_CHANNEL_SLOTS];  // the record's channel for each slot, -1 when the slot is disabled
 };
 
@@ -56,6 +70,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
     layout->orders = (int)le16(h + S3M_ORDERS_AT);
     layout->instruments = (int)le16(h + S3M_INSTRUMENTS_AT);
     layout->patterns = (int)le16(h + S3M_PATTERNS_AT);
+    layout->signed_samples = le16(h + S3M_SAMPLE_FORMAT_AT) == S3M_SIGNED;
     if (layout->orders > MODULE_MOST_POSITIONS)
         return refuse(in, "Module file %s has %i orders; an S3M holds at most %i", in->name, layout->orders,
                       (int)MODULE_MOST_POSITIONS);
@@ -71,6 +86,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
     mod->names_numbered_from = 1;
     mod->instrument_slots = layout->instruments;
     mod->octaves_above_mod = 2;
+    mod->middle_c = S3M_MIDDLE_C;
     mod->order_has_markers = true;
     mod->song_length = layout->orders;
     mod->header_lines = {header_line("Channels", enabled),
@@ -102,8 +118,28 @@ bool parapointers(MODULE_INPUT *in, long at, int count, const char *what, int fi
     return true;
 }
 
-bool read_sample_names(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at)
+// The sample a header describes: its data, loop, volume and tuning.
+void read_sample(MODULE_INPUT *in, const unsigned char *h, bool signed_samples, SAMPLE_SOUND *s)
 {
+    s->volume = sample_volume(h[S3M_VOLUME_AT]);
+    uint32_t c2spd = le32(h + S3M_C2SPD_AT);
+    s->middle_c_rate = c2spd ? (double)c2spd : (double)S3M_DEFAULT_C2SPD;  // the trackers play a rate of 0 as the default
+    if (h[0] != S3M_PCM_SAMPLE)
+        return;
+    if (h[S3M_PACKING_AT]) {
+        mark_unreadable(s);
+        return;
+    }
+    unsigned flags = h[S3M_FLAGS_AT];
+    long at = ((long)h[S3M_MEMSEG_AT] << 16 | (long)le16(h + S3M_MEMSEG_AT + 1)) * 16;
+    PCM_LAYOUT layout = {(flags & 4) != 0, !signed_samples, false};
+    if (load_pcm_sample(in, at, le32(h + S3M_LENGTH_AT), layout, s) && flags & 1)
+        set_sample_loop(s, le32(h + S3M_LOOP_START_AT), le32(h + S3M_LOOP_END_AT));
+}
+
+bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bool signed_samples)
+{
+    mod->samples.assign(at.size(), SAMPLE_SOUND());
     for (size_t i = 0; i < at.size(); i++) {
         unsigned char header[S3M_INSTRUMENT_BYTES];
         std::string what = "instrument " + std::to_string(i + 1);
@@ -114,6 +150,7 @@ bool read_sample_names(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &a
         if (!read_at(in, at[i], header, sizeof header, what.c_str()))
             return false;
         mod->sample_names.push_back(field_text(header + S3M_SAMPLE_NAME_AT, S3M_SAMPLE_NAME_BYTES));
+        read_sample(in, header, signed_samples, &mod->samples[i]);
     }
     return true;
 }
@@ -207,7 +244,7 @@ bool read_s3m(MODULE_INPUT *in, MODULE *mod)
     long table = S3M_HEADER_BYTES + layout.orders;
     if (!parapointers(in, table, layout.instruments, "instrument", 1, &instruments) ||
         !parapointers(in, table + 2L * layout.instruments, layout.patterns, "pattern", 0, &patterns) ||
-        !read_sample_names(in, mod, instruments))
+        !read_samples(in, mod, instruments, layout.signed_samples))
         return false;
     layout_patterns(mod, std::vector<int>((size_t)layout.patterns, S3M_ROWS));
     for (int p = 0; p < layout.patterns; p++)

@@ -1,9 +1,13 @@
-// XM reader: header, order list, instrument and sample names, and every
-// pattern at its own row count. Sample data is stepped over by its declared
-// sizes, never decoded. Every read is checked; a file that ends early, holds
-// counts past what the format allows or packs a pattern past its declared
-// size is refused whole.
+// XM reader: header, order list, instrument and sample names, every pattern
+// at its own row count, each instrument's note-to-sample map and each
+// sample's delta-coded 8- or 16-bit data with its loop and tuning. Every read
+// is checked; a file that ends early, holds counts past what the format
+// allows or packs a pattern past its declared size is refused whole. The
+// samples' sizes lay out the file (the next instrument follows them), so
+// sample data cut short refuses it too; a sample stored in a form this reader
+// does not decode is only marked unreadable.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +83,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_
     mod->names_numbered_from = 1;
     mod->instrument_slots = facts->instruments;
     mod->octaves_above_mod = 2;  // XM's C-4 sounds as a MOD's C-2
+    mod->middle_c = XM_MIDDLE_C;
     facts->tracker = field_text(h + XM_TRACKER_AT, XM_TRACKER_BYTES);
     facts->linear = le16(h + XM_FLAGS_AT) & 1;
     facts->speed = le16(h + XM_SPEED_AT);
@@ -195,27 +200,74 @@ bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end)
     return true;
 }
 
+// One sample header's fields.
+struct XM_SAMPLE_FIELDS {
+    uint32_t bytes, loop_start, loop_length;
+    SAMPLE_SOUND sound;  // volume and tuning so far
+    unsigned type;
+    bool packed;  // ModPlug's 4-bit ADPCM, which this reader does not decode
+};
+
 // The sample headers of instrument `number` at `at` (`count` of `header_size`
-// bytes each): their names into the record, and the bytes of sample data
-// that follow them into `data_bytes`.
+// bytes each): their names into the record, their fields into `headers`.
 bool read_sample_headers(MODULE_INPUT *in, MODULE *mod, int number, long at, int count, uint32_t header_size,
-                         long *data_bytes)
+                         std::vector<XM_SAMPLE_FIELDS> *headers)
 {
-    *data_bytes = 0;
     for (int s = 0; s < count; s++) {
         unsigned char h[XM_SAMPLE_HEADER];
         std::string what = "sample " + std::to_string(s + 1) + " of instrument " + std::to_string(number);
         if (!read_at(in, at + (long)s * header_size, h, sizeof h, what.c_str()))
             return false;
         mod->sample_names.push_back(field_text(h + XM_SAMPLE_NAME_AT, XM_NAME_BYTES));
-        *data_bytes += le32(h);
+        XM_SAMPLE_FIELDS header = {le32(h), le32(h + 4), le32(h + 8), SAMPLE_SOUND(), h[XM_SAMPLE_TYPE_AT],
+                                   h[XM_SAMPLE_PACKING_AT] == XM_ADPCM};
+        header.sound.volume = sample_volume(h[XM_SAMPLE_VOLUME_AT]);
+        double semitones = (int8_t)h[XM_SAMPLE_RELATIVE_NOTE_AT] + (int8_t)h[XM_SAMPLE_FINETUNE_AT] / 128.0;
+        header.sound.middle_c_rate = XM_MIDDLE_C_RATE * std::exp2(semitones / 12.0);
+        headers->push_back(header);
     }
     return true;
 }
 
+// A sample's data, which starts at `at` and is whole in the file.
+void decode_sample(MODULE_INPUT *in, const XM_SAMPLE_FIELDS &h, long at, SAMPLE_SOUND *s)
+{
+    *s = h.sound;
+    if (h.packed) {
+        mark_unreadable(s);
+        return;
+    }
+    PCM_LAYOUT layout = {(h.type & XM_SAMPLE_16_BIT) != 0, false, true};
+    unsigned frame_bytes = pcm_frame_bytes(layout);  // a 16-bit sample's odd last byte is no frame
+    if (!load_pcm_sample(in, at, h.bytes / frame_bytes, layout, s))
+        return;
+    if (h.type & XM_LOOP_TYPE && h.loop_length >= frame_bytes)
+        set_sample_loop(s, h.loop_start / frame_bytes, ((uint64_t)h.loop_start + h.loop_length) / frame_bytes);
+}
+
+// Instrument `number`'s map of notes to its samples, whose first is
+// `first_sample` in the record, from the `header_size` bytes at `start`.
+bool read_keyboard(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_t header_size, int samples,
+                   int first_sample)
+{
+    INSTRUMENT_KEYBOARD keys;
+    unsigned char map[XM_HIGHEST_NOTE] = {};  // a header too short for the map plays the first sample
+    std::string what = "the note map of instrument " + std::to_string(number);
+    if (header_size >= XM_NOTE_MAP_AT + XM_HIGHEST_NOTE && samples > 0 &&
+        !read_at(in, start + XM_NOTE_MAP_AT, map, sizeof map, what.c_str()))
+        return false;
+    for (int n = 0; n < KEYBOARD_NOTES; n++) {
+        bool held = n < XM_HIGHEST_NOTE && map[n] < samples;
+        keys.sample[n] = (short)(held ? first_sample + map[n] : -1);
+        keys.note[n] = (unsigned char)n;
+    }
+    mod->keyboards.push_back(keys);
+    return true;
+}
+
 // The `samples` samples of instrument `number`, whose header starts at
-// `start` and declares `header_size` bytes: their names into the record, and
-// `*end` past their sample data.
+// `start` and declares `header_size` bytes: their names, data, loops and
+// tuning into the record, and `*end` past their sample data.
 bool read_samples(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_t header_size, int samples,
                   long *end)
 {
@@ -227,15 +279,24 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_
     if (sample_header_size < XM_SAMPLE_HEADER)
         return refuse(in, "Module file %s declares sample headers of %u bytes in instrument %i; their fields need %i",
                       in->name, (unsigned)sample_header_size, number, (int)XM_SAMPLE_HEADER);
-    long headers_at = start + (long)header_size, data_bytes;
-    if (!read_sample_headers(in, mod, number, headers_at, samples, sample_header_size, &data_bytes))
+    long headers_at = start + (long)header_size, data_bytes = 0;
+    std::vector<XM_SAMPLE_FIELDS> headers;
+    if (!read_sample_headers(in, mod, number, headers_at, samples, sample_header_size, &headers))
         return false;
+    for (const XM_SAMPLE_FIELDS &h : headers)
+        data_bytes += h.bytes;
     long data_at = headers_at + (long)samples * sample_header_size;
     if (data_at > in->size || data_bytes > in->size - data_at)
         return refuse(in, "Module file %s is cut short in the sample data of instrument %i: it needs %ld bytes, it has %ld",
                       in->name, number, data_at + data_bytes, in->size);
-    *end = data_at + data_bytes;
-    return true;
+    size_t first = mod->samples.size();
+    mod->samples.resize(first + headers.size());
+    for (size_t s = 0; s < headers.size(); s++) {
+        decode_sample(in, headers[s], data_at, &mod->samples[first + s]);
+        data_at += headers[s].bytes;
+    }
+    *end = data_at;
+    return read_keyboard(in, mod, number, start, header_size, samples, (int)first);
 }
 
 // Instrument `number` at `*at`: its name, its samples' names, and `*at`
@@ -257,7 +318,7 @@ bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
                       samples, number, (int)XM_MOST_SAMPLES);
     if (samples == 0) {
         *at += (long)header_size;
-        return true;
+        return read_keyboard(in, mod, number, *at, header_size, 0, 0);  // every note plays nothing
     }
     return read_samples(in, mod, number, *at, header_size, samples, at);
 }

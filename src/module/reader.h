@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "module/it_samples.h"
 #include "module/module.h"
 
 // The file being read and where a refusal's reason goes (the caller's buffer).
@@ -60,3 +62,40 @@ void mod_player_image(std::vector<unsigned char> *bytes);
 // pattern it plays: patterns stored without cells, and patterns the order
 // list names but the file lacks, become patterns of empty rows.
 void xm_player_image(std::vector<unsigned char> *bytes);
+
+// How a sample's frames are stored, in the formats that store them plainly.
+struct PCM_LAYOUT {
+    bool sixteen_bit;  // little-endian 16-bit frames, else bytes
+    bool is_unsigned;  // centred on 128 (32768), else two's complement
+    bool delta;        // each frame stored as its difference to the one before
+};
+
+// Bytes one frame takes in `layout`.
+inline unsigned pcm_frame_bytes(PCM_LAYOUT layout) { return layout.sixteen_bit ? 2 : 1; }
+
+// `frames` frames of `layout` from `bytes` as signed 16-bit frames (8-bit
+// frames scaled by 256), into `out`.
+void decode_pcm(const unsigned char *bytes, size_t frames, PCM_LAYOUT layout, std::vector<int16_t> *out);
+
+// Reads `frames` frames of `layout` at `offset` into `s`. A sample the file
+// does not hold whole is marked unreadable and keeps no frames; it never
+// refuses the module. False only when it is unreadable.
+bool load_pcm_sample(MODULE_INPUT *in, long offset, uint64_t frames, PCM_LAYOUT layout, SAMPLE_SOUND *s);
+
+// Reads `bytes` bytes at `offset` without writing a reason: for sample data,
+// which never refuses the module. False when the file does not hold them.
+bool read_sample_bytes(MODULE_INPUT *in, long offset, uint64_t bytes, std::vector<unsigned char> *out);
+
+// Sets the loop [start, end) of `s`, cut to its frames; no loop when nothing is left of it.
+void set_sample_loop(SAMPLE_SOUND *s, uint64_t start, uint64_t end);
+
+// A default volume as stored, held to 0-64.
+inline int sample_volume(unsigned stored) { return stored > 64 ? 64 : (int)stored; }
+
+// Marks `s` as holding data the file cannot give.
+void mark_unreadable(SAMPLE_SOUND *s);
+
+// Bytes the compressed blocks of a sample of `frames` frames take from
+// `offset`, walking their byte counts; false when a block's count or bytes
+// lie outside the file.
+bool it_compressed_span(MODULE_INPUT *in, long offset, uint64_t frames, bool sixteen_bit, uint64_t *bytes);

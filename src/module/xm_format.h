@@ -41,6 +41,17 @@ enum {
     XM_INSTRUMENT_HEADER = 263,     // as trackers write it for an instrument with samples
     XM_SAMPLE_HEADER = 40,          // length, loop start, loop length (4 each), 6 bytes, name
     XM_SAMPLE_NAME_AT = 18,
+    XM_SAMPLE_VOLUME_AT = 12,
+    XM_SAMPLE_FINETUNE_AT = 13,      // signed, 1/128 semitone
+    XM_SAMPLE_TYPE_AT = 14,          // loop type in bits 0-1, 16-bit data in bit 4
+    XM_SAMPLE_RELATIVE_NOTE_AT = 16, // signed semitones
+    XM_SAMPLE_PACKING_AT = 17,       // 0xAD: ModPlug's 4-bit ADPCM
+    XM_LOOP_TYPE = 3,                // 1 forward, 2 back and forth
+    XM_SAMPLE_16_BIT = 0x10,
+    XM_ADPCM = 0xAD,
+    XM_NOTE_MAP_AT = 33,             // in an instrument header: the sample of each of the 96 notes
+    XM_MIDDLE_C = 48,                // C-4, note number 4 * 12
+    XM_MIDDLE_C_RATE = 8363,         // frames a second of C-4 on a sample of relative note 0, finetune 0
     XM_NAME_BYTES = 22,
     XM_NOTE_OFF = 97,           // note byte of a key off; 1-96 are C-0 to B-7
     XM_HIGHEST_NOTE = 96,

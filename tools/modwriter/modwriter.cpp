@@ -99,6 +99,14 @@ std::vector<unsigned char> mw_build(const MW_MODULE &m)
     return out;
 }
 
+std::vector<int8_t> mw_8bit(const std::vector<int16_t> &frames)
+{
+    std::vector<int8_t> bytes;
+    for (int16_t f : frames)
+        bytes.push_back((int8_t)(f >> 8));
+    return bytes;
+}
+
 bool mw_write_bytes(const char *path, const std::vector<unsigned char> &bytes)
 {
     FILE *f = std::fopen(path, "wb");

@@ -10,7 +10,7 @@ struct MW_SAMPLE {
     std::string name;            // up to 22 bytes are written
     std::vector<int8_t> data;    // waveform; an odd length is padded with a zero byte
     int volume = 64;             // 0-64
-    int finetune = 0;            // 0-15
+    int finetune = 0;            // 0-15: the stored nibble, 8-15 for -8..-1 eighths of a semitone
     int loop_start = 0;          // in bytes (even)
     int loop_length = 0;         // in bytes; 0 or 2 means no loop
 };
@@ -54,6 +54,9 @@ std::vector<unsigned char> mw_build(const MW_MODULE &m);
 
 // Writes mw_build(m) to `path`; false (with errno set) when it cannot.
 bool mw_write(const char *path, const MW_MODULE &m);
+
+// Signed 16-bit frames as the 8-bit data a MOD stores (their high bytes).
+std::vector<int8_t> mw_8bit(const std::vector<int16_t> &frames);
 
 // Writes raw bytes to `path`; false when it cannot.
 bool mw_write_bytes(const char *path, const std::vector<unsigned char> &bytes);

@@ -56,6 +56,39 @@ std::vector<unsigned char> packed(const S3W_PATTERN &p)
     return out;
 }
 
+// One frame as stored: little-endian, signed or offset by half the range.
+void put_frame(std::vector<unsigned char> *b, int value, bool wide, bool is_signed)
+{
+    unsigned stored = (unsigned)value ^ (is_signed ? 0 : wide ? 0x8000 : 0x80);
+    b->push_back((unsigned char)stored);
+    if (wide)
+        b->push_back((unsigned char)(stored >> 8));
+}
+
+// A sample's header at `h` and its data at the next paragraph of `b`.
+void put_sample(std::vector<unsigned char> *b, size_t h, const S3W_SAMPLE &s, bool is_signed)
+{
+    bool wide = !s.data16.empty();
+    size_t frames = wide ? s.data16.size() : s.data.size();
+    unsigned at = paragraph(b);
+    (*b)[h] = 1;
+    (*b)[h + 13] = (unsigned char)(at >> 16);
+    put16(b, h + 14, at & 0xFFFF);
+    put32(b, h + 16, (uint32_t)frames);
+    put32(b, h + 20, (uint32_t)s.loop_start);
+    put32(b, h + 24, (uint32_t)(s.loop_end >= 0 ? (size_t)s.loop_end : frames));
+    (*b)[h + 28] = (unsigned char)s.volume;
+    (*b)[h + 31] = (unsigned char)((s.loop && frames ? 1 : 0) | (s.stereo ? 2 : 0) | (wide ? 4 : 0));
+    put32(b, h + 32, (uint32_t)s.c2spd);
+    put_text(b, h + 48, s.name, 28);
+    memcpy(&(*b)[h + 76], "SCRS", 4);
+    for (int channel = 0; channel < (s.stereo ? 2 : 1); channel++) {
+        int sign = channel ? -1 : 1;
+        for (size_t f = 0; f < frames; f++)
+            put_frame(b, sign * (wide ? s.data16[f] : s.data[f]), wide, is_signed);
+    }
+}
+
 }  // namespace
 
 S3W_MODULE::S3W_MODULE() { enable_channels(4); }
@@ -96,7 +129,7 @@ std::vector<unsigned char> s3w_build(const S3W_MODULE &m)
     put16(&b, 34, (unsigned)m.samples.size());
     put16(&b, 36, (unsigned)m.patterns.size());
     put16(&b, 40, 0x1320);
-    put16(&b, 42, 2);  // unsigned samples
+    put16(&b, 42, m.signed_samples ? 1 : 2);
     memcpy(&b[44], "SCRM", 4);
     b[48] = 64;
     b[49] = (unsigned char)m.speed;
@@ -120,23 +153,7 @@ std::vector<unsigned char> s3w_build(const S3W_MODULE &m)
         std::vector<unsigned char> data = packed(m.patterns[p]);
         b.insert(b.end(), data.begin(), data.end());
     }
-    for (size_t i = 0; i < m.samples.size(); i++) {
-        const S3W_SAMPLE &s = m.samples[i];
-        unsigned at = paragraph(&b);
-        size_t h = headers[i];
-        b[h] = 1;
-        b[h + 13] = (unsigned char)(at >> 16);
-        put16(&b, h + 14, at & 0xFFFF);
-        put32(&b, h + 16, (uint32_t)s.data.size());
-        put32(&b, h + 20, 0);
-        put32(&b, h + 24, (uint32_t)s.data.size());
-        b[h + 28] = 64;
-        b[h + 31] = s.data.empty() ? 0 : 1;  // looped
-        put32(&b, h + 32, 8363);
-        put_text(&b, h + 48, s.name, 28);
-        memcpy(&b[h + 76], "SCRS", 4);
-        for (int8_t v : s.data)
-            b.push_back((unsigned char)(v + 128));
-    }
+    for (size_t i = 0; i < m.samples.size(); i++)
+        put_sample(&b, headers[i], m.samples[i], m.signed_samples);
     return b;
 }

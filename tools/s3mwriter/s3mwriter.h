@@ -24,8 +24,15 @@ struct S3W_PATTERN {
 };
 
 struct S3W_SAMPLE {
-    std::string name;           // up to 28 bytes
-    std::vector<int8_t> data;   // written as unsigned bytes, looping over all of it
+    std::string name;             // up to 28 bytes
+    std::vector<int8_t> data;     // 8-bit frames
+    std::vector<int16_t> data16;  // when not empty: 16-bit frames, written instead of `data`
+    int volume = 64;
+    int c2spd = 8363;             // frames a second at C-4
+    bool loop = true;             // loops over [loop_start, loop_end)
+    int loop_start = 0;           // in frames
+    int loop_end = -1;            // in frames; -1: the last frame
+    bool stereo = false;          // stored as two channels: the frames, then the frames negated
 };
 
 struct S3W_MODULE {
@@ -35,6 +42,7 @@ struct S3W_MODULE {
     std::vector<S3W_PATTERN> patterns;
     unsigned char channel_settings[S3W_SLOTS];  // 0-15 an enabled PCM channel, 255 unused
     int speed = 6, tempo = 125;
+    bool signed_samples = false;       // the header's sample format: signed, or unsigned as trackers write
     S3W_MODULE();
     // Slots 0 .. n-1 enabled (alternately left and right), the rest unused.
     void enable_channels(int n);

@@ -107,16 +107,37 @@ void put_pattern(std::vector<unsigned char> &out, const XW_PATTERN &p, int chann
 
 void put_sample_header(std::vector<unsigned char> &out, const XW_SAMPLE &s)
 {
-    put32(out, (uint32_t)(s.declared_length >= 0 ? s.declared_length : (int)s.data.size()));
-    put32(out, (uint32_t)s.loop_start);
-    put32(out, (uint32_t)s.loop_length);
+    bool wide = !s.data16.empty();
+    uint32_t frame_bytes = wide ? 2 : 1, bytes = wide ? 2 * (uint32_t)s.data16.size() : (uint32_t)s.data.size();
+    put32(out, s.declared_length >= 0 ? (uint32_t)s.declared_length : bytes);
+    put32(out, (uint32_t)s.loop_start * frame_bytes);
+    put32(out, (uint32_t)s.loop_length * frame_bytes);
     out.push_back((unsigned char)s.volume);
-    out.push_back(0);                          // finetune
-    out.push_back(s.loop_length ? 1 : 0);      // forward loop, 8 bits
+    out.push_back((unsigned char)(int8_t)s.finetune);
+    unsigned loop = s.loop_length ? (s.ping_pong ? 2 : 1) : 0;
+    out.push_back((unsigned char)(loop | (wide ? 0x10 : 0)));
     out.push_back(128);                        // panning
-    out.push_back((unsigned char)s.relative_note);
+    out.push_back((unsigned char)(int8_t)s.relative_note);
     out.push_back(0);
     put_text(out, s.name, XM_NAME_BYTES);
+}
+
+// A sample's frames as XM stores them: each the difference to the one before.
+void put_sample_data(std::vector<unsigned char> &out, const XW_SAMPLE &s)
+{
+    if (!s.data16.empty()) {
+        uint16_t old = 0;
+        for (int16_t v : s.data16) {
+            put16(out, (uint16_t)((uint16_t)v - old));
+            old = (uint16_t)v;
+        }
+        return;
+    }
+    int8_t old = 0;
+    for (int8_t v : s.data) {
+        out.push_back((unsigned char)(int8_t)(v - old));
+        old = v;
+    }
 }
 
 void put_instrument(std::vector<unsigned char> &out, const XW_INSTRUMENT &in)
@@ -130,7 +151,9 @@ void put_instrument(std::vector<unsigned char> &out, const XW_INSTRUMENT &in)
     put16(out, (unsigned)(in.declared_samples >= 0 ? in.declared_samples : (int)in.samples.size()));
     if (has_samples) {
         put32(out, (uint32_t)in.sample_header_size);
-        out.insert(out.end(), 96 + 48 + 48 + 14 + 2 + 2, 0);  // note map to sample 0, no envelopes
+        for (int n = 0; n < 96; n++)
+            out.push_back((unsigned char)(n < (int)in.keyboard.size() ? in.keyboard[n] : 0));
+        out.insert(out.end(), 48 + 48 + 14 + 2 + 2, 0);  // no envelopes
     }
     while (out.size() < start + (size_t)header_size)
         out.push_back(0);
@@ -140,13 +163,8 @@ void put_instrument(std::vector<unsigned char> &out, const XW_INSTRUMENT &in)
         put_sample_header(out, s);
         out.resize(header_at + (size_t)in.sample_header_size);
     }
-    for (const XW_SAMPLE &s : in.samples) {
-        int8_t old = 0;
-        for (int8_t v : s.data) {
-            out.push_back((unsigned char)(int8_t)(v - old));
-            old = v;
-        }
-    }
+    for (const XW_SAMPLE &s : in.samples)
+        put_sample_data(out, s);
 }
 
 }  // namespace

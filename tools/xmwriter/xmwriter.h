@@ -29,16 +29,21 @@ struct XW_PATTERN {
 struct XW_SAMPLE {
     std::string name;            // up to 22 bytes are written
     std::vector<int8_t> data;    // 8-bit waveform, written as deltas
-    int loop_start = 0;          // in bytes
-    int loop_length = 0;         // in bytes; 0 for no loop
+    std::vector<int16_t> data16; // when not empty: a 16-bit waveform, written as deltas instead of `data`
+    int loop_start = 0;          // in frames
+    int loop_length = 0;         // in frames; 0 for no loop
+    bool ping_pong = false;      // the loop's type: forward, or back and forth
     int volume = 64;
-    int relative_note = 0;
-    int declared_length = -1;    // length field; -1: data.size()
+    int relative_note = 0;       // semitones, -128..127
+    int finetune = 0;            // 1/128 semitone, -128..127
+    int declared_length = -1;    // length field in bytes; -1: the data's
 };
 
 struct XW_INSTRUMENT {
     std::string name;                // up to 22 bytes are written
-    std::vector<XW_SAMPLE> samples;  // every note maps to the first
+    std::vector<XW_SAMPLE> samples;
+    std::vector<int> keyboard;       // per note 0-95 (C-0 .. B-7), the sample in `samples` it plays;
+                                     // notes past its end play the first
     int header_size = -1;            // declared; -1: 263 with samples, 29 without
     int sample_header_size = 40;
     int declared_samples = -1;       // sample count field; -1: samples.size()
