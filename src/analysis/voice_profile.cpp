@@ -27,6 +27,12 @@ const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sou
 
 using Complex = std::complex<double>;
 
+// a * b without the checks for infinities that std::complex's operator does.
+Complex times(Complex a, Complex b)
+{
+    return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
 // In-place radix-2 FFT of a power-of-two length; `inverse` leaves out the 1/n.
 void fft(std::vector<Complex> &a, bool inverse)
 {
@@ -39,18 +45,19 @@ void fft(std::vector<Complex> &a, bool inverse)
         if (i < j)
             std::swap(a[i], a[j]);
     }
+    std::vector<Complex> twiddle(n / 2);
+    for (size_t k = 0; k < n / 2; k++) {
+        double angle = 2 * M_PI * (double)k / (double)n * (inverse ? 1 : -1);
+        twiddle[k] = Complex(std::cos(angle), std::sin(angle));
+    }
     for (size_t len = 2; len <= n; len <<= 1) {
-        double angle = 2 * M_PI / (double)len * (inverse ? 1 : -1);
-        Complex step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len) {
-            Complex w(1);
+        size_t stride = n / len;
+        for (size_t i = 0; i < n; i += len)
             for (size_t k = 0; k < len / 2; k++) {
-                Complex u = a[i + k], v = a[i + k + len / 2] * w;
+                Complex u = a[i + k], v = times(a[i + k + len / 2], twiddle[k * stride]);
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
-                w *= step;
             }
-        }
     }
 }
 
