@@ -354,8 +354,8 @@ static std::vector<int> free_candidates(const std::vector<int> &list, const ROLE
 }
 
 // Drums: among the channels whose notes are at least half drums, the one
-// with the most drum notes; without such a channel, the one with the most
-// drum notes at all; without any drum note, the busiest channel.
+// with the most drum notes; without such a channel, the busiest channel (the
+// drum sprites then at least beat with the music).
 static int drum_by_sound(const std::vector<int> &list)
 {
     const uint32_t *drums = channel_sound.percussive_notes;
@@ -363,8 +363,6 @@ static int drum_by_sound(const std::vector<int> &list)
     for (int ch : list)
         if (mostly_percussive(ch) && (best < 0 || drums[ch] > drums[best]))
             best = ch;
-    if (best < 0 && !list.empty() && drums[highest_of(list, drums)] > 0)
-        best = highest_of(list, drums);
     return best >= 0 ? best : highest_of(list, totals());
 }
 
