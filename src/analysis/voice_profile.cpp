@@ -45,16 +45,20 @@ void fft(std::vector<Complex> &a, bool inverse)
         if (i < j)
             std::swap(a[i], a[j]);
     }
-    std::vector<Complex> twiddle(n / 2);
-    for (size_t k = 0; k < n / 2; k++) {
-        double angle = 2 * M_PI * (double)k / (double)n * (inverse ? 1 : -1);
-        twiddle[k] = Complex(std::cos(angle), std::sin(angle));
+    // The forward twiddles of the last size asked for, kept: every window
+    // of a run has the same size. The inverse uses their conjugates.
+    static thread_local std::vector<Complex> twiddle;
+    if (twiddle.size() != n / 2) {
+        twiddle.resize(n / 2);
+        for (size_t k = 0; k < n / 2; k++)
+            twiddle[k] = std::polar(1.0, -2 * M_PI * (double)k / (double)n);
     }
     for (size_t len = 2; len <= n; len <<= 1) {
         size_t stride = n / len;
         for (size_t i = 0; i < n; i += len)
             for (size_t k = 0; k < len / 2; k++) {
-                Complex u = a[i + k], v = times(a[i + k + len / 2], twiddle[k * stride]);
+                Complex w = inverse ? std::conj(twiddle[k * stride]) : twiddle[k * stride];
+                Complex u = a[i + k], v = times(a[i + k + len / 2], w);
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
             }
