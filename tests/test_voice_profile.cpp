@@ -69,7 +69,8 @@ TEST(VoiceProfile, TellsDrumsFromPitchedVoices)
 }
 
 // A drum played at one or two pitches stays a drum; a voice that dies fast
-// but is played as a line is pitched, unless it is plain noise.
+// but is played as a line is pitched, unless it is plain noise; a short
+// pitched voice struck at one pitch only is a drum.
 TEST(VoiceProfile, AVoicePlayedAsALineIsNoDrum)
 {
     SAMPLE_SOUND pluck = saw(100, 8);
@@ -85,6 +86,19 @@ TEST(VoiceProfile, AVoicePlayedAsALineIsNoDrum)
     EXPECT_FALSE(voice_is_drum(&plucked, VOICE_LINE_PITCHES));
     EXPECT_TRUE(voice_is_drum(&hat_profile, 12));
     EXPECT_TRUE(voice_is_drum(&noise, 1));
+    // A boom played once at one pitch is struck: a drum; played at two, or
+    // looped, it is not.
+    SAMPLE_SOUND boom = sine(120, 6000);
+    boom.loop_end = 0;
+    for (size_t i = 0; i < boom.frames.size(); i++)
+        boom.frames[i] = (int16_t)(boom.frames[i] * std::exp(-(double)i / 1200));
+    VOICE_PROFILE boom_profile = voice_profile(&boom);
+    ASSERT_FALSE(boom_profile.percussive);
+    EXPECT_TRUE(voice_is_drum(&boom_profile, 1));
+    EXPECT_FALSE(voice_is_drum(&boom_profile, 2));
+    SAMPLE_SOUND tone = saw(128);
+    VOICE_PROFILE tone_profile = voice_profile(&tone);
+    EXPECT_FALSE(voice_is_drum(&tone_profile, 1));
     VOICE_PROFILE unknown = voice_profile(nullptr);
     EXPECT_FALSE(voice_is_drum(&unknown, 1));
     EXPECT_FALSE(voice_is_drum(nullptr, 1));

@@ -26,8 +26,10 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 // Whether a voice plays drums in a song that plays it at `pitches_played`
 // distinct pitches: its profile's verdict, except that a voice that is not
 // plain noise and is played as a line (at VOICE_LINE_PITCHES pitches or
-// more) is pitched: a plucked bass dies as fast as a drum, but a drum is
-// struck at one or two pitches.
+// more) is pitched (a plucked bass dies as fast as a drum, but a drum is
+// struck at one or two pitches), and that a voice played once that dies
+// within a second and is only ever played at one pitch is a drum (a kick's
+// long, nearly periodic boom).
 enum { VOICE_LINE_PITCHES = 4 };
 bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
 
