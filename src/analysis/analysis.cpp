@@ -321,7 +321,7 @@ static void choose_roles_of_any_count(ROLE_CHOICE *roles)
 
 // Thresholds of the choice by sound; the README's analysis section states them.
 enum {
-    LINE_LEAST_NOTES = 8,  // a bass line has at least this many pitched notes...
+    LINE_LEAST_NOTES = 8,      // a channel carries a line with at least this many pitched notes...
     LINE_SHARE_OF_BUSIEST = 8  // ...and at least 1/8 of the busiest channel's notes
 };
 
