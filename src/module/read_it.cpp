@@ -21,6 +21,7 @@ enum {
     IT_INSTRUMENTS_AT = 34,
     IT_SAMPLES_AT = 36,
     IT_PATTERNS_AT = 38,
+    IT_COMPATIBLE_WITH_AT = 42,
     IT_FLAGS_AT = 44,
     IT_GLOBAL_VOLUME_AT = 48,
     IT_SPEED_AT = 50,
@@ -36,6 +37,7 @@ enum {
     IT_NOTE_CUT = 254,
     IT_NOTES = 120,  // C-0 .. B-9
     IT_MIDDLE_C = 60,  // C-5
+    IT_DEFAULT_C5SPEED = 8363,
     IT_KEYBOARD_AT = 0x40,  // in an instrument header, old (before 2.00) and new alike: note and sample per note
     IT_SAMPLE_HEADER_BYTES = 0x50,
     IT_SAMPLE_FLAGS_AT = 0x12,  // the bits below
@@ -52,12 +54,14 @@ enum {
     IT_SAMPLE_LOOP = 0x10,
     IT_SAMPLE_SUSTAIN_LOOP = 0x20,
     IT_CONVERT_SIGNED = 1,
-    IT_CONVERT_DELTA = 4
+    IT_CONVERT_DELTA = 4,
+    IT_215 = 0x215  // the first version whose compressed samples can be in the 2.15 form
 };
 
 struct IT_COUNTS {
     int orders, instruments, samples, patterns;
     bool uses_instruments;  // cells name instruments, whose keyboards pick the samples
+    unsigned compatible_with;  // the version of the format written (cmwt), 0x214 for IT 2.14
 };
 
 // What the packing remembers per channel: the last mask, and the last
@@ -87,7 +91,8 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
     mod->notation = NOTATION_IT;
     mod->title = field_text(h + IT_TITLE_AT, IT_TITLE_BYTES);
     *n = {(int)le16(h + IT_ORDERS_AT), (int)le16(h + IT_INSTRUMENTS_AT), (int)le16(h + IT_SAMPLES_AT),
-          (int)le16(h + IT_PATTERNS_AT), (le16(h + IT_FLAGS_AT) & IT_USES_INSTRUMENTS) != 0};
+          (int)le16(h + IT_PATTERNS_AT), (le16(h + IT_FLAGS_AT) & IT_USES_INSTRUMENTS) != 0,
+          le16(h + IT_COMPATIBLE_WITH_AT)};
     if (!count_fits(in, n->orders, MODULE_MOST_POSITIONS, "orders") ||
         !count_fits(in, n->instruments, IT_MOST_NAMES, "instruments") ||
         !count_fits(in, n->samples, IT_MOST_NAMES, "samples") ||
@@ -269,9 +274,10 @@ bool read_compressed(MODULE_INPUT *in, long at, uint64_t frames, bool sixteen_bi
     return true;
 }
 
-// The sample whose header is at `at`: data, loop, volume and tuning. A
-// stereo sample stores its left channel first, which is what is kept.
-void read_sample(MODULE_INPUT *in, long at, SAMPLE_SOUND *s)
+// The sample whose header is at `at`, in a file of format version
+// `compatible_with`: data, loop, volume and tuning. A stereo sample stores
+// its left channel first, which is what is kept.
+void read_sample(MODULE_INPUT *in, long at, unsigned compatible_with, SAMPLE_SOUND *s)
 {
     std::vector<unsigned char> h;
     if (at == 0)
@@ -282,14 +288,18 @@ void read_sample(MODULE_INPUT *in, long at, SAMPLE_SOUND *s)
     }
     unsigned flags = h[IT_SAMPLE_FLAGS_AT], convert = h[IT_SAMPLE_CONVERT_AT];
     s->volume = sample_volume(h[IT_SAMPLE_VOLUME_AT]);
-    s->middle_c_rate = le32(&h[IT_SAMPLE_C5SPEED_AT]);
+    uint32_t c5speed = le32(&h[IT_SAMPLE_C5SPEED_AT]);
+    s->middle_c_rate = c5speed ? (double)c5speed : (double)IT_DEFAULT_C5SPEED;  // as for an S3M's C2spd of 0
     if (!(flags & IT_SAMPLE_PRESENT))
         return;
     uint64_t frames = le32(&h[IT_SAMPLE_LENGTH_AT]);
     long data_at = (long)le32(&h[IT_SAMPLE_DATA_AT]);
     bool sixteen_bit = flags & IT_SAMPLE_16_BIT, loaded;
+    // The delta flag means the 2.15 form only in a file of version 2.15 or
+    // later: the player reads it so, and so does the tracker that wrote it.
+    bool twice_delta = convert & IT_CONVERT_DELTA && compatible_with >= IT_215;
     if (flags & IT_SAMPLE_COMPRESSED)
-        loaded = read_compressed(in, data_at, frames, sixteen_bit, convert & IT_CONVERT_DELTA, s);
+        loaded = read_compressed(in, data_at, frames, sixteen_bit, twice_delta, s);
     else
         loaded = load_pcm_sample(in, data_at, frames, {sixteen_bit, !(convert & IT_CONVERT_SIGNED), false}, s);
     // The loop it plays once the key is up, else the one it plays while the key is held.
@@ -344,7 +354,7 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
     }
     mod->samples.resize(samples.size());
     for (size_t i = 0; i < samples.size(); i++)
-        read_sample(in, samples[i], &mod->samples[i]);
+        read_sample(in, samples[i], n.compatible_with, &mod->samples[i]);
     if (n.uses_instruments)
         for (long at : instruments)
             mod->keyboards.push_back(read_keyboard(in, at, n.samples));

@@ -1,7 +1,6 @@
 // Plain sample data shared by the readers: checked reads that never refuse
 // the module, PCM frames of any of the formats' encodings, and loops held
 // inside the frames decoded.
-#include <cstring>
 
 #include "module/reader.h"
 

@@ -1,8 +1,8 @@
 #include "itwriter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -270,7 +270,9 @@ std::vector<unsigned char> itw_build(const ITW_MODULE &m)
     put16(&b, 36, (unsigned)m.samples.size());
     put16(&b, 38, (unsigned)m.patterns.size());
     put16(&b, 40, 0x0214);
-    put16(&b, 42, m.old_instruments ? 0x0100 : 0x0214);
+    // The 2.15 compressed form is read as such only in a file of version 2.15 or later.
+    bool any_215 = std::any_of(m.samples.begin(), m.samples.end(), [](const ITW_SAMPLE &s) { return s.packing == ITW_IT215; });
+    put16(&b, 42, m.old_instruments ? 0x0100 : any_215 ? 0x0215 : 0x0214);
     put16(&b, 44, 1 | 8 | (m.instruments.empty() ? 0 : 4));  // stereo, linear slides, instruments
     b[48] = 128;
     b[49] = 48;

@@ -62,7 +62,8 @@ struct ITW_MODULE {
     std::vector<std::string> instruments;  // names; when any, the "use instruments" flag is set and
                                            // instrument i plays sample i (or sample 1) ...
     std::vector<ITW_KEYBOARD> keyboards;   // ... unless keyboards[i] is given
-    bool old_instruments = false;          // instruments in the format before 2.00 (cmwt 0x100)
+    bool old_instruments = false;          // instruments in the format before 2.00 (cmwt 0x100); else
+                                           // the file is of version 2.14, or 2.15 when a sample is ITW_IT215
     std::vector<ITW_SAMPLE> samples;
     std::vector<ITW_PATTERN> patterns;
     int speed = 6, tempo = 125;
