@@ -8,6 +8,7 @@
 #include <dumb.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
