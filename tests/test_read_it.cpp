@@ -8,6 +8,7 @@
 #include <dumb.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -261,7 +262,8 @@ TEST(ReadIt, PositionsAreTheOnesDumbReports)
     for (int p = 0; p < 2; p++)
         for (int r = 0; r < m.patterns[p].rows; r += 4)
             m.patterns[p].at(r, p) = itw_cell(p ? "E-5" : "C-4", 1 + p);
-    const char *path = "positions.it";
+    std::string file = testing::TempDir() + "positions.it";  // not the working directory: nothing left behind
+    const char *path = file.c_str();
     ASSERT_TRUE(mw_write_bytes(path, itw_build(m)));
     char reason[512];
     MODULE *mod = module_read(path, reason, sizeof reason);
@@ -292,6 +294,7 @@ TEST(ReadIt, PositionsAreTheOnesDumbReports)
     duh_end_sigrenderer(sr);
     unload_duh(duh);
     module_free(mod);
+    std::remove(path);
 }
 
 }  // namespace

@@ -325,7 +325,13 @@ TEST(XmAnalysis, RolesAndNoteLengths)
     EXPECT_EQ(module_cell(r.mod, 1, 46, 2)->length, 2);  // to the end of the 48-row pattern
     EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 10u);
     EXPECT_EQ(channel_stats.distinct_instruments[3], 1u);
-    // Drawn at the MOD heights: XM's octave 5 is a MOD's 3.
+    // Drawn at the MOD heights of the note heard: the lead's tone (16 frames
+    // a cycle at 8363 Hz) sounds an octave above its tuning, so XM's C-5 is
+    // heard as C-6, a MOD's octave 4. Without sample data, as written: XM's
+    // octave 5 is a MOD's 3.
+    EXPECT_EQ(module_picture_octave(r.mod, module_cell(r.mod, 0, 4, 0)), 4);
+    r.mod->samples.clear();
+    analysis_run(r.mod, "fixture.xm", nullptr);
     EXPECT_EQ(module_picture_octave(r.mod, module_cell(r.mod, 0, 4, 0)), 3);
     module_free(r.mod);
 }

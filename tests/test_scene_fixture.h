@@ -36,9 +36,10 @@ inline void scene_reset_inputs()
     memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
     memset(scene.hills, 0, sizeof scene.hills);
     memset(channel_stats.note_counts, 0, sizeof channel_stats.note_counts);
-    memset(song_position.row_cells, 0, sizeof song_position.row_cells);
-    for (auto &cell : song_position.row_cells)
+    for (auto &cell : song_position.row_cells) {
+        cell = CELL{};
         cell.note = NO_NOTE;
+    }
     row_clock.pattern_ticks = 0;
     row_clock.ticks = 0;
     song_position.order = song_position.pattern = song_position.row = song_position.player_row = 0;

@@ -317,6 +317,138 @@ static void choose_roles_of_any_count(ROLE_CHOICE *roles)
     roles->fewest_notes = lowest_of(list, totals());
 }
 
+// --- Any module but a four-channel MOD, with voices profiled: by sound ------
+
+// Thresholds of the choice by sound; the README's analysis section states them.
+enum {
+    LINE_LEAST_NOTES = 8,      // a channel carries a line with at least this many pitched notes...
+    LINE_SHARE_OF_BUSIEST = 8  // ...and at least 1/8 of the busiest channel's notes
+};
+
+static bool mostly_percussive(int ch)
+{
+    return channel_sound.percussive_notes[ch] > 0 && 2 * channel_sound.percussive_notes[ch] >= totals()[ch];
+}
+
+// True when channel ch carries a line: LINE_LEAST_NOTES pitched notes and
+// 1/LINE_SHARE_OF_BUSIEST of the notes of `busiest`, the most any channel has.
+static bool carries_line(int ch, uint32_t busiest)
+{
+    uint32_t pitched = channel_sound.pitched_notes[ch];
+    return !mostly_percussive(ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_SHARE_OF_BUSIEST >= busiest;
+}
+
+static uint32_t busiest_notes(const std::vector<int> &list)
+{
+    return list.empty() ? 0 : totals()[highest_of(list, totals())];
+}
+
+// The candidates not yet taken; all of them when every one is taken.
+static std::vector<int> free_candidates(const std::vector<int> &list, const ROLE_CHOICE *roles)
+{
+    std::vector<int> free;
+    for (int ch : list)
+        if (!taken(roles, ch))
+            free.push_back(ch);
+    return free.empty() ? list : free;
+}
+
+// Drums: among the channels whose notes are at least half drums, the one
+// with the most drum notes; without such a channel, the busiest channel (the
+// drum sprites then at least beat with the music).
+static int drum_by_sound(const std::vector<int> &list)
+{
+    const uint32_t *drums = channel_sound.percussive_notes;
+    int best = -1;
+    for (int ch : list)
+        if (mostly_percussive(ch) && (best < 0 || drums[ch] > drums[best]))
+            best = ch;
+    return best >= 0 ? best : highest_of(list, totals());
+}
+
+// Bass: the channel with the lowest lower quartile of heard notes (a bass line
+// dips lowest, where a pad or a melody may share its median) among those that are
+// mostly pitched and carry a line (LINE_LEAST_NOTES pitched notes, and
+// 1/LINE_SHARE_OF_BUSIEST of the busiest channel's notes); failing that,
+// among all with pitched notes; failing that, the first.
+static int bass_by_sound(const std::vector<int> &list)
+{
+    uint32_t busiest = busiest_notes(list);
+    const uint32_t *pitched = channel_sound.pitched_notes;
+    const int32_t *low = channel_sound.low_heard_note;
+    for (bool need_line : {true, false}) {
+        int best = -1;
+        for (int ch : list) {
+            if (low[ch] < 0 || (need_line && !carries_line(ch, busiest)))
+                continue;
+            if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
+                best = ch;
+        }
+        if (best >= 0)
+            return best;
+    }
+    return list.empty() ? 0 : list[0];
+}
+
+// True when channel a makes the better melody than b by what is heard: more
+// heard note names, then more pitched notes, then more notes, then the lower
+// number.
+static bool better_heard_melody(int a, int b)
+{
+    const uint32_t *names = channel_sound.distinct_heard_names, *pitched = channel_sound.pitched_notes;
+    if (names[a] != names[b])
+        return names[a] > names[b];
+    if (pitched[a] != pitched[b])
+        return pitched[a] > pitched[b];
+    if (totals()[a] != totals()[b])
+        return totals()[a] > totals()[b];
+    return a < b;
+}
+
+// The melody: the best by better_heard_melody among the channels that carry
+// a line, or among all when none does.
+static int melody_by_sound(const std::vector<int> &list)
+{
+    uint32_t busiest = busiest_notes(list);
+    int best = -1;
+    for (bool need_line : {true, false}) {
+        for (int ch : list)
+            if ((!need_line || carries_line(ch, busiest)) && (best < 0 || better_heard_melody(ch, best)))
+                best = ch;
+        if (best >= 0)
+            return best;
+    }
+    return list.empty() ? 0 : list[0];
+}
+
+// Drums first, then the bass, the melody and the arpeggios, each from the
+// channels with notes that no role has taken yet, so that two roles share a
+// channel only when no free one is left. The arpeggios go to the free channel
+// with the most arpeggio commands, or without any, to the next best melody.
+static void choose_roles_by_sound(ROLE_CHOICE *roles)
+{
+    std::vector<int> list = candidates();
+    roles->drum = drum_by_sound(list);
+    roles->taken_channels = bit(roles->drum);
+    roles->bass = bass_by_sound(free_candidates(list, roles));
+    roles->taken_channels |= bit(roles->bass);
+    roles->melody = melody_by_sound(free_candidates(list, roles));
+    roles->taken_channels |= bit(roles->melody);
+    std::vector<int> rest = free_candidates(list, roles);
+    int arpeggio = rest.empty() ? -1 : highest_of(rest, channel_stats.arpeggio_cells);
+    const char *message = "Arpeggios OK!\n";
+    if (arpeggio < 0 || !channel_stats.arpeggio_cells[arpeggio]) {
+        message = "No arpeggios!\n";
+        arpeggio = melody_by_sound(rest);
+    }
+    roles->arpeggio = list.empty() ? 0 : arpeggio;
+    roles->taken_channels |= bit(roles->arpeggio);
+    report("OK!\n");
+    report_case_and_flags(message, roles);
+    roles->most_notes = highest_of(list, totals());
+    roles->fewest_notes = lowest_of(list, totals());
+}
+
 // --- The status line's channels ----------------------------------------------
 
 // Four channels show all four, fewer show all they have; more show the
@@ -364,6 +496,29 @@ static void print_channel_line(const char *label, const uint32_t *v)
     report("\n");
 }
 
+// A heard note number as "C#3" in the module's numbering; "--" for none.
+static void format_heard_note(char *out, size_t size, int note)
+{
+    if (note < 0)
+        snprintf(out, size, "--");
+    else
+        snprintf(out, size, "%s%i", note_names[note % NOTE_NAMES], note / NOTE_NAMES);
+}
+
+// One line per channel with what the choice by sound used.
+static void print_sound_lines()
+{
+    for (int ch = 0; ch < channel_stats.channels; ch++) {
+        uint32_t notes = totals()[ch];
+        char median[16], low[16];
+        format_heard_note(median, sizeof median, channel_sound.median_heard_note[ch]);
+        format_heard_note(low, sizeof low, channel_sound.low_heard_note[ch]);
+        report("Channel %i sound: percussive %u%%, median heard note %s, lower quartile %s, notes %u\n", ch,
+               notes ? (unsigned)(100 * (uint64_t)channel_sound.percussive_notes[ch] / notes) : 0u, median, low,
+               (unsigned)notes);
+    }
+}
+
 static void print_report(const ROLE_CHOICE *roles)
 {
     report("Bass channel: %i\nDrum channel: %i\nArpeggio channel: %i\nMelody channel: %i\n"
@@ -375,6 +530,8 @@ static void print_report(const ROLE_CHOICE *roles)
     print_channel_line("Channel pitch", channel_stats.mean_octave);
     print_channel_line("Channel samps", channel_stats.distinct_instruments);
     print_channel_line("Channel arps", channel_stats.arpeggio_cells);
+    if (channel_sound.profiled)
+        print_sound_lines();
     report("\nEND OF ANALYSIS\n");
 }
 
@@ -387,9 +544,15 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
     count_distinct_instruments();
     compute_means_and_names();
 
+    bool table = channel_stats.channels == 4 && mod->notation == NOTATION_MOD;
+    memset(&channel_sound, 0, sizeof channel_sound);
+    if (!table)
+        channel_sound_measure(mod);
     ROLE_CHOICE roles = {};
-    if (channel_stats.channels == 4)
+    if (table || (channel_stats.channels == 4 && !channel_sound.profiled))
         choose_roles_of_four(&roles);
+    else if (channel_sound.profiled)
+        choose_roles_by_sound(&roles);
     else
         choose_roles_of_any_count(&roles);
     store_roles(&roles);

@@ -24,6 +24,20 @@ struct CHANNEL_STATS {
     uint32_t distinct_note_names[MODULE_MOST_CHANNELS];
 };
 
+// How each channel sounds: its notes judged by the profiles of the voices
+// they play (the sample each note's instrument gives it, and the rate).
+// Filled for every module but a four-channel MOD, whose roles come from its
+// table; `profiled` is false when no note plays a sample with data, and the
+// roles then come from the written notes as before.
+struct CHANNEL_SOUND {
+    bool profiled;                                         // some note plays a voice with a known profile
+    uint32_t percussive_notes[MODULE_MOST_CHANNELS];       // notes whose voice is a drum
+    uint32_t pitched_notes[MODULE_MOST_CHANNELS];          // the others, with a heard note
+    int32_t median_heard_note[MODULE_MOST_CHANNELS];       // of the pitched notes; -1 without any
+    int32_t low_heard_note[MODULE_MOST_CHANNELS];          // their lower quartile, which ranks the bass; -1 without any
+    uint32_t distinct_heard_names[MODULE_MOST_CHANNELS];   // note names heard among the pitched notes
+};
+
 struct CHANNEL_ROLES {
     unsigned char bass;         // lowest mean octave; the scene raises hills from it
     unsigned char drum;         // fewest note names (or most instruments); the scene's drums
@@ -38,6 +52,14 @@ struct CHANNEL_ROLES {
 
 extern CHANNEL_STATS channel_stats;
 extern CHANNEL_ROLES channel_roles;
+extern CHANNEL_SOUND channel_sound;
+
+// Fills channel_sound from the voices of `mod`'s notes and writes each
+// note's heard note into its cell (0 where none is known, and in every cell
+// when no voice has a profile). Each channel keeps the last instrument it
+// named for notes that name none; the patterns are walked in the order the
+// song first plays them, then those it never plays.
+void channel_sound_measure(MODULE *mod);
 
 // Index 0-3 of the largest / smallest value; ties go to the lowest index.
 int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);

@@ -43,7 +43,7 @@ std::string field_text(const unsigned char *field, size_t bytes)
     return std::string((const char *)field, bytes);
 }
 
-CELL empty_cell() { return CELL{NO_NOTE, 0, 0, NO_VOLUME, 0, 0, 0}; }
+CELL empty_cell() { return CELL{NO_NOTE, 0, 0, NO_VOLUME, 0, 0, 0, 0}; }
 
 void layout_patterns(MODULE *mod, const std::vector<int> &rows)
 {
@@ -227,10 +227,16 @@ int module_pattern_at(const MODULE *mod, int position)
 
 int module_picture_octave(const MODULE *mod, const CELL *c)
 {
-    int octave = c->octave - mod->octaves_above_mod;
+    int written = c->heard_note ? (c->heard_note - 1) / NOTE_NAMES : c->octave;
+    int octave = written - mod->octaves_above_mod;
     if (octave < 0)
         return 0;
     return octave < MOD_PICTURE_OCTAVES ? octave : MOD_PICTURE_OCTAVES - 1;
+}
+
+int module_picture_note(const CELL *c)
+{
+    return c->heard_note ? (c->heard_note - 1) % NOTE_NAMES : c->note;
 }
 
 NOTE_VOICE module_note_voice(const MODULE *mod, int instrument, const CELL *c)

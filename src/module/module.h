@@ -39,6 +39,8 @@ struct CELL {
     unsigned char effect;      // the effect as the format numbers it
     unsigned char param;
     unsigned short length;     // rows to the channel's next note or note end; written by the analysis
+    unsigned short heard_note = 0;  // 1 + the note number (octave * 12 + note) the note sounds at, from its
+                                    // sample's measured pitch; 0 when not known. Written by the analysis
 };
 
 // How the cells, order list and names are written in the dump and the status
@@ -179,7 +181,12 @@ CELL *module_cell_to_write(MODULE *mod, int number, int row, int channel);
 // plays none (outside the song, or a marker the player skips).
 int module_pattern_at(const MODULE *mod, int position);
 
-// The octave a note is drawn at: the MOD octave of the same pitch, moved by
-// whole octaves into the MOD's 0-4, so every format uses the heights a MOD
-// does. A MOD's own octave comes back unchanged.
+// The octave a note is drawn at: the MOD octave of the pitch it sounds at
+// (its heard note where the analysis measured one, else as written), moved
+// by whole octaves into the MOD's 0-4, so every format uses the heights a MOD
+// does. A MOD's own octave, with no heard note, comes back unchanged.
 int module_picture_octave(const MODULE *mod, const CELL *c);
+
+// The note name (0-11) a note is drawn at: its heard note's where the
+// analysis measured one, else the written one.
+int module_picture_note(const CELL *c);

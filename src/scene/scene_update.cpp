@@ -90,7 +90,7 @@ void place_melody_sprite()
     // Notes longer than a 64-row pattern are drawn at its largest size.
     int length = cell->length < 64 ? cell->length : 64;
     sprite->x = 640;
-    sprite->y = 250 - 10 * cell->note - 100 * (module_picture_octave(current_module, cell) & 1);
+    sprite->y = 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
     sprite->size = 4 * length + 16;
 }
 
@@ -123,7 +123,7 @@ static void set_hill(HILL *hill, const CELL *cell, int c, long long ticks)
         hill->layer = 0;
         return;
     }
-    int note = cell->note;
+    int note = module_picture_note(cell);  // the note heard, where the analysis measured it
     int slowness = note / 2 + 1;  // higher notes: farther mountains that move slower
     hill->x = (int)((60 * c) / slowness - ticks / slowness + 640);
     hill->y = 320 - 10 * note;

@@ -1,0 +1,163 @@
+// How each channel sounds: every note is given the voice it plays (the sample
+// and rate its instrument gives it) and judged by that voice's profile.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/voice_profile.h"
+
+CHANNEL_SOUND channel_sound;
+
+namespace {
+
+int held_patterns(const MODULE *mod)
+{
+    int n = (int)mod->patterns.size();
+    return n < MODULE_MOST_PATTERNS ? n : MODULE_MOST_PATTERNS;
+}
+
+// Each held pattern once: in the order the song first plays them, then the
+// ones it never plays, by number.
+std::vector<int> pattern_walk(const MODULE *mod)
+{
+    std::vector<int> walk;
+    std::vector<bool> seen(MODULE_MOST_PATTERNS, false);
+    for (int pos = 0; pos < mod->song_length && pos < MODULE_MOST_POSITIONS; pos++) {
+        int p = module_pattern_at(mod, pos);
+        if (p >= 0 && p < held_patterns(mod) && !seen[p]) {
+            seen[p] = true;
+            walk.push_back(p);
+        }
+    }
+    for (int p = 0; p < held_patterns(mod); p++)
+        if (!seen[p])
+            walk.push_back(p);
+    return walk;
+}
+
+void clear_heard_notes(MODULE *mod)
+{
+    for (CELL &c : mod->cells)
+        c.heard_note = 0;
+}
+
+struct CHANNEL_WALK {
+    int instrument = 0;          // the last one the channel named
+    std::vector<double> heard;   // heard notes of its pitched notes
+    bool names[NOTE_NAMES] = {};
+};
+
+// The heard note of a note that is no drum: from its voice when it has one,
+// else as written.
+double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, const VOICE_PROFILE *profile)
+{
+    double heard = -1;
+    if (voice.sample >= 0)
+        heard = voice_heard_note(profile && profile->known ? profile : nullptr, &mod->samples[voice.sample],
+                                 voice.frames_per_second, mod->middle_c);
+    return heard >= 0 ? heard : c->octave * NOTE_NAMES + c->note;
+}
+
+// Each sample's voice as the song plays it: its profile and the distinct
+// pitches (whole semitones of the rate) its notes play it at.
+struct VOICES {
+    std::vector<VOICE_PROFILE> profiles;
+    std::vector<std::vector<bool>> pitches;
+    std::vector<bool> drums;
+};
+
+enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
+
+void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES *voices)
+{
+    NOTE_VOICE voice = module_note_voice(mod, instrument, c);
+    if (voice.sample < 0 || !(voice.frames_per_second >= 1))
+        return;
+    long semitone = std::lround(12 * std::log2(voice.frames_per_second));
+    std::vector<bool> &played = voices->pitches[voice.sample];
+    if (played.empty())
+        played.assign(RATE_SEMITONES, false);
+    if (semitone >= 0 && semitone < RATE_SEMITONES)
+        played[semitone] = true;
+}
+
+void judge_note(MODULE *mod, CELL *c, int ch, CHANNEL_WALK *walk, const VOICES &voices)
+{
+    NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
+    const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
+    bool known = profile && profile->known;
+    channel_sound.profiled |= known;
+    double heard;
+    if (known && voices.drums[voice.sample]) {
+        channel_sound.percussive_notes[ch]++;
+        heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
+    } else {
+        channel_sound.pitched_notes[ch]++;
+        heard = pitched_heard_note(mod, c, voice, profile);
+        walk->heard.push_back(heard);
+        walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
+    }
+    if (heard >= 0)
+        c->heard_note = (unsigned short)(1 + std::min<long>(std::lround(heard), KEYBOARD_NOTES - 1));
+}
+
+// Walks the song's notes with each channel's instrument: first to learn the
+// pitches each voice is played at, then to judge every note.
+void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
+{
+    VOICES voices;
+    voices.profiles = voice_profiles(mod);
+    voices.pitches.resize(mod->samples.size());
+    std::vector<int> walk_order = pattern_walk(mod);
+    for (bool judging : {false, true}) {
+        for (CHANNEL_WALK &w : *walks)
+            w.instrument = 0;
+        for (int p : walk_order)
+            for (int r = 0; r < module_pattern_rows(mod, p); r++)
+                for (int ch = 0; ch < (int)walks->size(); ch++) {
+                    CELL *c = module_cell_to_write(mod, p, r, ch);
+                    if (!c)
+                        continue;
+                    CHANNEL_WALK *walk = &(*walks)[ch];
+                    if (c->instrument)
+                        walk->instrument = c->instrument;
+                    if (cell_has_note(c) && judging)
+                        judge_note(mod, c, ch, walk, voices);
+                    else if (cell_has_note(c))
+                        note_pitch_played(mod, c, walk->instrument, &voices);
+                }
+        for (size_t s = 0; s < voices.profiles.size() && !judging; s++) {
+            int pitches = 0;
+            for (bool played : voices.pitches[s])
+                pitches += played;
+            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches));
+        }
+    }
+}
+
+}  // namespace
+
+void channel_sound_measure(MODULE *mod)
+{
+    memset(&channel_sound, 0, sizeof channel_sound);
+    clear_heard_notes(mod);
+    int channels = mod->channels < MODULE_MOST_CHANNELS ? mod->channels : MODULE_MOST_CHANNELS;
+    std::vector<CHANNEL_WALK> walks(channels > 0 ? channels : 0);
+    walk_patterns(mod, &walks);
+    if (!channel_sound.profiled)
+        clear_heard_notes(mod);
+    for (int ch = 0; ch < MODULE_MOST_CHANNELS; ch++)
+        channel_sound.median_heard_note[ch] = channel_sound.low_heard_note[ch] = -1;
+    for (int ch = 0; ch < (int)walks.size(); ch++) {
+        std::vector<double> &heard = walks[ch].heard;
+        if (!heard.empty()) {
+            std::sort(heard.begin(), heard.end());
+            channel_sound.median_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 2]);
+            channel_sound.low_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 4]);
+        }
+        for (bool used : walks[ch].names)
+            channel_sound.distinct_heard_names[ch] += used;
+    }
+}

@@ -1,0 +1,273 @@
+// Voice profiles. The envelope comes from the energy of blocks of frames over
+// the sample; the pitch from the YIN difference function over one bounded
+// window (after the attack, or the loop repeated), computed through an FFT so
+// that a window costs the same whatever pitch it holds.
+#include "analysis/voice_profile.h"
+
+#include <cmath>
+#include <complex>
+
+namespace {
+
+enum {
+    ENVELOPE_BLOCK = 256,            // frames per energy block
+    ENVELOPE_MOST_FRAMES = 1 << 20,  // the envelope never looks further into a sample
+    SHORTEST_WINDOW = 64,            // fewer frames measure no pitch
+    SHORTEST_SOUND = 16              // fewer frames are no voice at all
+};
+
+const double NOMINAL_RATE = 8363;        // frames per second taken for a sample whose tuning is 0 or absurd
+const double MIDDLE_C_HZ = 261.6255653;  // what a sample played at its middle C rate is taken to sound at
+const double SILENT_BLOCK_ENERGY = ENVELOPE_BLOCK * 16.0 * 16.0;  // a block quieter than RMS 16 (of 32767) is silence
+const double DECAY_ENERGY_RATIO = 251.0;  // 24 dB below the loudest block: the sound has died away
+const double DIP_THRESHOLD = 0.15;        // YIN: the first dip below this is the period
+const double PITCH_APERIODICITY = 0.3;    // a window less periodic than this has no pitch to trust
+const double PLAIN_NOISE = 0.4;           // a window this aperiodic is noise, however it is played
+const double STRUCK_SECONDS = 1.0;        // a voice played once, at one pitch, that dies within this is struck
+const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sounds as long as the note
+
+using Complex = std::complex<double>;
+
+// a * b without the checks for infinities that std::complex's operator does.
+Complex times(Complex a, Complex b)
+{
+    return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// In-place radix-2 FFT of a power-of-two length; `inverse` leaves out the 1/n.
+void fft(std::vector<Complex> &a, bool inverse)
+{
+    size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    // The forward twiddles of the last size asked for, kept: every window
+    // of a run has the same size. The inverse uses their conjugates.
+    static thread_local std::vector<Complex> twiddle;
+    if (twiddle.size() != n / 2) {
+        twiddle.resize(n / 2);
+        for (size_t k = 0; k < n / 2; k++)
+            twiddle[k] = std::polar(1.0, -2 * M_PI * (double)k / (double)n);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        size_t stride = n / len;
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; k++) {
+                Complex w = inverse ? std::conj(twiddle[k * stride]) : twiddle[k * stride];
+                Complex u = a[i + k], v = times(a[i + k + len / 2], w);
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+    }
+}
+
+// The loop, when it holds two frames or more inside the data.
+bool has_loop(const SAMPLE_SOUND *s, size_t *start, size_t *end)
+{
+    size_t size = s->frames.size();
+    *end = s->loop_end < size ? s->loop_end : size;
+    *start = s->loop_start;
+    return *start < *end && *end - *start >= 2;
+}
+
+// Energy per frame of the loop (at most ENVELOPE_MOST_FRAMES of it).
+double loop_energy(const SAMPLE_SOUND *s, size_t start, size_t end)
+{
+    if (end - start > (size_t)ENVELOPE_MOST_FRAMES)
+        end = start + ENVELOPE_MOST_FRAMES;
+    double energy = 0;
+    for (size_t i = start; i < end; i++)
+        energy += (double)s->frames[i] * s->frames[i];
+    return energy / (double)(end - start);
+}
+
+double middle_c_rate(const SAMPLE_SOUND *s)
+{
+    double rate = s->middle_c_rate;
+    return std::isfinite(rate) && rate >= 1 ? rate : NOMINAL_RATE;
+}
+
+struct ENVELOPE {
+    size_t loudest_block;
+    double loudest_energy;
+    size_t sounding_frames;  // from the loudest block to the fall of 24 dB, or to the end
+};
+
+ENVELOPE envelope(const std::vector<int16_t> &frames)
+{
+    size_t size = frames.size() < (size_t)ENVELOPE_MOST_FRAMES ? frames.size() : (size_t)ENVELOPE_MOST_FRAMES;
+    std::vector<double> energy((size + ENVELOPE_BLOCK - 1) / ENVELOPE_BLOCK, 0.0);
+    for (size_t i = 0; i < size; i++)
+        energy[i / ENVELOPE_BLOCK] += (double)frames[i] * frames[i];
+    ENVELOPE e = {0, 0.0, 0};
+    for (size_t b = 0; b < energy.size(); b++)
+        if (energy[b] > e.loudest_energy) {
+            e.loudest_energy = energy[b];
+            e.loudest_block = b;
+        }
+    size_t end = energy.size();
+    for (size_t b = e.loudest_block + 1; b < energy.size(); b++)
+        if (energy[b] * DECAY_ENERGY_RATIO < e.loudest_energy) {
+            end = b;
+            break;
+        }
+    size_t end_frame = end * ENVELOPE_BLOCK < frames.size() ? end * ENVELOPE_BLOCK : frames.size();
+    e.sounding_frames = end_frame - e.loudest_block * ENVELOPE_BLOCK;
+    return e;
+}
+
+// The frames whose pitch is measured: the loop, repeated to fill the window
+// when it is shorter; otherwise from just after the loudest block, moved back
+// so that a short sample still fills what it can.
+std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e, bool sustains)
+{
+    const std::vector<int16_t> &f = s->frames;
+    std::vector<double> window;
+    size_t loop_start, loop_end;
+    if (sustains && has_loop(s, &loop_start, &loop_end)) {
+        size_t loop = loop_end - loop_start;
+        for (size_t i = 0; i < PROFILE_WINDOW; i++)
+            window.push_back(f[loop_start + i % loop] / 32768.0);
+        return window;
+    }
+    size_t start = e.loudest_block * ENVELOPE_BLOCK + ENVELOPE_BLOCK / 2;
+    size_t want = PROFILE_WINDOW;
+    if (start + want > f.size())
+        start = f.size() > want ? f.size() - want : 0;
+    for (size_t i = start; i < f.size() && window.size() < want; i++)
+        window.push_back(f[i] / 32768.0);
+    return window;
+}
+
+struct PITCH {
+    double period;  // frames, 0 when none
+    double aperiodicity;
+};
+
+// YIN's cumulative mean normalised difference over lags 1 .. n/2, from the
+// window's autocorrelation.
+std::vector<double> normalised_difference(const std::vector<double> &x)
+{
+    size_t n = x.size(), most_lag = n / 2;
+    size_t fft_size = 1;
+    while (fft_size < 2 * n)
+        fft_size <<= 1;
+    std::vector<Complex> spectrum(fft_size);
+    for (size_t i = 0; i < n; i++)
+        spectrum[i] = x[i];
+    fft(spectrum, false);
+    for (Complex &c : spectrum)
+        c = std::norm(c);
+    fft(spectrum, true);
+    std::vector<double> power(n + 1, 0.0);  // power[i]: sum of x[j]^2 for j < i
+    for (size_t i = 0; i < n; i++)
+        power[i + 1] = power[i] + x[i] * x[i];
+    std::vector<double> d(most_lag + 1, 1.0);
+    double running = 0;
+    for (size_t lag = 1; lag <= most_lag; lag++) {
+        double correlation = spectrum[lag].real() / (double)fft_size;
+        double diff = power[n - lag] + (power[n] - power[lag]) - 2 * correlation;
+        running += diff > 0 ? diff : 0;
+        d[lag] = running > 0 ? diff * (double)lag / running : 1.0;
+    }
+    return d;
+}
+
+PITCH measure_pitch(const std::vector<double> &x)
+{
+    PITCH none = {0.0, 1.0};
+    if (x.size() < SHORTEST_WINDOW)
+        return none;
+    std::vector<double> d = normalised_difference(x);
+    size_t most_lag = d.size() - 1, best = 0;
+    for (size_t lag = 2; lag < most_lag && !best; lag++)
+        if (d[lag] < DIP_THRESHOLD) {
+            while (lag + 1 < most_lag && d[lag + 1] < d[lag])
+                lag++;
+            best = lag;
+        }
+    if (!best) {
+        best = 2;
+        for (size_t lag = 3; lag < most_lag; lag++)
+            if (d[lag] < d[best])
+                best = lag;
+    }
+    double period = (double)best;
+    double curve = d[best - 1] - 2 * d[best] + d[best + 1];
+    if (curve > 0)
+        period += (d[best - 1] - d[best + 1]) / (2 * curve);
+    return {period, d[best] < 0 ? 0.0 : d[best]};
+}
+
+// Looped voices sustain: only plain noise in a loop is a drum. A voice that
+// plays once is a drum when it is noisy, when it dies within a quarter of a
+// second, or when it is somewhat noisy and dies within 0.6 s.
+bool is_percussive(const VOICE_PROFILE &p)
+{
+    if (p.looped)
+        return p.aperiodicity > 0.6;
+    return p.aperiodicity > 0.35 || p.seconds < 0.25 || (p.aperiodicity > 0.15 && p.seconds < 0.6);
+}
+
+}  // namespace
+
+VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
+{
+    VOICE_PROFILE p = {false, false, false, 0.0, 1.0, 0.0};
+    if (!s || !s->readable || s->frames.size() < SHORTEST_SOUND)
+        return p;
+    ENVELOPE e = envelope(s->frames);
+    if (e.loudest_energy < SILENT_BLOCK_ENERGY)
+        return p;
+    // A loop as quiet as the sound has died away to (a drum's tail, looped
+    // to end it cleanly) sustains nothing.
+    size_t loop_start, loop_end;
+    p.known = true;
+    p.looped = has_loop(s, &loop_start, &loop_end) &&
+               loop_energy(s, loop_start, loop_end) * ENVELOPE_BLOCK * DECAY_ENERGY_RATIO >= e.loudest_energy;
+    p.seconds = p.looped ? SUSTAINED : (double)e.sounding_frames / middle_c_rate(s);
+    PITCH pitch = measure_pitch(pitch_window(s, e, p.looped));
+    p.aperiodicity = pitch.aperiodicity;
+    p.percussive = is_percussive(p);
+    if (pitch.period >= 2 && pitch.aperiodicity < PITCH_APERIODICITY)
+        p.fundamental = 1.0 / pitch.period;
+    return p;
+}
+
+bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played)
+{
+    if (!p || !p->known)
+        return false;
+    if (!p->percussive)
+        return !p->looped && p->seconds < STRUCK_SECONDS && pitches_played <= 1;
+    return p->aperiodicity >= PLAIN_NOISE || pitches_played < VOICE_LINE_PITCHES;
+}
+
+std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod)
+{
+    std::vector<VOICE_PROFILE> profiles;
+    profiles.reserve(mod->samples.size());
+    for (const SAMPLE_SOUND &s : mod->samples)
+        profiles.push_back(voice_profile(&s));
+    return profiles;
+}
+
+double voice_heard_note(const VOICE_PROFILE *profile, const SAMPLE_SOUND *sample, double frames_per_second,
+                        int middle_c)
+{
+    if (!std::isfinite(frames_per_second) || frames_per_second <= 0)
+        return -1;
+    double semitones;
+    if (profile && profile->fundamental > 0)
+        semitones = 12 * std::log2(profile->fundamental * frames_per_second / MIDDLE_C_HZ);
+    else if (sample)
+        semitones = 12 * std::log2(frames_per_second / middle_c_rate(sample));
+    else
+        return -1;
+    return middle_c + semitones;
+}

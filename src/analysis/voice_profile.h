@@ -1,0 +1,45 @@
+// Voice profiles: what a sample sounds like, from its frames, loop and tuning.
+// Each sample is profiled once; the role choice reads the profiles of the
+// voices a channel's notes play.
+#pragma once
+#include <vector>
+
+#include "module/module.h"
+
+struct VOICE_PROFILE {
+    bool known;           // the sample has frames enough to judge, and is not silent
+    bool looped;          // a loop of two frames or more inside the data, not 24 dB below the loudest part
+    bool percussive;      // a drum: noisy, or dying away fast without a loop
+    double fundamental;   // cycles per frame where a pitch was measured, else 0
+    double aperiodicity;  // 0 for a perfectly periodic window, about 1 for noise
+    double seconds;       // how long it sounds at its middle C rate before falling 24 dB, or ending
+};
+
+// Frames looked at for the pitch: a window after the attack, or inside the loop.
+enum { PROFILE_WINDOW = 2048 };
+
+// The profile of one sample. Reads at most PROFILE_WINDOW frames for the pitch
+// and one pass of the frames for the envelope; any sample (empty, unreadable,
+// silent, one frame long, a loop past its end, a rate of 0) gives a profile.
+VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
+
+// Whether a voice plays drums in a song that plays it at `pitches_played`
+// distinct pitches: its profile's verdict, except that a voice that is not
+// plain noise and is played as a line (at VOICE_LINE_PITCHES pitches or
+// more) is pitched (a plucked bass dies as fast as a drum, but a drum is
+// struck at one or two pitches), and that a voice played once that dies
+// within a second and is only ever played at one pitch is a drum (a kick's
+// long, nearly periodic boom).
+enum { VOICE_LINE_PITCHES = 4 };
+bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
+
+// The profiles of every sample of `mod`, by sample index.
+std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod);
+
+// The note number (octave * 12 + note, in the module's numbering, where
+// `middle_c` is middle C) that a voice is heard at when its frames play at
+// `frames_per_second`: from the measured fundamental, or where none was
+// measured, from the rate against the sample's middle C rate. -1 when the
+// rate tells nothing. Not clamped to a keyboard.
+double voice_heard_note(const VOICE_PROFILE *profile, const SAMPLE_SOUND *sample, double frames_per_second,
+                        int middle_c);
