@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,12 +24,27 @@
 
 namespace {
 
+// The directories fresh_dir made, removed with all they hold when the test
+// program ends, so that runs leave nothing in the temporary folder.
+struct MADE_DIRS {
+    std::vector<std::string> paths;
+    ~MADE_DIRS()
+    {
+        for (const std::string &path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+MADE_DIRS made_dirs;
+
 // A fresh directory under the test's temporary one.
 std::string fresh_dir(const char *what)
 {
     static int made = 0;
     std::string dir = testing::TempDir() + what + "_" + std::to_string(getpid()) + "_" + std::to_string(made++);
     EXPECT_EQ(mkdir(dir.c_str(), 0777), 0) << dir;
+    made_dirs.paths.push_back(dir);
     return dir;
 }
 
