@@ -176,6 +176,21 @@ void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes)
         mod_player_image(bytes);
     else if (mod->notation == NOTATION_XM)
         xm_player_image(bytes);
+    else if (mod->notation == NOTATION_S3M)
+        s3m_player_image(bytes);
+    else if (mod->notation == NOTATION_IT)
+        it_player_image(bytes);
+}
+
+MODULE_PLAYER_READER module_player_reader(const MODULE *mod)
+{
+    switch (mod->notation) {
+    case NOTATION_MOD: return PLAYER_READER_MOD;
+    case NOTATION_XM: return PLAYER_READER_XM;
+    case NOTATION_S3M: return PLAYER_READER_S3M;
+    case NOTATION_IT: return PLAYER_READER_IT;
+    }
+    return PLAYER_READER_MOD;
 }
 
 bool module_cell_is_arpeggio(const MODULE *mod, const CELL *c)

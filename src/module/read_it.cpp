@@ -83,8 +83,8 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
                          header_line("Samples", n->samples),
                          header_line("Patterns", n->patterns),
                          std::string("Uses instruments: ") + (uses_instruments ? "yes" : "no"),
-                         header_line("Speed", h[IT_SPEED_AT]),
-                         header_line("Tempo", h[IT_TEMPO_AT]),
+                         header_line("Speed", speed_or_default(h[IT_SPEED_AT])),
+                         header_line("Tempo", tempo_or_default(h[IT_TEMPO_AT])),
                          header_line("Global volume", h[IT_GLOBAL_VOLUME_AT])};
     return true;
 }
@@ -268,4 +268,13 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
     for (int p = 0; p < n.patterns; p++)
         unpack_pattern(in, p, stored[(size_t)p], mod, &channels);
     return true;
+}
+
+void it_player_image(std::vector<unsigned char> *bytes)
+{
+    if (bytes->size() <= IT_TEMPO_AT)
+        return;
+    unsigned char *b = bytes->data();
+    b[IT_SPEED_AT] = (unsigned char)speed_or_default(b[IT_SPEED_AT]);
+    b[IT_TEMPO_AT] = (unsigned char)tempo_or_default(b[IT_TEMPO_AT]);
 }

@@ -77,8 +77,8 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
                          header_line("Orders", layout->orders),
                          header_line("Instruments", layout->instruments),
                          header_line("Patterns", layout->patterns),
-                         header_line("Speed", h[S3M_SPEED_AT]),
-                         header_line("Tempo", h[S3M_TEMPO_AT]),
+                         header_line("Speed", speed_or_default(h[S3M_SPEED_AT])),
+                         header_line("Tempo", tempo_or_default(h[S3M_TEMPO_AT])),
                          header_line("Global volume", h[S3M_GLOBAL_VOLUME_AT])};
     return true;
 }
@@ -214,4 +214,13 @@ bool read_s3m(MODULE_INPUT *in, MODULE *mod)
         if (!read_pattern(in, mod, layout, p, patterns[(size_t)p]))
             return false;
     return true;
+}
+
+void s3m_player_image(std::vector<unsigned char> *bytes)
+{
+    if (bytes->size() <= S3M_TEMPO_AT)
+        return;
+    unsigned char *b = bytes->data();
+    b[S3M_SPEED_AT] = (unsigned char)speed_or_default(b[S3M_SPEED_AT]);
+    b[S3M_TEMPO_AT] = (unsigned char)tempo_or_default(b[S3M_TEMPO_AT]);
 }
