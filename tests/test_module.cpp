@@ -441,6 +441,8 @@ TEST(Dump, CellsInEachTrackersNotation)
         {NOTATION_XM, {1, 9, 128, NO_VOLUME, 0, 0x37, 0}, "C#9 28 .. 037"},  // arpeggio 0xy
         {NOTATION_XM, {NOTE_OFF, 0, 0, NO_VOLUME, 0, 0, 0}, "=== .. .. ..."},
         {NOTATION_XM, {NO_NOTE, 0, 0, 0x10, 35, 0xFF, 0}, "--- .. 10 ZFF"},
+        {NOTATION_XM, {NO_NOTE, 0, 0, 0xFF, 0, 0, 0}, "--- .. FF ..."},  // tone portamento, speed F
+        {NOTATION_S3M, {NO_NOTE, 0, 0, 130, 0, 0, 0}, "--- .. p02 ..."},  // panning 2
         {NOTATION_S3M, {11, 0, 99, 64, 10, 0x37, 0}, "B-0 99 64 J37"},  // arpeggio Jxy
         {NOTATION_S3M, {NOTE_CUT, 0, 0, NO_VOLUME, 0, 0, 0}, "^^^ .. .. ..."},
         {NOTATION_S3M, {NO_NOTE, 0, 0, NO_VOLUME, 27, 0x01, 0}, "--- .. .. ?01"},
