@@ -307,9 +307,26 @@ size_t packed_cell_bytes(const unsigned char *data, size_t pos)
     return bytes;
 }
 
+// Note bytes past the key off (98-255) made 0 in the complete cells at
+// `cells`: the reader shows no note there, and the player takes such a byte
+// as a note past its keyboard (with an instrument the song lacks, it reads
+// outside the instrument's note map and crashes).
+void clear_notes_past_key_off(unsigned char *cells, size_t size)
+{
+    for (size_t pos = 0; pos < size; pos += packed_cell_bytes(cells, pos)) {
+        bool packed = cells[pos] & XM_CELL_PACKED;
+        if (packed && !(cells[pos] & 1))
+            continue;
+        unsigned char *note = cells + pos + (packed ? 1 : 0);
+        if (*note > XM_NOTE_OFF)
+            *note = 0;
+    }
+}
+
 // One pattern as the player is to read it: the header it takes (nine bytes,
 // packing type 0) and exactly `rows` rows of cells: the stored cells of
-// those rows, as the reader reads them, then a bare mask byte (an empty
+// those rows, as the reader reads them (no note past the key off), then a
+// bare mask byte (an empty
 // cell) for each cell the data lacks. The player refuses packed data that
 // ends before the last row, or runs past it, and plays a pattern without
 // cells as one whose rows it never reports.
@@ -324,7 +341,9 @@ void put_pattern(std::vector<unsigned char> *out, int rows, int channels, const 
         pos += packed_cell_bytes(data, pos);
         stored++;
     }
+    size_t cells_at = out->size();
     out->insert(out->end(), data, data + pos);
+    clear_notes_past_key_off(out->data() + cells_at, pos);
     out->insert(out->end(), cells - stored, XM_CELL_PACKED);
     put_le16(out->data() + at + XM_PATTERN_SIZE_AT, (unsigned)(pos + cells - stored));
 }
