@@ -365,6 +365,9 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
              m->patterns[0].packed = packed_rows(longer, 9);
          },
          [](XW_MODULE *) {}},
+        {"a note byte past the key off, with an instrument the song lacks",
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("---", 9, 0x40, 0xC), m->patterns[1].at(3, 0).note = 200; },
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("---", 9, 0x40, 0xC); }},
         {"a pattern header of 10 bytes", [](XW_MODULE *m) { m->patterns[1].header_length = 10; },
          [](XW_MODULE *) {}},
         {"a header of 22 bytes: an order list of 2", [](XW_MODULE *m) { m->header_size = 22; },

@@ -307,19 +307,30 @@ size_t packed_cell_bytes(const unsigned char *data, size_t pos)
     return bytes;
 }
 
-// Note bytes past the key off (98-255) made 0 in the complete cells at
-// `cells`: the reader shows no note there, and the player takes such a byte
-// as a note past its keyboard (with an instrument the song lacks, it reads
-// outside the instrument's note map and crashes).
-void clear_notes_past_key_off(unsigned char *cells, size_t size)
+// The complete cells `cells` (`size` bytes) onto `out`, as stored, except
+// that a note byte past the key off (98-255) is left out: the reader shows
+// no note there, and the player takes such a byte as a note past its
+// keyboard (with an instrument the song lacks, it then reads outside the
+// instrument's note map and crashes). A note byte of 0 would not do: the
+// player takes a stored 0 as a key off.
+void put_cells_without_bad_notes(std::vector<unsigned char> *out, const unsigned char *cells, size_t size)
 {
     for (size_t pos = 0; pos < size; pos += packed_cell_bytes(cells, pos)) {
         bool packed = cells[pos] & XM_CELL_PACKED;
-        if (packed && !(cells[pos] & 1))
+        unsigned mask = packed ? cells[pos] & 0x1F : 0x1F;
+        const unsigned char *field = cells + pos + (packed ? 1 : 0);
+        if (!(mask & 1) || field[0] <= XM_NOTE_OFF) {
+            out->insert(out->end(), cells + pos, cells + pos + packed_cell_bytes(cells, pos));
             continue;
-        unsigned char *note = cells + pos + (packed ? 1 : 0);
-        if (*note > XM_NOTE_OFF)
-            *note = 0;
+        }
+        out->push_back((unsigned char)(XM_CELL_PACKED | (mask & ~1u)));
+        int present = 0;
+        for (int f = 0; f < XM_CELL_FIELDS; f++)
+            if (mask & 1u << f) {
+                if (f > 0)
+                    out->push_back(field[present]);
+                present++;
+            }
     }
 }
 
@@ -341,11 +352,9 @@ void put_pattern(std::vector<unsigned char> *out, int rows, int channels, const 
         pos += packed_cell_bytes(data, pos);
         stored++;
     }
-    size_t cells_at = out->size();
-    out->insert(out->end(), data, data + pos);
-    clear_notes_past_key_off(out->data() + cells_at, pos);
+    put_cells_without_bad_notes(out, data, pos);
     out->insert(out->end(), cells - stored, XM_CELL_PACKED);
-    put_le16(out->data() + at + XM_PATTERN_SIZE_AT, (unsigned)(pos + cells - stored));
+    put_le16(out->data() + at + XM_PATTERN_SIZE_AT, (unsigned)(out->size() - at - XM_PATTERN_HEADER));
 }
 
 int highest_pattern_named(const unsigned char *b, size_t size)
