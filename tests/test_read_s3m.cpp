@@ -133,6 +133,12 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
         {"instrument outside the file",
          [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p] = 0xFF; (*b)[p + 1] = 0xFF; },
          "places instrument 1 at byte 1048560, past its end"},
+        {"a sample longer than the file (4 GiB, which the player would set aside)",
+         [](std::vector<unsigned char> *b, size_t p, size_t) {
+             size_t at = (size_t)((*b)[p] | (*b)[p + 1] << 8) * 16;
+             (*b)[at + 0x10] = (*b)[at + 0x11] = (*b)[at + 0x12] = (*b)[at + 0x13] = 0xFF;
+         },
+         "sample 1 is 4294967295 bytes long, more than the file's"},
         {"pattern outside the file",
          [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p + 4] = 0xFF; (*b)[p + 5] = 0x7F; },
          "places pattern 0 at byte 524272, past its end"},
