@@ -150,6 +150,31 @@ TEST(DuhLoader, NoKnownTagNoModule)
     }
 }
 
+// Pattern loops on several channels nest: eight of fifteen repeats make a
+// song of billions of rows, which DUMB's run-through would go through at
+// start-up for ever. Such a song is refused; a loop on every channel, one
+// after another, is a song like any other.
+TEST(DuhLoader, LoopsNestedPastAMillionRowsAreRefused)
+{
+    MW_MODULE nested = busy(8, "8CHN"), in_turn = busy(8, "8CHN");
+    for (int ch = 0; ch < 8; ch++) {
+        nested.patterns[0].cell[1 + ch][ch].effect = 0xE, nested.patterns[0].cell[1 + ch][ch].param = 0x6F;
+        in_turn.patterns[0].cell[8 * ch][ch].effect = 0xE, in_turn.patterns[0].cell[8 * ch][ch].param = 0x60;
+        in_turn.patterns[0].cell[8 * ch + 7][ch].effect = 0xE, in_turn.patterns[0].cell[8 * ch + 7][ch].param = 0x6F;
+    }
+    std::string path = testing::TempDir() + "loops.mod";
+    ASSERT_TRUE(mw_write(path.c_str(), nested));
+    char reason[512];
+    MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+    EXPECT_EQ(mod, nullptr);
+    EXPECT_NE(std::string(reason).find("loops.mod plays more than 1000000 rows before its song ends"),
+              std::string::npos)
+        << reason;
+    module_free(mod);
+    std::remove(path.c_str());
+    EXPECT_GT(loudness(sound_of(in_turn, "in_turn")), 100) << "read, loaded and run through";
+}
+
 // A FLT8 file cut inside its patterns is still read (a half pattern missing
 // reads as empty), and DUMB is handed something it can refuse or play, never
 // the cut halves it would crash on.

@@ -105,6 +105,55 @@ static bool measure(MODULE_INPUT *in)
     return in->size >= 0 && fseek(in->file, 0, SEEK_SET) == 0;
 }
 
+// A pattern loop's end or start on cell `c`: E6x in MOD and XM, SBx in S3M
+// and IT; `*times` is x (0 marks the start).
+static bool loop_command(const MODULE *mod, const CELL *c, int *times)
+{
+    bool tracker = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
+    int effect = tracker ? 'S' - 'A' + 1 : 0xE, command = tracker ? 0xB : 0x6;
+    *times = c->param & 0x0F;
+    return c->effect == effect && c->param >> 4 == command;
+}
+
+// The rows pattern `number` plays, its loops followed as the player follows
+// them (each channel keeps its own loop; nested loops multiply), counted
+// into `*played` up to `cap`.
+static void count_rows_played(const MODULE *mod, int number, long cap, long *played)
+{
+    std::vector<int> start((size_t)mod->channels, 0), left((size_t)mod->channels, 0);
+    int rows = module_pattern_rows(mod, number);
+    for (int row = 0; row < rows && *played <= cap; (*played)++) {
+        int jump = -1, times;
+        for (int ch = 0; ch < mod->channels; ch++) {
+            if (!loop_command(mod, module_cell(mod, number, row, ch), &times))
+                continue;
+            if (times == 0)
+                start[ch] = row;
+            else if (left[ch] == 0 ? (left[ch] = times) : --left[ch])
+                jump = start[ch];
+        }
+        row = jump >= 0 ? jump : row + 1;
+    }
+}
+
+// True when the song, once through its order list, plays at most
+// MOST_ROWS_PLAYED rows. Pattern loops on several channels nest, and a few
+// of them make a song that would play for years: the player goes through the
+// whole song at start-up to learn its length, and would never get past it.
+// A million rows is over two hours at the fastest speed and tempo.
+static bool song_ends(MODULE_INPUT *in, const MODULE *mod)
+{
+    const long MOST_ROWS_PLAYED = 1000000;
+    long played = 0;
+    for (int position = 0; position < mod->song_length && played <= MOST_ROWS_PLAYED; position++)
+        if (module_pattern_at(mod, position) >= 0)
+            count_rows_played(mod, module_pattern_at(mod, position), MOST_ROWS_PLAYED, &played);
+    if (played <= MOST_ROWS_PLAYED)
+        return true;
+    return refuse(in, "Module file %s plays more than %ld rows before its song ends (its pattern loops nest); "
+                  "it cannot be shown", in->name, MOST_ROWS_PLAYED);
+}
+
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
 {
     MODULE_INPUT in = {f, name, 0, reason, size};
@@ -123,7 +172,7 @@ MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
     bool (*read)(MODULE_INPUT *, MODULE *) = reader_for(&in);
     bool ok = false;
     try {
-        ok = read(&in, mod);
+        ok = read(&in, mod) && song_ends(&in, mod);
     } catch (const std::bad_alloc &) {
         refuse(&in, "Not enough memory to read module file %s", name);
     }
