@@ -120,17 +120,23 @@ static bool loop_command(const MODULE *mod, const CELL *c, int *times)
 // into `*played` up to `cap`.
 static void count_rows_played(const MODULE *mod, int number, long cap, long *played)
 {
-    std::vector<int> start((size_t)mod->channels, 0), left((size_t)mod->channels, 0);
+    struct LOOP_CELL {
+        int channel, times;
+    };
     int rows = module_pattern_rows(mod, number);
+    std::vector<std::vector<LOOP_CELL>> loops((size_t)rows);  // each row's loop commands, found once
+    for (int row = 0; row < rows; row++)
+        for (int ch = 0, times; ch < mod->channels; ch++)
+            if (loop_command(mod, module_cell(mod, number, row, ch), &times))
+                loops[row].push_back({ch, times});
+    std::vector<int> start((size_t)mod->channels, 0), left((size_t)mod->channels, 0);
     for (int row = 0; row < rows && *played <= cap; (*played)++) {
-        int jump = -1, times;
-        for (int ch = 0; ch < mod->channels; ch++) {
-            if (!loop_command(mod, module_cell(mod, number, row, ch), &times))
-                continue;
-            if (times == 0)
-                start[ch] = row;
-            else if (left[ch] == 0 ? (left[ch] = times) : --left[ch])
-                jump = start[ch];
+        int jump = -1;
+        for (const LOOP_CELL &loop : loops[row]) {
+            if (loop.times == 0)
+                start[loop.channel] = row;
+            else if (left[loop.channel] == 0 ? (left[loop.channel] = loop.times) : --left[loop.channel])
+                jump = start[loop.channel];
         }
         row = jump >= 0 ? jump : row + 1;
     }
