@@ -300,16 +300,18 @@ ITW_MODULE it_song()
 
 // A header speed or tempo of 0 (DUMB divides by the tempo in its run-through
 // and dies of SIGFPE) plays as speed 6 or tempo 125, what the trackers start
-// a song at; the dump says so, and the song sounds as it does written so.
+// a song at; an XM tempo past 255 (DUMB keeps a byte of it: 256 is 0) as
+// 255. The dump says so, and the song sounds as it does written so.
 TEST(DuhLoader, ZeroSpeedOrTempoPlaysAtTheDefaults)
 {
     struct Case {
         const char *format;
-        int speed, tempo;
+        int speed, tempo, played_speed, played_tempo;
     };
     const Case cases[] = {
-        {"XM", 0, 125}, {"XM", 6, 0}, {"XM", 0, 0}, {"S3M", 0, 125}, {"S3M", 6, 0},
-        {"S3M", 0, 0},  {"IT", 0, 125}, {"IT", 6, 0}, {"IT", 0, 0},
+        {"XM", 0, 125, 6, 125},  {"XM", 6, 0, 6, 125},    {"XM", 0, 0, 6, 125},      {"S3M", 0, 125, 6, 125},
+        {"S3M", 6, 0, 6, 125},   {"S3M", 0, 0, 6, 125},   {"IT", 0, 125, 6, 125},    {"IT", 6, 0, 6, 125},
+        {"IT", 0, 0, 6, 125},    {"XM", 6, 256, 6, 255},  {"XM", 6, 300, 6, 255},
     };
     auto build = [](const std::string &format, int speed, int tempo) {
         if (format == "XM") {
@@ -331,14 +333,14 @@ TEST(DuhLoader, ZeroSpeedOrTempoPlaysAtTheDefaults)
                      std::to_string(c.tempo));
         PLAYED odd = play(build(c.format, c.speed, c.tempo));
         ASSERT_NE(odd.mod, nullptr) << odd.reason;
-        EXPECT_EQ(header_fact(odd.mod, "Speed"), "6");
-        EXPECT_EQ(header_fact(odd.mod, "Tempo"), "125");
+        EXPECT_EQ(header_fact(odd.mod, "Speed"), std::to_string(c.played_speed));
+        EXPECT_EQ(header_fact(odd.mod, "Tempo"), std::to_string(c.played_tempo));
         ASSERT_FALSE(odd.sound.empty()) << "DUMB refused it";
-        PLAYED plain = play(build(c.format, 6, 125));
+        PLAYED plain = play(build(c.format, c.played_speed, c.played_tempo));
         ASSERT_NE(plain.mod, nullptr) << plain.reason;
-        EXPECT_TRUE(odd.sound == plain.sound) << "plays unlike speed 6, tempo 125";
-        // Speed 6 at tempo 125 plays a row in 0.12 s.
-        EXPECT_EQ(row_after(odd, 1.0), 8);
+        EXPECT_TRUE(odd.sound == plain.sound) << "plays unlike the speed and tempo shown";
+        // A row lasts speed * 2.5 / tempo seconds.
+        EXPECT_EQ(row_after(odd, 1.0), (int)(c.played_tempo / (2.5 * c.played_speed)));
         module_free(odd.mod);
         module_free(plain.mod);
     }

@@ -13,6 +13,8 @@
 
 namespace {
 
+const unsigned XM_MOST_TEMPO = 255;
+
 // The header's facts that only the dump shows.
 struct XM_FACTS {
     int patterns, instruments;
@@ -51,6 +53,11 @@ bool read_counts(MODULE_INPUT *in, const unsigned char *h, MODULE *mod, XM_FACTS
     return true;
 }
 
+// The header's tempo as the song plays: 0 as 125 (see tempo_or_default) and
+// past 255 as 255, the highest FastTracker 2 sets. The player keeps the tempo
+// in a byte: 300 would play as 44, and 256 as 0, which it divides by.
+unsigned xm_tempo(unsigned stored) { return std::min(tempo_or_default(stored), XM_MOST_TEMPO); }
+
 // The header's fields and the order list; `patterns_at` is where the first
 // pattern starts.
 bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_at)
@@ -82,7 +89,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_
     facts->tracker = field_text(h + XM_TRACKER_AT, XM_TRACKER_BYTES);
     facts->linear = le16(h + XM_FLAGS_AT) & 1;
     facts->speed = speed_or_default(le16(h + XM_SPEED_AT));
-    facts->tempo = tempo_or_default(le16(h + XM_TEMPO_AT));
+    facts->tempo = xm_tempo(le16(h + XM_TEMPO_AT));
     return true;
 }
 
@@ -378,7 +385,7 @@ std::vector<unsigned char> player_header(const std::vector<unsigned char> &b)
     put_le16(out.data() + XM_HEADER_SIZE_AT, XM_HEADER_SIZE);
     put_le16(out.data() + XM_HEADER_SIZE_AT + 2, 0);
     put_le16(out.data() + XM_SPEED_AT, speed_or_default(le16(b.data() + XM_SPEED_AT)));
-    put_le16(out.data() + XM_TEMPO_AT, tempo_or_default(le16(b.data() + XM_TEMPO_AT)));
+    put_le16(out.data() + XM_TEMPO_AT, xm_tempo(le16(b.data() + XM_TEMPO_AT)));
     return out;
 }
 
