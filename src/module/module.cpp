@@ -129,14 +129,20 @@ static void count_rows_played(const MODULE *mod, int number, long cap, long *pla
         for (int ch = 0, times; ch < mod->channels; ch++)
             if (loop_command(mod, module_cell(mod, number, row, ch), &times))
                 loops[row].push_back({ch, times});
+    // Impulse Tracker, and the player for S3M and IT, start a channel's next
+    // loop after the row where its last one ended.
+    bool next_loop_after_end = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
     std::vector<int> start((size_t)mod->channels, 0), left((size_t)mod->channels, 0);
     for (int row = 0; row < rows && *played <= cap; (*played)++) {
         int jump = -1;
         for (const LOOP_CELL &loop : loops[row]) {
+            int &count = left[loop.channel];
             if (loop.times == 0)
                 start[loop.channel] = row;
-            else if (left[loop.channel] == 0 ? (left[loop.channel] = loop.times) : --left[loop.channel])
+            else if (count == 0 ? (count = loop.times) : --count)
                 jump = start[loop.channel];
+            else if (next_loop_after_end)
+                start[loop.channel] = row + 1;
         }
         row = jump >= 0 ? jump : row + 1;
     }
