@@ -154,7 +154,7 @@ TEST(DuhLoader, NoKnownTagNoModule)
 // song of billions of rows, which DUMB's run-through would go through at
 // start-up for ever. Such a song is refused; a loop on every channel, one
 // after another, is a song like any other.
-TEST(DuhLoader, LoopsNestedPastAMillionRowsAreRefused)
+TEST(DuhLoader, LoopsNestedForHoursAreRefused)
 {
     MW_MODULE nested = busy(8, "8CHN"), in_turn = busy(8, "8CHN");
     for (int ch = 0; ch < 8; ch++) {
@@ -167,7 +167,7 @@ TEST(DuhLoader, LoopsNestedPastAMillionRowsAreRefused)
     char reason[512];
     MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
     EXPECT_EQ(mod, nullptr);
-    EXPECT_NE(std::string(reason).find("loops.mod plays more than 1000000 rows before its song ends"),
+    EXPECT_NE(std::string(reason).find("loops.mod would play for more than 13 hours before its song ends"),
               std::string::npos)
         << reason;
     module_free(mod);

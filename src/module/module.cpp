@@ -1,6 +1,7 @@
 // Opening a module file, recognising its format, and the record's accessors.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -105,37 +106,55 @@ static bool measure(MODULE_INPUT *in)
     return in->size >= 0 && fseek(in->file, 0, SEEK_SET) == 0;
 }
 
-// A pattern loop's end or start on cell `c`: E6x in MOD and XM, SBx in S3M
-// and IT; `*times` is x (0 marks the start).
-static bool loop_command(const MODULE *mod, const CELL *c, int *times)
+// What a row does to the song's timing: its pattern loop commands (E6x in
+// MOD and XM, SBx in S3M and IT), the speed it sets (Fxx below 20 in MOD and
+// XM, Axx in S3M and IT; 0 for none) and the rows of delay it adds (EEx,
+// SEx).
+struct ROW_TIMING {
+    struct LOOP {
+        int channel, times;  // times 0 marks the loop's start
+    };
+    std::vector<LOOP> loops;
+    int speed = 0, delay = 0;
+};
+
+static ROW_TIMING row_timing(const MODULE *mod, int number, int row)
 {
-    bool tracker = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
-    int effect = tracker ? 'S' - 'A' + 1 : 0xE, command = tracker ? 0xB : 0x6;
-    *times = c->param & 0x0F;
-    return c->effect == effect && c->param >> 4 == command;
+    bool lettered = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
+    int extended = lettered ? 'S' - 'A' + 1 : 0xE, loop = lettered ? 0xB : 0x6, delay = 0xE;
+    ROW_TIMING timing;
+    for (int ch = 0; ch < mod->channels; ch++) {
+        const CELL *c = module_cell(mod, number, row, ch);
+        if (c->effect == extended && c->param >> 4 == loop)
+            timing.loops.push_back({ch, c->param & 0x0F});
+        if (c->effect == extended && c->param >> 4 == delay)
+            timing.delay = std::max(timing.delay, c->param & 0x0F);
+        if (lettered ? c->effect == 1 && c->param : c->effect == 0xF && c->param && c->param < 0x20)
+            timing.speed = c->param;
+    }
+    return timing;
 }
 
-// The rows pattern `number` plays, its loops followed as the player follows
-// them (each channel keeps its own loop; nested loops multiply), counted
-// into `*played` up to `cap`.
-static void count_rows_played(const MODULE *mod, int number, long cap, long *played)
+// The ticks pattern `number` plays, added to `*played` (up to a little past
+// `cap`), its loops followed as the player follows them: each channel keeps
+// its own loop, so loops on several channels nest and multiply. `*speed` is
+// the speed in force, carried from pattern to pattern.
+static void count_ticks_played(const MODULE *mod, int number, long cap, long *played, int *speed)
 {
-    struct LOOP_CELL {
-        int channel, times;
-    };
     int rows = module_pattern_rows(mod, number);
-    std::vector<std::vector<LOOP_CELL>> loops((size_t)rows);  // each row's loop commands, found once
+    std::vector<ROW_TIMING> timing((size_t)rows);  // found once: the loops may play a row many times
     for (int row = 0; row < rows; row++)
-        for (int ch = 0, times; ch < mod->channels; ch++)
-            if (loop_command(mod, module_cell(mod, number, row, ch), &times))
-                loops[row].push_back({ch, times});
+        timing[row] = row_timing(mod, number, row);
     // Impulse Tracker, and the player for S3M and IT, start a channel's next
     // loop after the row where its last one ended.
     bool next_loop_after_end = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
     std::vector<int> start((size_t)mod->channels, 0), left((size_t)mod->channels, 0);
-    for (int row = 0; row < rows && *played <= cap; (*played)++) {
+    for (int row = 0; row < rows && *played <= cap;) {
+        const ROW_TIMING &t = timing[row];
+        *speed = t.speed ? t.speed : *speed;
+        *played += (long)*speed * (1 + t.delay);
         int jump = -1;
-        for (const LOOP_CELL &loop : loops[row]) {
+        for (const ROW_TIMING::LOOP &loop : t.loops) {
             int &count = left[loop.channel];
             if (loop.times == 0)
                 start[loop.channel] = row;
@@ -148,22 +167,24 @@ static void count_rows_played(const MODULE *mod, int number, long cap, long *pla
     }
 }
 
-// True when the song, once through its order list, plays at most
-// MOST_ROWS_PLAYED rows. Pattern loops on several channels nest, and a few
-// of them make a song that would play for years: the player goes through the
-// whole song at start-up to learn its length, and would never get past it.
-// A million rows is over two hours at the fastest speed and tempo.
+// True when the song, once through its order list, ends within
+// MOST_TICKS_PLAYED ticks. Pattern loops on several channels nest, and a few
+// of them, with slow speeds and row delays, make a song that plays for
+// days: the player goes through the whole song at start-up to learn its
+// length, and would not get past it. Five million ticks are over 13 hours
+// at the fastest tempo; the player goes through them in a few seconds.
 static bool song_ends(MODULE_INPUT *in, const MODULE *mod)
 {
-    const long MOST_ROWS_PLAYED = 1000000;
+    const long MOST_TICKS_PLAYED = 5000000;
     long played = 0;
-    for (int position = 0; position < mod->song_length && played <= MOST_ROWS_PLAYED; position++)
+    int speed = mod->speed;
+    for (int position = 0; position < mod->song_length && played <= MOST_TICKS_PLAYED; position++)
         if (module_pattern_at(mod, position) >= 0)
-            count_rows_played(mod, module_pattern_at(mod, position), MOST_ROWS_PLAYED, &played);
-    if (played <= MOST_ROWS_PLAYED)
+            count_ticks_played(mod, module_pattern_at(mod, position), MOST_TICKS_PLAYED, &played, &speed);
+    if (played <= MOST_TICKS_PLAYED)
         return true;
-    return refuse(in, "Module file %s plays more than %ld rows before its song ends (its pattern loops nest); "
-                  "it cannot be shown", in->name, MOST_ROWS_PLAYED);
+    return refuse(in, "Module file %s would play for more than 13 hours before its song ends (its pattern loops "
+                  "nest); it cannot be shown", in->name);
 }
 
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)

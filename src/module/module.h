@@ -95,6 +95,7 @@ struct MODULE {
     unsigned char order[MODULE_MOST_POSITIONS] = {};  // pattern number per position, as stored
     bool order_has_markers = false;  // 254 is skipped and 255 ends the song, as the player does
     int restart_position = 0;        // where play goes on after the last position, as stored
+    int speed = 6;                   // ticks a row at the start of the song (the header's, mended)
     std::string format_tag;          // the file's own tag ("M.K.", "8CHN", ...), or empty
     int instrument_slots = 0;        // the highest instrument number a cell can name
     int octaves_above_mod = 0;       // a cell's octave less this is the MOD octave of the same pitch

@@ -78,6 +78,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
     mod->octaves_above_mod = 3;
     mod->order_has_markers = true;
     mod->song_length = n->orders;
+    mod->speed = (int)speed_or_default(h[IT_SPEED_AT]);
     mod->header_lines = {header_line("Orders", n->orders),
                          header_line("Instruments", n->instruments),
                          header_line("Samples", n->samples),

@@ -75,6 +75,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
     mod->octaves_above_mod = 2;
     mod->order_has_markers = true;
     mod->song_length = layout->orders;
+    mod->speed = (int)speed_or_default(h[S3M_SPEED_AT]);
     mod->header_lines = {header_line("Channels", enabled),
                          header_line("Orders", layout->orders),
                          header_line("Instruments", layout->instruments),

@@ -89,6 +89,7 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_
     facts->tracker = field_text(h + XM_TRACKER_AT, XM_TRACKER_BYTES);
     facts->linear = le16(h + XM_FLAGS_AT) & 1;
     facts->speed = speed_or_default(le16(h + XM_SPEED_AT));
+    mod->speed = (int)facts->speed;
     facts->tempo = xm_tempo(le16(h + XM_TEMPO_AT));
     return true;
 }
