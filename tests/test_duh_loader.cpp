@@ -167,7 +167,7 @@ TEST(DuhLoader, LoopsNestedForHoursAreRefused)
     char reason[512];
     MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
     EXPECT_EQ(mod, nullptr);
-    EXPECT_NE(std::string(reason).find("loops.mod would play for more than 13 hours before its song ends"),
+    EXPECT_NE(std::string(reason).find("loops.mod would play for more than 5 hours before its song ends"),
               std::string::npos)
         << reason;
     module_free(mod);

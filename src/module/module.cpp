@@ -171,11 +171,11 @@ static void count_ticks_played(const MODULE *mod, int number, long cap, long *pl
 // MOST_TICKS_PLAYED ticks. Pattern loops on several channels nest, and a few
 // of them, with slow speeds and row delays, make a song that plays for
 // days: the player goes through the whole song at start-up to learn its
-// length, and would not get past it. Five million ticks are over 13 hours
+// length, and would not get past it. Two million ticks are over 5 hours
 // at the fastest tempo; the player goes through them in a few seconds.
 static bool song_ends(MODULE_INPUT *in, const MODULE *mod)
 {
-    const long MOST_TICKS_PLAYED = 5000000;
+    const long MOST_TICKS_PLAYED = 2000000;
     long played = 0;
     int speed = mod->speed;
     for (int position = 0; position < mod->song_length && played <= MOST_TICKS_PLAYED; position++)
@@ -183,7 +183,7 @@ static bool song_ends(MODULE_INPUT *in, const MODULE *mod)
             count_ticks_played(mod, module_pattern_at(mod, position), MOST_TICKS_PLAYED, &played, &speed);
     if (played <= MOST_TICKS_PLAYED)
         return true;
-    return refuse(in, "Module file %s would play for more than 13 hours before its song ends (its pattern loops "
+    return refuse(in, "Module file %s would play for more than 5 hours before its song ends (its pattern loops "
                   "nest); it cannot be shown", in->name);
 }
 
