@@ -32,6 +32,12 @@ inline void fuzz_run_frames(const uint8_t *b)
     }
 }
 
+// DUMB 0.9.3's readers leak a little of what they had set aside when they
+// refuse a file (256 bytes for some XMs): a refusal ends the program, so
+// the leak is harmless there, and it is not ours to mend. Leaks of memory
+// DUMB allocated are left out of the fuzzers' leak reports; ours are not.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libdumb.so\n"; }
+
 // What the players do with a module the reader took: DUMB's load of the
 // bytes handed to it, the run-through (which finds the song's length, and
 // divides by its tempo) and a second of sound, as the offline player renders
