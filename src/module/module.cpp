@@ -108,14 +108,16 @@ static bool measure(MODULE_INPUT *in)
 
 // What a row does to the song's timing: its pattern loop commands (E6x in
 // MOD and XM, SBx in S3M and IT), the speed it sets (Fxx below 20 in MOD and
-// XM, Axx in S3M and IT; 0 for none) and the rows of delay it adds (EEx,
-// SEx).
+// XM, Axx in S3M and IT; 0 for none), the rows of delay it adds (EEx, SEx)
+// and whether it leaves the pattern (Bxx, Dxx; Bxx, Cxx). Where a jump takes
+// the song is not followed: each position is counted once, in order.
 struct ROW_TIMING {
     struct LOOP {
         int channel, times;  // times 0 marks the loop's start
     };
     std::vector<LOOP> loops;
     int speed = 0, delay = 0;
+    bool leaves = false;  // a position jump or a pattern break: the pattern ends after this row
 };
 
 static ROW_TIMING row_timing(const MODULE *mod, int number, int row)
@@ -131,6 +133,8 @@ static ROW_TIMING row_timing(const MODULE *mod, int number, int row)
             timing.delay = std::max(timing.delay, c->param & 0x0F);
         if (lettered ? c->effect == 1 && c->param : c->effect == 0xF && c->param && c->param < 0x20)
             timing.speed = c->param;
+        if (lettered ? c->effect == 'B' - 'A' + 1 || c->effect == 'C' - 'A' + 1 : c->effect == 0xB || c->effect == 0xD)
+            timing.leaves = true;
     }
     return timing;
 }
@@ -163,6 +167,8 @@ static void count_ticks_played(const MODULE *mod, int number, long cap, long *pl
             else if (next_loop_after_end)
                 start[loop.channel] = row + 1;
         }
+        if (jump < 0 && t.leaves)
+            break;
         row = jump >= 0 ? jump : row + 1;
     }
 }
