@@ -1,7 +1,10 @@
-// DUMB plays every MOD the reader shows: tags DUMB cannot place itself are
-// handed over as the tags it knows, and FLT8's pairs of half patterns as the
-// eight-channel patterns they make. The same notes under another tag must
-// sound the same.
+// DUMB plays what the reader shows, with the reader for the format the
+// reader recognised: every MOD tag the reader takes is handed over as one
+// DUMB places, and FLT8's pairs of half patterns as the eight-channel
+// patterns they make (the same notes under another tag must sound the
+// same); XM patterns DUMB would refuse, or read otherwise, are handed over in
+// the form it reads as the reader does; a header speed or tempo of 0, which
+// DUMB divides by, is mended in the record and the bytes alike.
 #include <gtest/gtest.h>
 
 #include <dumb.h>
@@ -12,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "itwriter.h"
 #include "modwriter.h"
+#include "s3mwriter.h"
+#include "xmwriter.h"
 #include "module/module.h"
 #include "playback/duh_loader.h"
 
@@ -42,6 +48,31 @@ MW_MODULE busy(int channels, const char *tag)
     return m;
 }
 
+// `seconds` of what DUMB plays of `duh` from the start, after the run-through
+// the players make; empty for no `duh`. Unloads it.
+std::vector<short> sound_of_duh(DUH *duh, double seconds)
+{
+    std::vector<short> sound;
+    if (!duh)
+        return sound;
+    dumb_it_do_initial_runthrough(duh);
+    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 2, 0);
+    long frames = (long)(seconds * 44100);
+    sound.resize(2 * frames);
+    duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, frames, sound.data());
+    duh_end_sigrenderer(sr);
+    unload_duh(duh);
+    return sound;
+}
+
+double loudness(const std::vector<short> &sound)
+{
+    double energy = 0;
+    for (short s : sound)
+        energy += std::fabs((double)s);
+    return sound.empty() ? 0 : energy / sound.size();
+}
+
 // Two seconds of what DUMB plays of `m`, written and read as the players do;
 // empty when it cannot be loaded.
 std::vector<short> sound_of(const MW_MODULE &m, const std::string &name)
@@ -54,40 +85,94 @@ std::vector<short> sound_of(const MW_MODULE &m, const std::string &name)
     DUH *duh = load_duh(mod, path.c_str());
     module_free(mod);
     std::remove(path.c_str());
-    std::vector<short> sound;
-    if (!duh)
-        return sound;
-    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 2, 0);
-    sound.resize(2 * 44100 * 2);
-    duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 2 * 44100, sound.data());
-    duh_end_sigrenderer(sr);
-    unload_duh(duh);
-    return sound;
+    return sound_of_duh(duh, 1.0);
+}
+
+struct TAG_CASE {
+    std::string tag, same_as;
+    int channels;
+};
+
+// Every tag the reader takes, with a tag DUMB places for the same channels.
+std::vector<TAG_CASE> every_tag_the_reader_takes()
+{
+    auto placed = [](int n) { return n < 10 ? std::to_string(n) + "CHN" : std::to_string(n) + "CH"; };
+    std::vector<TAG_CASE> cases = {
+        {"FLT8", "8CHN", 8}, {"OKTA", "8CHN", 8}, {"OCTA", "8CHN", 8}, {"CD81", "8CHN", 8}, {"CD61", "6CHN", 6},
+        {"M.K.", "4CHN", 4}, {"M!K!", "4CHN", 4}, {"M&K!", "4CHN", 4}, {"N.T.", "4CHN", 4}, {"FLT4", "4CHN", 4},
+    };
+    for (int n = 1; n <= 9; n++) {
+        cases.push_back({std::to_string(n) + "CHN", placed(n), n});
+        cases.push_back({"TDZ" + std::to_string(n), placed(n), n});
+        cases.push_back({"FA0" + std::to_string(n), placed(n), n});
+    }
+    for (int n = 1; n <= 32; n++) {
+        std::string digits = (n < 10 ? "0" : "") + std::to_string(n);
+        cases.push_back({digits + "CH", placed(n), n});
+        cases.push_back({digits + "CN", placed(n), n});
+    }
+    return cases;
 }
 
 TEST(DuhLoader, EveryTagSoundsLikeItsChannelCount)
 {
-    struct Case {
-        const char *tag, *same_as;
-        int channels;
-    };
-    const Case cases[] = {
-        {"FLT8", "8CHN", 8}, {"OKTA", "8CHN", 8}, {"OCTA", "8CHN", 8}, {"CD81", "8CHN", 8},
-        {"FA08", "8CHN", 8}, {"CD61", "6CHN", 6}, {"FA06", "6CHN", 6}, {"FA04", "M.K.", 4},
-        {"2CHN", "2CHN", 2}, {"10CH", "10CH", 10}, {"32CH", "32CH", 32}, {"16CN", "16CH", 16},
-    };
-    for (const Case &c : cases) {
+    for (const TAG_CASE &c : every_tag_the_reader_takes()) {
         SCOPED_TRACE(c.tag);
-        std::vector<short> heard = sound_of(busy(c.channels, c.tag), "tag");
+        std::vector<short> heard = sound_of(busy(c.channels, c.tag.c_str()), "tag");
         ASSERT_FALSE(heard.empty()) << "DUMB refused it";
-        std::vector<short> expected = sound_of(busy(c.channels, c.same_as), "same");
+        std::vector<short> expected = sound_of(busy(c.channels, c.same_as.c_str()), "same");
         ASSERT_FALSE(expected.empty());
-        double energy = 0;
-        for (short s : heard)
-            energy += std::fabs((double)s);
-        EXPECT_GT(energy / heard.size(), 100) << "the notes are heard";
+        EXPECT_GT(loudness(heard), 100) << "the notes are heard";
         EXPECT_TRUE(heard == expected) << "sounds unlike " << c.same_as;
     }
+}
+
+// A file with no tag the reader knows is refused before DUMB sees it: DUMB
+// would play it as a 15-sample module, and a text file as noise.
+TEST(DuhLoader, NoKnownTagNoModule)
+{
+    std::vector<unsigned char> text;
+    for (int line = 0; text.size() < 40000; line++) {
+        std::string words = "Line " + std::to_string(line) + " of a text file, not a module at all.\n";
+        text.insert(text.end(), words.begin(), words.end());
+    }
+    std::vector<unsigned char> untagged = mw_build(busy(4, "M.K."));
+    memcpy(untagged.data() + 1080, "\0\0\0\0", 4);
+    for (const auto &bytes : {text, untagged}) {
+        std::string path = testing::TempDir() + "untagged.mod";
+        ASSERT_TRUE(mw_write_bytes(path.c_str(), bytes));
+        char reason[512];
+        MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+        EXPECT_EQ(mod, nullptr);
+        EXPECT_NE(std::string(reason).find("has no known format tag"), std::string::npos) << reason;
+        module_free(mod);
+        std::remove(path.c_str());
+    }
+}
+
+// Pattern loops on several channels nest: eight of fifteen repeats make a
+// song of billions of rows, which DUMB's run-through would go through at
+// start-up for ever. Such a song is refused; a loop on every channel, one
+// after another, is a song like any other.
+TEST(DuhLoader, LoopsNestedForHoursAreRefused)
+{
+    MW_MODULE nested = busy(8, "8CHN"), in_turn = busy(8, "8CHN");
+    for (int ch = 0; ch < 8; ch++) {
+        nested.patterns[0].cell[1 + ch][ch].effect = 0xE, nested.patterns[0].cell[1 + ch][ch].param = 0x6F;
+        in_turn.patterns[0].cell[8 * ch][ch].effect = 0xE, in_turn.patterns[0].cell[8 * ch][ch].param = 0x60;
+        in_turn.patterns[0].cell[8 * ch + 7][ch].effect = 0xE, in_turn.patterns[0].cell[8 * ch + 7][ch].param = 0x6F;
+    }
+    std::string path = testing::TempDir() + "loops.mod";
+    ASSERT_TRUE(mw_write(path.c_str(), nested));
+    char reason[512];
+    MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
+    EXPECT_EQ(mod, nullptr);
+    EXPECT_NE(std::string(reason).find("loops.mod would play for more than 5 hours before its song ends"),
+              std::string::npos)
+        << reason;
+    module_free(mod);
+    std::remove(path.c_str());
+    EXPECT_GT(loudness(sound_of(in_turn, "in_turn")), 100) << "read, loaded and run through";
 }
 
 // A FLT8 file cut inside its patterns is still read (a half pattern missing
@@ -114,4 +199,243 @@ TEST(DuhLoader, CutEightChannelFilesNeverReachDumbAsTheyAre)
     }
 }
 
+// The record of `bytes` (name `name`, whose ending does not matter), the
+// bytes handed to DUMB and `seconds` of what DUMB plays of them; `reason`
+// says why the reader refused them.
+struct PLAYED {
+    MODULE *mod = nullptr;
+    std::string reason;
+    std::vector<unsigned char> image;
+    std::vector<short> sound;
+};
+
+PLAYED play(const std::vector<unsigned char> &bytes, double seconds = 1.0)
+{
+    PLAYED p;
+    std::vector<unsigned char> copy = bytes;
+    FILE *f = fmemopen(copy.data(), copy.size(), "rb");
+    char reason[512] = "";
+    p.mod = f ? module_read_stream(f, "fixture", reason, sizeof reason) : nullptr;
+    if (f)
+        fclose(f);
+    p.reason = reason;
+    if (!p.mod)
+        return p;
+    p.image = bytes;
+    module_player_bytes(p.mod, &p.image);
+    p.sound = sound_of_duh(load_duh_from_bytes(p.mod, p.image), seconds);
+    return p;
+}
+
+// The row DUMB plays `seconds` into the song of `p`.
+int row_after(const PLAYED &p, double seconds)
+{
+    DUH *duh = load_duh_from_bytes(p.mod, p.image);
+    if (!duh)
+        return -1;
+    dumb_it_do_initial_runthrough(duh);
+    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 1, 0);
+    std::vector<short> sound((size_t)(seconds * 44100));
+    duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, (long)sound.size(), sound.data());
+    int row = dumb_it_sr_get_current_row(duh_get_it_sigrenderer(sr));
+    duh_end_sigrenderer(sr);
+    unload_duh(duh);
+    return row;
+}
+
+std::string header_fact(const MODULE *mod, const std::string &key)
+{
+    for (const std::string &line : mod->header_lines)
+        if (line.rfind(key + ": ", 0) == 0)
+            return line.substr(key.size() + 2);
+    return "";
+}
+
+XW_MODULE xm_song(int rows = 8)
+{
+    XW_MODULE m;
+    m.channels = 2;
+    m.order = {0, 1};
+    m.patterns = {xw_pattern(rows, 2), xw_pattern(rows, 2)};
+    for (int p = 0; p < 2; p++)
+        for (int r = 0; r < rows; r++)
+            m.patterns[p].at(r, r % 2) = xw_cell(r % 3 ? "C-4" : "G-4", 1 + (r + p) % 2, 0x30 + r);
+    m.instruments = {xw_tone("bass", 64), xw_tone("lead", 16)};
+    return m;
+}
+
+S3W_MODULE s3m_song()
+{
+    S3W_MODULE m;
+    for (int s = 0; s < 2; s++) {
+        S3W_SAMPLE sample;
+        sample.name = "tone";
+        for (int i = 0; i < 64; i++)
+            sample.data.push_back((int8_t)(90 * std::sin(2 * M_PI * i / (16 << s))));
+        m.samples.push_back(sample);
+    }
+    m.order = {0};
+    m.patterns.resize(1);
+    for (int r = 0; r < 64; r += 4)
+        m.patterns[0].cell[r][r % 8 / 4] = s3w_cell("C-4", 1 + r % 2);
+    return m;
+}
+
+ITW_MODULE it_song()
+{
+    ITW_MODULE m;
+    ITW_SAMPLE sample;
+    sample.name = "tone";
+    for (int i = 0; i < 64; i++)
+        sample.data.push_back((int8_t)(90 * std::sin(2 * M_PI * i / 32)));
+    m.samples = {sample};
+    m.order = {0, 255};
+    m.patterns.resize(1);
+    for (int r = 0; r < 64; r += 4)
+        m.patterns[0].at(r, r % 8 / 4) = itw_cell("C-5", 1);
+    return m;
+}
+
 }  // namespace
+
+// A header speed or tempo of 0 (DUMB divides by the tempo in its run-through
+// and dies of SIGFPE) plays as speed 6 or tempo 125, what the trackers start
+// a song at; an XM tempo past 255 (DUMB keeps a byte of it: 256 is 0) as
+// 255. The dump says so, and the song sounds as it does written so.
+TEST(DuhLoader, ZeroSpeedOrTempoPlaysAtTheDefaults)
+{
+    struct Case {
+        const char *format;
+        int speed, tempo, played_speed, played_tempo;
+    };
+    const Case cases[] = {
+        {"XM", 0, 125, 6, 125},  {"XM", 6, 0, 6, 125},    {"XM", 0, 0, 6, 125},      {"S3M", 0, 125, 6, 125},
+        {"S3M", 6, 0, 6, 125},   {"S3M", 0, 0, 6, 125},   {"IT", 0, 125, 6, 125},    {"IT", 6, 0, 6, 125},
+        {"IT", 0, 0, 6, 125},    {"XM", 6, 256, 6, 255},  {"XM", 6, 300, 6, 255},
+    };
+    auto build = [](const std::string &format, int speed, int tempo) {
+        if (format == "XM") {
+            XW_MODULE m = xm_song(64);
+            m.speed = speed, m.tempo = tempo;
+            return xw_build(m);
+        }
+        if (format == "S3M") {
+            S3W_MODULE m = s3m_song();
+            m.speed = speed, m.tempo = tempo;
+            return s3w_build(m);
+        }
+        ITW_MODULE m = it_song();
+        m.speed = speed, m.tempo = tempo;
+        return itw_build(m);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " speed " + std::to_string(c.speed) + " tempo " +
+                     std::to_string(c.tempo));
+        PLAYED odd = play(build(c.format, c.speed, c.tempo));
+        ASSERT_NE(odd.mod, nullptr) << odd.reason;
+        EXPECT_EQ(header_fact(odd.mod, "Speed"), std::to_string(c.played_speed));
+        EXPECT_EQ(header_fact(odd.mod, "Tempo"), std::to_string(c.played_tempo));
+        ASSERT_FALSE(odd.sound.empty()) << "DUMB refused it";
+        PLAYED plain = play(build(c.format, c.played_speed, c.played_tempo));
+        ASSERT_NE(plain.mod, nullptr) << plain.reason;
+        EXPECT_TRUE(odd.sound == plain.sound) << "plays unlike the speed and tempo shown";
+        // A row lasts speed * 2.5 / tempo seconds.
+        EXPECT_EQ(row_after(odd, 1.0), (int)(c.played_tempo / (2.5 * c.played_speed)));
+        module_free(odd.mod);
+        module_free(plain.mod);
+    }
+}
+
+namespace {
+
+// Pattern `p` of `m` packed as the writer packs it (a bare mask byte for an
+// empty cell, five bytes for a full one), its first `rows` rows only.
+std::vector<unsigned char> packed_rows(const XW_PATTERN &p, int rows)
+{
+    std::vector<unsigned char> out;
+    for (int r = 0; r < rows; r++)
+        for (int ch = 0; ch < p.channels; ch++) {
+            const XW_CELL &c = p.cells[(size_t)r * p.channels + ch];
+            if (!c.note && !c.instrument && !c.volume && !c.effect && !c.param)
+                out.push_back(0x80);
+            else
+                out.insert(out.end(), {(unsigned char)c.note, (unsigned char)c.instrument,
+                                       (unsigned char)c.volume, (unsigned char)c.effect, (unsigned char)c.param});
+        }
+    return out;
+}
+
+}  // namespace
+
+// XM layouts the reader reads and DUMB refuses or reads otherwise: each
+// plays as the song the reader shows, written plainly (a row the packed data
+// lacks is an empty row, a row past the declared count is no row).
+TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
+{
+    struct Case {
+        const char *what;
+        void (*odd)(XW_MODULE *);    // the file as stored
+        void (*shown)(XW_MODULE *);  // the song the reader shows, written plainly
+    };
+    const Case cases[] = {
+        {"packed data one row short",
+         [](XW_MODULE *m) { m->patterns[1].packed = packed_rows(m->patterns[1], 7); },
+         [](XW_MODULE *m) { m->patterns[1].at(7, 1) = XW_CELL(); }},
+        {"packed data of no row at all, yet a size",
+         [](XW_MODULE *m) { m->patterns[0].packed = {0x80}; },
+         [](XW_MODULE *m) { m->patterns[0] = xw_pattern(8, 2); m->patterns[0].at(0, 0) = XW_CELL(); }},
+        {"packed data a row too long",
+         [](XW_MODULE *m) {
+             XW_PATTERN longer = m->patterns[0];
+             longer.rows = 9;
+             longer.cells.resize(18, xw_cell("D-4", 2));
+             m->patterns[0].packed = packed_rows(longer, 9);
+         },
+         [](XW_MODULE *) {}},
+        {"a note byte past the key off, with an instrument the song lacks",
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("---", 9, 0x40, 0xC), m->patterns[1].at(3, 0).note = 200; },
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("---", 9, 0x40, 0xC); }},
+        {"a pattern header of 10 bytes", [](XW_MODULE *m) { m->patterns[1].header_length = 10; },
+         [](XW_MODULE *) {}},
+        {"a header of 22 bytes: an order list of 2", [](XW_MODULE *m) { m->header_size = 22; },
+         [](XW_MODULE *) {}},
+        {"a header of 300 bytes", [](XW_MODULE *m) { m->header_size = 300; }, [](XW_MODULE *) {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        XW_MODULE odd = xm_song(), shown = xm_song();
+        c.odd(&odd);
+        c.shown(&shown);
+        PLAYED heard = play(xw_build(odd), 2.0), expected = play(xw_build(shown), 2.0);
+        ASSERT_NE(heard.mod, nullptr) << heard.reason;
+        ASSERT_NE(expected.mod, nullptr) << expected.reason;
+        for (int p = 0; p < 2; p++)
+            for (int r = 0; r < 8; r++)
+                for (int ch = 0; ch < 2; ch++)
+                    EXPECT_EQ(0, memcmp(module_cell(heard.mod, p, r, ch), module_cell(expected.mod, p, r, ch),
+                                        sizeof(CELL)))
+                        << "the reader shows pattern " << p << " row " << r << " channel " << ch;
+        ASSERT_FALSE(heard.sound.empty()) << "DUMB refused it";
+        EXPECT_GT(loudness(expected.sound), 50);
+        EXPECT_TRUE(heard.sound == expected.sound) << "DUMB plays another song than the one shown";
+        module_free(heard.mod);
+        module_free(expected.mod);
+    }
+}
+
+// A pattern whose cells, with the rows its data lacks added as empty cells,
+// come to more than DUMB takes (1,280 bytes a channel) is refused.
+TEST(DuhLoader, XmPatternTooBigForThePlayerIsRefused)
+{
+    XW_MODULE m = xm_song(256);
+    std::vector<unsigned char> six_byte_cells;
+    for (int cell = 0; cell < 256 * 2; cell++)
+        six_byte_cells.insert(six_byte_cells.end(), {0x9F, 49, 1, 0x40, 0, 0});
+    m.patterns[0].packed = six_byte_cells;
+    PLAYED p = play(xw_build(m));
+    EXPECT_EQ(p.mod, nullptr);
+    EXPECT_NE(p.reason.find("packs pattern 0 in 3072 bytes; the player takes at most 2560 for 2 channels"),
+              std::string::npos)
+        << p.reason;
+    module_free(p.mod);
+}

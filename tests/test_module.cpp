@@ -125,9 +125,9 @@ TEST(Reader, KeepsHeaderBytesAsStored)
     module_free(r.mod);
 }
 
-// A tag announces the channels of every pattern; tags that announce nothing
-// are read as four channels, as they always were. Counts past 32, or none,
-// are refused, naming the count.
+// A tag announces the channels of every pattern. Counts past 32, or none,
+// are refused, naming the count; so is a file with no known tag, which the
+// player would read as a 15-sample module.
 TEST(Reader, FormatTagsGiveTheChannelCount)
 {
     struct Case {
@@ -136,7 +136,6 @@ TEST(Reader, FormatTagsGiveTheChannelCount)
     };
     const Case read_cases[] = {
         {"M.K.", 4}, {"M!K!", 4}, {"M&K!", 4}, {"FLT4", 4}, {"4CHN", 4}, {"TDZ4", 4}, {"N.T.", 4},
-        {"\0\0\0\0", 4}, {"ABCD", 4}, {"xCHN", 4}, {"1xCH", 4}, {"TDZx", 4}, {"FA0x", 4},
         {"1CHN", 1}, {"2CHN", 2}, {"6CHN", 6}, {"8CHN", 8}, {"9CHN", 9}, {"04CH", 4},
         {"10CH", 10}, {"16CN", 16}, {"32CN", 32}, {"32CH", 32}, {"TDZ1", 1}, {"TDZ3", 3},
         {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"CD81", 8}, {"CD61", 6},
@@ -162,6 +161,22 @@ TEST(Reader, FormatTagsGiveTheChannelCount)
         EXPECT_EQ(r.mod, nullptr);
         std::string expected = "fixture.mod has " + std::to_string(c.channels) +
                                " channels; a module of 1 to 32 channels can be shown";
+        EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
+        module_free(r.mod);
+    }
+    struct Unknown {
+        const char *tag, *shown;
+    };
+    const Unknown unknown_cases[] = {{"\0\0\0\0", "\\x00\\x00\\x00\\x00"}, {"ABCD", "ABCD"},
+                                     {"xCHN", "xCHN"}, {"1xCH", "1xCH"}, {"TDZx", "TDZx"}, {"FA0x", "FA0x"},
+                                     {"m.k.", "m.k."}, {"M.K\n", "M.K\\x0A"}};
+    for (const Unknown &c : unknown_cases) {
+        SCOPED_TRACE(c.shown);
+        MW_MODULE m = song({0}, 1);
+        m.tag = std::string(c.tag, 4);
+        READ_RESULT r = read_bytes(mw_build(m));
+        EXPECT_EQ(r.mod, nullptr);
+        std::string expected = "fixture.mod has no known format tag (\"" + std::string(c.shown) + "\" at offset 1080)";
         EXPECT_NE(r.error.find(expected), std::string::npos) << r.error;
         module_free(r.mod);
     }
@@ -269,7 +284,10 @@ TEST(PlayerImage, RewritesTagsThePlayerDoesNotPlace)
     };
     for (Case c : {Case{"M.K.", "M.K.", 4}, Case{"CD61", "6CHN", 6}, Case{"FA04", "M.K.", 4},
                    Case{"FA06", "6CHN", 6}, Case{"FA08", "8CHN", 8}, Case{"FLT8", "8CHN", 8},
-                   Case{"CD81", "CD81", 8}}) {
+                   Case{"CD81", "CD81", 8}, Case{"FA02", "2CHN", 2}, Case{"05CH", "5CHN", 5},
+                   Case{"12CN", "12CH", 12}, Case{"09CN", "9CHN", 9}, Case{"31CN", "31CH", 31},
+                   Case{"32CN", "32CN", 32}, Case{"20CH", "20CH", 20}, Case{"TDZ3", "TDZ3", 3},
+                   Case{"N.T.", "N.T.", 4}}) {
         SCOPED_TRACE(c.tag);
         MW_MODULE m = song({0, 2, 1}, 3);
         m.samples[0].data.assign(10, 7);  // sample data follows the patterns
@@ -423,6 +441,8 @@ TEST(Dump, CellsInEachTrackersNotation)
         {NOTATION_XM, {1, 9, 128, NO_VOLUME, 0, 0x37, 0}, "C#9 28 .. 037"},  // arpeggio 0xy
         {NOTATION_XM, {NOTE_OFF, 0, 0, NO_VOLUME, 0, 0, 0}, "=== .. .. ..."},
         {NOTATION_XM, {NO_NOTE, 0, 0, 0x10, 35, 0xFF, 0}, "--- .. 10 ZFF"},
+        {NOTATION_XM, {NO_NOTE, 0, 0, 0xFF, 0, 0, 0}, "--- .. FF ..."},  // tone portamento, speed F
+        {NOTATION_S3M, {NO_NOTE, 0, 0, 130, 0, 0, 0}, "--- .. p02 ..."},  // panning 2
         {NOTATION_S3M, {11, 0, 99, 64, 10, 0x37, 0}, "B-0 99 64 J37"},  // arpeggio Jxy
         {NOTATION_S3M, {NOTE_CUT, 0, 0, NO_VOLUME, 0, 0, 0}, "^^^ .. .. ..."},
         {NOTATION_S3M, {NO_NOTE, 0, 0, NO_VOLUME, 27, 0x01, 0}, "--- .. .. ?01"},

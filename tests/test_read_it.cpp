@@ -109,7 +109,7 @@ TEST(ReadIt, PackedCellsWithTheChannelsMemoryComeBackAsWritten)
                 c.instrument = next(2);
                 c.volume = next(2) ? 64 : -1;
                 c.effect = next(2) ? 19 : 0;
-                c.param = c.effect ? 0xB0 + next(2) : 0;
+                c.param = c.effect ? 0x80 + next(2) : 0;  // S8x, a panning: SBx loops here would nest for ever
             }
     std::string reason;
     MODULE *mod = read_bytes(itw_build(m), "memory.it", &reason);

@@ -61,6 +61,11 @@ TEST(ReadS3m, StoredCellsDecodeInTheTrackersNotation)
         {"lowest octave", s3w_cell("C-0", 1), "C-0 01 .. ..."},
         {"note-cut", {254, 0, -1, 0, 0}, "^^^ .. .. ..."},
         {"volume alone", {255, 0, 0, 0, 0}, "--- .. 00 ..."},
+        {"the loudest volume", {255, 0, 64, 0, 0}, "--- .. 64 ..."},
+        {"panning, far left (ModPlug's volume column panning)", {255, 0, 128, 0, 0}, "--- .. p00 ..."},
+        {"panning, centre", {255, 0, 160, 0, 0}, "--- .. p32 ..."},
+        {"panning, far right", {255, 0, 192, 0, 0}, "--- .. p64 ..."},
+        {"past the panning: its last two digits", {255, 0, 193, 0, 0}, "--- .. 93 ..."},
         {"effect alone (Jxy, an arpeggio)", {255, 0, -1, 10, 0x37}, "--- .. .. J37"},
         {"a note byte naming no note", {0x4C, 1, -1, 0, 0}, "--- 01 .. ..."},
         {"an effect past Z", {255, 0, -1, 27, 1}, "--- .. .. ?01"},
@@ -128,6 +133,12 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
         {"instrument outside the file",
          [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p] = 0xFF; (*b)[p + 1] = 0xFF; },
          "places instrument 1 at byte 1048560, past its end"},
+        {"a sample longer than the file (4 GiB, which the player would set aside)",
+         [](std::vector<unsigned char> *b, size_t p, size_t) {
+             size_t at = (size_t)((*b)[p] | (*b)[p + 1] << 8) * 16;
+             (*b)[at + 0x10] = (*b)[at + 0x11] = (*b)[at + 0x12] = (*b)[at + 0x13] = 0xFF;
+         },
+         "sample 1 is 4294967295 bytes long, more than the file's"},
         {"pattern outside the file",
          [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p + 4] = 0xFF; (*b)[p + 5] = 0x7F; },
          "places pattern 0 at byte 524272, past its end"},

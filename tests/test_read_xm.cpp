@@ -70,6 +70,7 @@ TEST(XmReader, DecodesPackedCells)
         {{26, 3, 0, 0, 0x37}, 1, 2, 3, NO_VOLUME, 0, 0x37},     // C#2 with an arpeggio
         {{0, 0, 0x10, 35, 0xFF}, NO_NOTE, 0, 0, 0x10, 35, 0xFF},  // volume 0, effect Z
         {{0, 0, 0xC8, 0, 0}, NO_NOTE, 0, 0, 0xC8, 0, 0},        // a panning command in the volume column
+        {{0, 0, 0xFF, 0, 0}, NO_NOTE, 0, 0, 0xFF, 0, 0},        // tone portamento at speed F: no empty column
         {{0, 0, 0, 0xF, 0}, NO_NOTE, 0, 0, NO_VOLUME, 0xF, 0},  // an effect with parameter 0
     };
     int n = (int)(sizeof cases / sizeof cases[0]);

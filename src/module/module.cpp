@@ -1,6 +1,7 @@
 // Opening a module file, recognising its format, and the record's accessors.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -105,6 +106,93 @@ static bool measure(MODULE_INPUT *in)
     return in->size >= 0 && fseek(in->file, 0, SEEK_SET) == 0;
 }
 
+// What a row does to the song's timing: its pattern loop commands (E6x in
+// MOD and XM, SBx in S3M and IT), the speed it sets (Fxx below 20 in MOD and
+// XM, Axx in S3M and IT; 0 for none), the rows of delay it adds (EEx, SEx)
+// and whether it leaves the pattern (Bxx, Dxx; Bxx, Cxx). Where a jump takes
+// the song is not followed: each position is counted once, in order.
+struct ROW_TIMING {
+    struct LOOP {
+        int channel, times;  // times 0 marks the loop's start
+    };
+    std::vector<LOOP> loops;
+    int speed = 0, delay = 0;
+    bool leaves = false;  // a position jump or a pattern break: the pattern ends after this row
+};
+
+static ROW_TIMING row_timing(const MODULE *mod, int number, int row)
+{
+    bool lettered = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
+    int extended = lettered ? 'S' - 'A' + 1 : 0xE, loop = lettered ? 0xB : 0x6, delay = 0xE;
+    ROW_TIMING timing;
+    for (int ch = 0; ch < mod->channels; ch++) {
+        const CELL *c = module_cell(mod, number, row, ch);
+        if (c->effect == extended && c->param >> 4 == loop)
+            timing.loops.push_back({ch, c->param & 0x0F});
+        if (c->effect == extended && c->param >> 4 == delay)
+            timing.delay = std::max(timing.delay, c->param & 0x0F);
+        if (lettered ? c->effect == 1 && c->param : c->effect == 0xF && c->param && c->param < 0x20)
+            timing.speed = c->param;
+        if (lettered ? c->effect == 'B' - 'A' + 1 || c->effect == 'C' - 'A' + 1 : c->effect == 0xB || c->effect == 0xD)
+            timing.leaves = true;
+    }
+    return timing;
+}
+
+// The ticks pattern `number` plays, added to `*played` (up to a little past
+// `cap`), its loops followed as the player follows them: each channel keeps
+// its own loop, so loops on several channels nest and multiply. `*speed` is
+// the speed in force, carried from pattern to pattern.
+static void count_ticks_played(const MODULE *mod, int number, long cap, long *played, int *speed)
+{
+    int rows = module_pattern_rows(mod, number);
+    std::vector<ROW_TIMING> timing((size_t)rows);  // found once: the loops may play a row many times
+    for (int row = 0; row < rows; row++)
+        timing[row] = row_timing(mod, number, row);
+    // Impulse Tracker, and the player for S3M and IT, start a channel's next
+    // loop after the row where its last one ended.
+    bool next_loop_after_end = mod->notation == NOTATION_S3M || mod->notation == NOTATION_IT;
+    std::vector<int> start((size_t)mod->channels, 0), left((size_t)mod->channels, 0);
+    for (int row = 0; row < rows && *played <= cap;) {
+        const ROW_TIMING &t = timing[row];
+        *speed = t.speed ? t.speed : *speed;
+        *played += (long)*speed * (1 + t.delay);
+        int jump = -1;
+        for (const ROW_TIMING::LOOP &loop : t.loops) {
+            int &count = left[loop.channel];
+            if (loop.times == 0)
+                start[loop.channel] = row;
+            else if (count == 0 ? (count = loop.times) : --count)
+                jump = start[loop.channel];
+            else if (next_loop_after_end)
+                start[loop.channel] = row + 1;
+        }
+        if (jump < 0 && t.leaves)
+            break;
+        row = jump >= 0 ? jump : row + 1;
+    }
+}
+
+// True when the song, once through its order list, ends within
+// MOST_TICKS_PLAYED ticks. Pattern loops on several channels nest, and a few
+// of them, with slow speeds and row delays, make a song that plays for
+// days: the player goes through the whole song at start-up to learn its
+// length, and would not get past it. Two million ticks are over 5 hours
+// at the fastest tempo; the player goes through them in a few seconds.
+static bool song_ends(MODULE_INPUT *in, const MODULE *mod)
+{
+    const long MOST_TICKS_PLAYED = 2000000;
+    long played = 0;
+    int speed = mod->speed;
+    for (int position = 0; position < mod->song_length && played <= MOST_TICKS_PLAYED; position++)
+        if (module_pattern_at(mod, position) >= 0)
+            count_ticks_played(mod, module_pattern_at(mod, position), MOST_TICKS_PLAYED, &played, &speed);
+    if (played <= MOST_TICKS_PLAYED)
+        return true;
+    return refuse(in, "Module file %s would play for more than 5 hours before its song ends (its pattern loops "
+                  "nest); it cannot be shown", in->name);
+}
+
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
 {
     MODULE_INPUT in = {f, name, 0, reason, size};
@@ -123,7 +211,7 @@ MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
     bool (*read)(MODULE_INPUT *, MODULE *) = reader_for(&in);
     bool ok = false;
     try {
-        ok = read(&in, mod);
+        ok = read(&in, mod) && song_ends(&in, mod);
     } catch (const std::bad_alloc &) {
         refuse(&in, "Not enough memory to read module file %s", name);
     }
@@ -176,6 +264,21 @@ void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes)
         mod_player_image(bytes);
     else if (mod->notation == NOTATION_XM)
         xm_player_image(bytes);
+    else if (mod->notation == NOTATION_S3M)
+        s3m_player_image(bytes);
+    else if (mod->notation == NOTATION_IT)
+        it_player_image(bytes);
+}
+
+MODULE_PLAYER_READER module_player_reader(const MODULE *mod)
+{
+    switch (mod->notation) {
+    case NOTATION_MOD: return PLAYER_READER_MOD;
+    case NOTATION_XM: return PLAYER_READER_XM;
+    case NOTATION_S3M: return PLAYER_READER_S3M;
+    case NOTATION_IT: return PLAYER_READER_IT;
+    }
+    return PLAYER_READER_MOD;
 }
 
 bool module_cell_is_arpeggio(const MODULE *mod, const CELL *c)

@@ -28,14 +28,16 @@ enum {
     NOTE_FADE
 };
 
-enum { NO_VOLUME = 255 };  // `volume` of a cell whose volume column is empty
+// `volume` of a cell whose volume column is empty: no byte value, since every
+// byte is a command in some format (XM's FF is a tone portamento).
+enum { NO_VOLUME = 0x100 };
 
 // One decoded pattern cell.
 struct CELL {
     unsigned char note;        // 0-11 (C..B), NO_NOTE, or NOTE_OFF / NOTE_CUT / NOTE_FADE
     unsigned char octave;      // 0-9 in the module's own numbering; 0 without a note
     unsigned char instrument;  // instrument (or sample) number as stored, 0 for none
-    unsigned char volume;      // the volume column as stored, NO_VOLUME when empty
+    unsigned short volume;     // the volume column's byte as stored, NO_VOLUME when empty
     unsigned char effect;      // the effect as the format numbers it
     unsigned char param;
     unsigned short length;     // rows to the channel's next note or note end; written by the analysis
@@ -95,6 +97,7 @@ struct MODULE {
     unsigned char order[MODULE_MOST_POSITIONS] = {};  // pattern number per position, as stored
     bool order_has_markers = false;  // 254 is skipped and 255 ends the song, as the player does
     int restart_position = 0;        // where play goes on after the last position, as stored
+    int speed = 6;                   // ticks a row at the start of the song (the header's, mended)
     std::string format_tag;          // the file's own tag ("M.K.", "8CHN", ...), or empty
     int instrument_slots = 0;        // the highest instrument number a cell can name
     int octaves_above_mod = 0;       // a cell's octave less this is the MOD octave of the same pitch
@@ -137,6 +140,11 @@ MODULE *module_read(const char *filename, char *reason, size_t size);
 
 // Same, from an open stream that can seek; `name` only appears in the reason.
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size);
+
+// Which of the player's readers is to read the module: the one for the
+// format the module reader recognised, and no other.
+enum MODULE_PLAYER_READER { PLAYER_READER_MOD, PLAYER_READER_XM, PLAYER_READER_S3M, PLAYER_READER_IT };
+MODULE_PLAYER_READER module_player_reader(const MODULE *mod);
 
 // The bytes of the module file `filename` (which `mod` was read from) as the
 // player is to read them: the file as it is, except for the MOD tags the

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+enum { S3M_PANNING_FIRST = 128 };  // an S3M volume byte 128 + p sets panning p (0-64)
+
 // Amiga periods at finetune 0, octave 0 to 4. Matched exactly by the reader, so
 // they are listed rather than computed (octaves 0 and 4 are not exact doublings).
 const int note_periods[MOD_NOTES] = {
@@ -59,10 +61,22 @@ static void format_effect(char out[4], MODULE_NOTATION notation, const CELL *c)
     snprintf(out, 4, "%c%02X", name, c->param);
 }
 
+// An S3M volume column: a volume 0-64, or 128-192 a panning 0-64, which
+// ModPlug Tracker and OpenMPT write there and show as "p" and the panning
+// ("p00" left, "p32" centre, "p64" right). Any other byte as its last two
+// digits.
+static void format_s3m_volume(char out[4], unsigned volume)
+{
+    if (volume >= S3M_PANNING_FIRST && volume <= S3M_PANNING_FIRST + 64)
+        snprintf(out, 4, "p%02u", volume - S3M_PANNING_FIRST);
+    else
+        snprintf(out, 4, "%02u", volume % 100u);
+}
+
 // An XM, S3M or IT cell: note, instrument, volume column, effect and
 // parameter, e.g. "C-4 01 40 A0F", "=== .. .. ...". The volume column is
 // hexadecimal in XM (its volume commands are its high digit) and decimal in
-// S3M (0-64) and IT (0-212, its commands are ranges).
+// S3M (0-64, a panning "p00"-"p64") and IT (0-212, its commands are ranges).
 static void format_tracker_cell(char out[CELL_TEXT_BYTES], MODULE_NOTATION notation, const CELL *c)
 {
     char note[4], effect[4], instrument[4] = "..", volume[4] = "..";
@@ -71,11 +85,11 @@ static void format_tracker_cell(char out[CELL_TEXT_BYTES], MODULE_NOTATION notat
     if (c->instrument)
         snprintf(instrument, sizeof instrument, "%02u", c->instrument % 100u);
     if (c->volume != NO_VOLUME && notation == NOTATION_XM)
-        snprintf(volume, sizeof volume, "%02X", c->volume);
+        snprintf(volume, sizeof volume, "%02X", c->volume & 0xFFu);
     else if (c->volume != NO_VOLUME && notation == NOTATION_S3M)
-        snprintf(volume, sizeof volume, "%02u", c->volume % 100u);
+        format_s3m_volume(volume, c->volume);
     else if (notation == NOTATION_IT)
-        snprintf(volume, sizeof volume, c->volume == NO_VOLUME ? "..." : "%03u", c->volume);
+        snprintf(volume, sizeof volume, c->volume == NO_VOLUME ? "..." : "%03u", c->volume & 0xFFu);
     snprintf(out, CELL_TEXT_BYTES, "%s %s %s %s", note, instrument, volume, effect);
 }
 

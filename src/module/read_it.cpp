@@ -105,13 +105,14 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, IT_COUNTS *n)
     mod->middle_c = IT_MIDDLE_C;
     mod->order_has_markers = true;
     mod->song_length = n->orders;
+    mod->speed = (int)speed_or_default(h[IT_SPEED_AT]);
     mod->header_lines = {header_line("Orders", n->orders),
                          header_line("Instruments", n->instruments),
                          header_line("Samples", n->samples),
                          header_line("Patterns", n->patterns),
                          std::string("Uses instruments: ") + (uses_instruments ? "yes" : "no"),
-                         header_line("Speed", h[IT_SPEED_AT]),
-                         header_line("Tempo", h[IT_TEMPO_AT]),
+                         header_line("Speed", speed_or_default(h[IT_SPEED_AT])),
+                         header_line("Tempo", tempo_or_default(h[IT_TEMPO_AT])),
                          header_line("Global volume", h[IT_GLOBAL_VOLUME_AT])};
     return true;
 }
@@ -364,4 +365,13 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
     for (int p = 0; p < n.patterns; p++)
         unpack_pattern(in, p, stored[(size_t)p], mod, &channels);
     return true;
+}
+
+void it_player_image(std::vector<unsigned char> *bytes)
+{
+    if (bytes->size() <= IT_TEMPO_AT)
+        return;
+    unsigned char *b = bytes->data();
+    b[IT_SPEED_AT] = (unsigned char)speed_or_default(b[IT_SPEED_AT]);
+    b[IT_TEMPO_AT] = (unsigned char)tempo_or_default(b[IT_TEMPO_AT]);
 }

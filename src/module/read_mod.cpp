@@ -4,6 +4,7 @@
 // the record is refused whole, while a sample the file does not hold is only
 // marked unreadable.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -46,12 +47,12 @@ struct FORMAT_TAG {
     PATTERN_LAYOUT layout;
 };
 static const FORMAT_TAG format_tags[] = {
-    {"#CHN", {0, false}},  // "6CHN", "8CHN"
-    {"##CH", {0, false}},  // "10CH", "16CH"
-    {"##CN", {0, false}},  // "16CN"
-    {"TDZ#", {0, false}},
-    {"FA0#", {0, false}},  // "FA04", "FA06", "FA08"
-    {"FLT8", {8, true}},   {"OKTA", {8, false}}, {"OCTA", {8, false}}, {"CD81", {8, false}},
+    {"M.K.", {4, false}}, {"M!K!", {4, false}}, {"M&K!", {4, false}}, {"N.T.", {4, false}},
+    {"FLT4", {4, false}}, {"#CHN", {0, false}},  // "6CHN", "8CHN"
+    {"##CH", {0, false}},                         // "10CH", "16CH"
+    {"##CN", {0, false}},                         // "16CN"
+    {"TDZ#", {0, false}}, {"FA0#", {0, false}},  // "FA04", "FA06", "FA08"
+    {"FLT8", {8, true}},  {"OKTA", {8, false}}, {"OCTA", {8, false}}, {"CD81", {8, false}},
     {"CD61", {6, false}},
 };
 
@@ -73,8 +74,9 @@ static PATTERN_LAYOUT layout_by_rule(const FORMAT_TAG &rule, const unsigned char
     return rule.layout.channels ? rule.layout : PATTERN_LAYOUT{digits, false};
 }
 
-// The layout a format tag announces; four channels for the four-channel tags
-// and for every tag that announces nothing (old modules carry random bytes there).
+// The layout a format tag announces; channels -1 for a tag that announces
+// nothing. The player reads a file without a known tag as a 15-sample
+// module, which this reader does not read.
 static PATTERN_LAYOUT layout_announced(const unsigned char tag[4])
 {
     for (const FORMAT_TAG &rule : format_tags) {
@@ -82,7 +84,19 @@ static PATTERN_LAYOUT layout_announced(const unsigned char tag[4])
         if (layout.channels >= 0)
             return layout;
     }
-    return {4, false};
+    return {-1, false};
+}
+
+// The tag as text for a reason: printable bytes as they are, others as \xNN.
+static std::string tag_text(const unsigned char tag[4])
+{
+    std::string text;
+    for (int i = 0; i < 4; i++) {
+        char byte[5];
+        snprintf(byte, sizeof byte, tag[i] >= 0x20 && tag[i] < 0x7F && tag[i] != '\\' ? "%c" : "\\x%02X", tag[i]);
+        text += byte;
+    }
+    return text;
 }
 
 // The header's fields into `mod`; `layout` from its tag.
@@ -106,6 +120,10 @@ static bool read_header(MODULE_INPUT *in, MODULE *mod, PATTERN_LAYOUT *layout)
     memcpy(mod->order, header + MOD_ORDER_AT, MOD_POSITIONS);
     mod->format_tag.assign((const char *)header + MOD_TAG_AT, 4);
     *layout = layout_announced(header + MOD_TAG_AT);
+    if (layout->channels < 0)
+        return refuse(in, "Module file %s has no known format tag (\"%s\" at offset %u): "
+                      "a 15-sample module, or no module at all, cannot be shown",
+                      in->name, tag_text(header + MOD_TAG_AT).c_str(), (unsigned)MOD_TAG_AT);
     return true;
 }
 
@@ -237,13 +255,36 @@ bool read_mod(MODULE_INPUT *in, MODULE *mod)
     return true;
 }
 
-// The tags the player does not place, and the equal tags it does.
-struct PLAYER_TAG {
-    char tag[5], placed[5];
-};
-static const PLAYER_TAG player_tags[] = {
-    {"CD61", "6CHN"}, {"FA04", "M.K."}, {"FA06", "6CHN"}, {"FA08", "8CHN"}, {"FLT8", "8CHN"},
-};
+// Whether the player places `tag` itself, with the channels this reader
+// gives it: the four-channel tags, "FLT8" (which it lays out wrongly, see
+// join_halves), "CD81", "OCTA", "OKTA", "16CN", "32CN", "1CHN" to "9CHN",
+// "10CH" to "39CH" and "TDZ1" to "TDZ9". Any other tag it reads as a
+// 15-sample module.
+static bool player_places(const unsigned char tag[4])
+{
+    static const char *const as_they_are[] = {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "CD81", "OCTA", "OKTA",
+                                              "16CN", "32CN"};
+    for (const char *t : as_they_are)
+        if (memcmp(tag, t, 4) == 0)
+            return true;
+    bool nonzero_digit_then_chn = tag[0] >= '1' && tag[0] <= '9' && memcmp(tag + 1, "CHN", 3) == 0;
+    bool tdz_nonzero_digit = memcmp(tag, "TDZ", 3) == 0 && tag[3] >= '1' && tag[3] <= '9';
+    bool ten_to_39_ch = tag[0] >= '1' && tag[0] <= '3' && is_digit(tag[1]) && memcmp(tag + 2, "CH", 2) == 0;
+    return nonzero_digit_then_chn || tdz_nonzero_digit || ten_to_39_ch;
+}
+
+// The tag the player places for `channels` (1-32) channels a row.
+static void placed_tag(int channels, unsigned char tag[4])
+{
+    char text[5];
+    if (channels == 4)
+        memcpy(text, "M.K.", 5);
+    else if (channels < 10)
+        snprintf(text, sizeof text, "%dCHN", channels);
+    else
+        snprintf(text, sizeof text, "%dCH", channels);
+    memcpy(tag, text, 4);
+}
 
 // An FLT8 file laid out as an eight-channel one: the order list halved, as
 // the player reads it, and each pattern's two four-channel halves side by
@@ -291,12 +332,12 @@ void mod_player_image(std::vector<unsigned char> *bytes)
         return;
     clear_entries_after_the_song(bytes);
     unsigned char *tag = bytes->data() + MOD_TAG_AT;
-    for (const PLAYER_TAG &t : player_tags) {
-        if (memcmp(tag, t.tag, 4) != 0)
-            continue;
-        if (memcmp(t.tag, "FLT8", 4) == 0)
-            join_halves(bytes);
-        memcpy(bytes->data() + MOD_TAG_AT, t.placed, 4);
-        return;
-    }
+    PATTERN_LAYOUT layout = layout_announced(tag);
+    if (layout.channels < 1 || layout.channels > MOD_MOST_CHANNELS)
+        return;  // a file the reader refuses
+    if (layout.in_halves)
+        join_halves(bytes);
+    tag = bytes->data() + MOD_TAG_AT;
+    if (layout.in_halves || !player_places(tag))
+        placed_tag(layout.channels, tag);
 }

@@ -22,6 +22,8 @@ enum {
     S3M_CHANNEL_SETTINGS_AT = 64,
     S3M_CHANNEL_SLOTS = 32,
     S3M_INSTRUMENT_BYTES = 80,
+    S3M_PCM_SAMPLE = 1,  // an instrument's first byte: a sample (not an AdLib instrument)
+    S3M_SAMPLE_LENGTH_AT = 0x10,
     S3M_SAMPLE_NAME_AT = 48,
     S3M_SAMPLE_NAME_BYTES = 28,
     S3M_ROWS = 64,
@@ -89,12 +91,13 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, S3M_LAYOUT *layout)
     mod->middle_c = S3M_MIDDLE_C;
     mod->order_has_markers = true;
     mod->song_length = layout->orders;
+    mod->speed = (int)speed_or_default(h[S3M_SPEED_AT]);
     mod->header_lines = {header_line("Channels", enabled),
                          header_line("Orders", layout->orders),
                          header_line("Instruments", layout->instruments),
                          header_line("Patterns", layout->patterns),
-                         header_line("Speed", h[S3M_SPEED_AT]),
-                         header_line("Tempo", h[S3M_TEMPO_AT]),
+                         header_line("Speed", speed_or_default(h[S3M_SPEED_AT])),
+                         header_line("Tempo", tempo_or_default(h[S3M_TEMPO_AT])),
                          header_line("Global volume", h[S3M_GLOBAL_VOLUME_AT])};
     return true;
 }
@@ -149,6 +152,13 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bo
         }
         if (!read_at(in, at[i], header, sizeof header, what.c_str()))
             return false;
+        // The player sets aside a sample's whole length before it reads the
+        // data, and refuses the file when the data falls short: a length
+        // past the file's end (up to 4 GiB) is refused here, before that.
+        uint32_t length = le32(header + S3M_SAMPLE_LENGTH_AT);
+        if (header[0] == S3M_PCM_SAMPLE && length > (uint32_t)in->size)
+            return refuse(in, "Module file %s: sample %zu is %u bytes long, more than the file's %ld", in->name,
+                          i + 1, (unsigned)length, in->size);
         mod->sample_names.push_back(field_text(header + S3M_SAMPLE_NAME_AT, S3M_SAMPLE_NAME_BYTES));
         read_sample(in, header, signed_samples, &mod->samples[i]);
     }
@@ -251,4 +261,13 @@ bool read_s3m(MODULE_INPUT *in, MODULE *mod)
         if (!read_pattern(in, mod, layout, p, patterns[(size_t)p]))
             return false;
     return true;
+}
+
+void s3m_player_image(std::vector<unsigned char> *bytes)
+{
+    if (bytes->size() <= S3M_TEMPO_AT)
+        return;
+    unsigned char *b = bytes->data();
+    b[S3M_SPEED_AT] = (unsigned char)speed_or_default(b[S3M_SPEED_AT]);
+    b[S3M_TEMPO_AT] = (unsigned char)tempo_or_default(b[S3M_TEMPO_AT]);
 }

@@ -17,6 +17,8 @@
 
 namespace {
 
+const unsigned XM_MOST_TEMPO = 255;
+
 // The header's facts that only the dump shows.
 struct XM_FACTS {
     int patterns, instruments;
@@ -55,6 +57,11 @@ bool read_counts(MODULE_INPUT *in, const unsigned char *h, MODULE *mod, XM_FACTS
     return true;
 }
 
+// The header's tempo as the song plays: 0 as 125 (see tempo_or_default) and
+// past 255 as 255, the highest FastTracker 2 sets. The player keeps the tempo
+// in a byte: 300 would play as 44, and 256 as 0, which it divides by.
+unsigned xm_tempo(unsigned stored) { return std::min(tempo_or_default(stored), XM_MOST_TEMPO); }
+
 // The header's fields and the order list; `patterns_at` is where the first
 // pattern starts.
 bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_at)
@@ -86,8 +93,9 @@ bool read_header(MODULE_INPUT *in, MODULE *mod, XM_FACTS *facts, long *patterns_
     mod->middle_c = XM_MIDDLE_C;
     facts->tracker = field_text(h + XM_TRACKER_AT, XM_TRACKER_BYTES);
     facts->linear = le16(h + XM_FLAGS_AT) & 1;
-    facts->speed = le16(h + XM_SPEED_AT);
-    facts->tempo = le16(h + XM_TEMPO_AT);
+    facts->speed = speed_or_default(le16(h + XM_SPEED_AT));
+    mod->speed = (int)facts->speed;
+    facts->tempo = xm_tempo(le16(h + XM_TEMPO_AT));
     return true;
 }
 
@@ -158,14 +166,20 @@ bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell
         cell->note = NOTE_OFF;
     }
     cell->instrument = field[1];
-    cell->volume = field[2] ? field[2] : (unsigned char)NO_VOLUME;
+    cell->volume = field[2] ? field[2] : (unsigned short)NO_VOLUME;  // 0 is no command
     cell->effect = field[3];
     cell->param = field[4];
     return true;
 }
 
+// The most packed bytes of one pattern the player takes: five bytes a cell
+// for 256 rows, and what the pattern header's size field holds.
+int most_packed_bytes(int channels) { return std::min(XM_MOST_ROWS * XM_CELL_FIELDS * channels, 0xFFFF); }
+
 // Pattern `p`'s packed cells, row by row and channel by channel, into the
-// record. Packed data that ends before the last row leaves the rest empty.
+// record. Packed data that ends before the last row leaves the rest empty,
+// and the player is handed those rows as empty cells (see xm_player_image),
+// so the pattern must still fit what the player takes once they are added.
 bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &packed,
                     std::vector<unsigned char> *data)
 {
@@ -173,14 +187,18 @@ bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &
     std::string what = "pattern " + std::to_string(p);
     if (packed.data_bytes && !read_at(in, packed.data_at, data->data(), data->size(), what.c_str()))
         return false;
-    size_t pos = 0;
+    size_t pos = 0, cells = 0;
     for (int r = 0; r < packed.rows && pos < data->size(); r++) {
         CELL *row = row_to_fill(mod, p, r);
-        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++)
+        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++, cells++)
             if (!unpack_cell(data->data(), data->size(), &pos, &row[ch]))
                 return refuse(in, "Module file %s packs row %i of pattern %i past the pattern's %u bytes", in->name,
                               r, p, packed.data_bytes);
     }
+    size_t handed = pos + ((size_t)packed.rows * mod->channels - cells);
+    if (handed > (size_t)most_packed_bytes(mod->channels))
+        return refuse(in, "Module file %s packs pattern %i in %zu bytes; the player takes at most %i for %i channels",
+                      in->name, p, handed, most_packed_bytes(mod->channels), mod->channels);
     return true;
 }
 
@@ -340,47 +358,115 @@ bool read_xm(MODULE_INPUT *in, MODULE *mod)
 
 namespace {
 
-// An empty pattern as the player is to read it: `rows` rows of `channels`
-// bare mask bytes, after a pattern header of `header_length` bytes.
-void put_empty_pattern(std::vector<unsigned char> *out, const unsigned char *header, uint32_t header_length, int rows,
-                       int channels)
+void put_le16(unsigned char *at, unsigned value)
 {
-    size_t at = out->size();
-    out->insert(out->end(), header, header + header_length);
-    unsigned size = (unsigned)(rows * channels);
-    (*out)[at + XM_PATTERN_ROWS_AT] = (unsigned char)(rows & 0xFF);
-    (*out)[at + XM_PATTERN_ROWS_AT + 1] = (unsigned char)(rows >> 8);
-    (*out)[at + XM_PATTERN_SIZE_AT] = (unsigned char)(size & 0xFF);
-    (*out)[at + XM_PATTERN_SIZE_AT + 1] = (unsigned char)(size >> 8);
-    out->insert(out->end(), size, XM_CELL_PACKED);
+    at[0] = (unsigned char)(value & 0xFF);
+    at[1] = (unsigned char)(value >> 8);
 }
 
-int highest_pattern_named(const unsigned char *b)
+// Bytes of the packed cell at data[pos]: a mask byte and the fields it
+// names, or a full cell.
+size_t packed_cell_bytes(const unsigned char *data, size_t pos)
+{
+    if (!(data[pos] & XM_CELL_PACKED))
+        return XM_CELL_FIELDS;
+    size_t bytes = 1;
+    for (int f = 0; f < XM_CELL_FIELDS; f++)
+        bytes += (data[pos] >> f) & 1;
+    return bytes;
+}
+
+// The complete cells `cells` (`size` bytes) onto `out`, as stored, except
+// that a note byte past the key off (98-255) is left out: the reader shows
+// no note there, and the player takes such a byte as a note past its
+// keyboard (with an instrument the song lacks, it then reads outside the
+// instrument's note map and crashes). A note byte of 0 would not do: the
+// player takes a stored 0 as a key off.
+void put_cells_without_bad_notes(std::vector<unsigned char> *out, const unsigned char *cells, size_t size)
+{
+    for (size_t pos = 0; pos < size; pos += packed_cell_bytes(cells, pos)) {
+        bool packed = cells[pos] & XM_CELL_PACKED;
+        unsigned mask = packed ? cells[pos] & 0x1F : 0x1F;
+        const unsigned char *field = cells + pos + (packed ? 1 : 0);
+        if (!(mask & 1) || field[0] <= XM_NOTE_OFF) {
+            out->insert(out->end(), cells + pos, cells + pos + packed_cell_bytes(cells, pos));
+            continue;
+        }
+        out->push_back((unsigned char)(XM_CELL_PACKED | (mask & ~1u)));
+        int present = 0;
+        for (int f = 0; f < XM_CELL_FIELDS; f++)
+            if (mask & 1u << f) {
+                if (f > 0)
+                    out->push_back(field[present]);
+                present++;
+            }
+    }
+}
+
+// One pattern as the player is to read it: the header it takes (nine bytes,
+// packing type 0) and exactly `rows` rows of cells: the stored cells of
+// those rows, as the reader reads them (no note past the key off), then a
+// bare mask byte (an empty
+// cell) for each cell the data lacks. The player refuses packed data that
+// ends before the last row, or runs past it, and plays a pattern without
+// cells as one whose rows it never reports.
+void put_pattern(std::vector<unsigned char> *out, int rows, int channels, const unsigned char *data, size_t size)
+{
+    size_t at = out->size();
+    out->resize(at + XM_PATTERN_HEADER, 0);
+    (*out)[at] = XM_PATTERN_HEADER;
+    put_le16(out->data() + at + XM_PATTERN_ROWS_AT, (unsigned)rows);
+    size_t pos = 0, cells = (size_t)rows * channels, stored = 0;
+    while (stored < cells && pos < size && pos + packed_cell_bytes(data, pos) <= size) {
+        pos += packed_cell_bytes(data, pos);
+        stored++;
+    }
+    put_cells_without_bad_notes(out, data, pos);
+    out->insert(out->end(), cells - stored, XM_CELL_PACKED);
+    put_le16(out->data() + at + XM_PATTERN_SIZE_AT, (unsigned)(out->size() - at - XM_PATTERN_HEADER));
+}
+
+int highest_pattern_named(const unsigned char *b, size_t size)
 {
     int highest = -1, length = (int)le16(b + XM_SONG_LENGTH_AT);
-    for (int c = 0; c < length && c < XM_POSITIONS; c++)
+    for (int c = 0; c < length && c < XM_POSITIONS && XM_ORDER_AT + (size_t)c < size; c++)
         highest = b[XM_ORDER_AT + c] > highest ? b[XM_ORDER_AT + c] : highest;
     return highest;
 }
 
+// The header as the player takes it: the size field 276 (the player refuses
+// any other) and a 256-entry order list holding the positions the reader
+// reads, whatever header size the file declares; speed and tempo mended.
+std::vector<unsigned char> player_header(const std::vector<unsigned char> &b)
+{
+    std::vector<unsigned char> out(b.begin(), b.begin() + XM_ORDER_AT);
+    out.resize(XM_ORDER_AT + XM_POSITIONS, 0);
+    size_t length = std::min<size_t>(le16(b.data() + XM_SONG_LENGTH_AT), XM_POSITIONS);
+    for (size_t c = 0; c < length && XM_ORDER_AT + c < b.size(); c++)
+        out[XM_ORDER_AT + c] = b[XM_ORDER_AT + c];
+    put_le16(out.data() + XM_HEADER_SIZE_AT, XM_HEADER_SIZE);
+    put_le16(out.data() + XM_HEADER_SIZE_AT + 2, 0);
+    put_le16(out.data() + XM_SPEED_AT, speed_or_default(le16(b.data() + XM_SPEED_AT)));
+    put_le16(out.data() + XM_TEMPO_AT, xm_tempo(le16(b.data() + XM_TEMPO_AT)));
+    return out;
+}
+
 }  // namespace
 
-// The player counts no rows in a pattern that holds no cells: it plays such
-// a pattern for its length but reports row 0 throughout. Trackers store an
-// empty pattern with no packed data, and a position may name a pattern the
-// file lacks (played as 64 empty rows). Both are handed over as patterns of
-// empty rows, which sound the same and report every row.
+// Every pattern is handed over in the one form the player reads the same
+// way as the reader (see put_pattern), and so is the header. A position may
+// name a pattern the file lacks: it is handed over as 64 empty rows, which
+// the player would play without reporting them.
 void xm_player_image(std::vector<unsigned char> *bytes)
 {
     const std::vector<unsigned char> &b = *bytes;
-    if (b.size() < XM_ORDER_AT + XM_POSITIONS)
+    if (b.size() < XM_FIXED_BYTES)
         return;
     size_t at = XM_HEADER_SIZE_AT + (size_t)le32(b.data() + XM_HEADER_SIZE_AT);
     int channels = (int)le16(b.data() + XM_CHANNELS_AT), patterns = (int)le16(b.data() + XM_PATTERNS_AT);
     if (at > b.size() || channels < 1 || channels > XM_MOST_CHANNELS || patterns > XM_MOST_PATTERNS)
         return;
-    std::vector<unsigned char> out(b.begin(), b.begin() + (long)at);
-    static const unsigned char plain_header[XM_PATTERN_HEADER] = {XM_PATTERN_HEADER};
+    std::vector<unsigned char> out = player_header(b);
     for (int p = 0; p < patterns; p++) {
         if (b.size() - at < XM_PATTERN_HEADER)
             return;
@@ -390,17 +476,13 @@ void xm_player_image(std::vector<unsigned char> *bytes)
         if (header_length < XM_PATTERN_HEADER || header_length > b.size() - at ||
             size > b.size() - at - header_length)
             return;
-        if (size == 0)
-            put_empty_pattern(&out, b.data() + at, header_length, rows, channels);
-        else
-            out.insert(out.end(), b.begin() + (long)at, b.begin() + (long)(at + header_length + size));
+        put_pattern(&out, rows, channels, b.data() + at + header_length, size);
         at += header_length + size;
     }
-    for (int p = patterns; p <= highest_pattern_named(b.data()); p++)
-        put_empty_pattern(&out, plain_header, XM_PATTERN_HEADER, MODULE_DEFAULT_ROWS, channels);
-    int held = std::max(patterns, highest_pattern_named(b.data()) + 1);
-    out[XM_PATTERNS_AT] = (unsigned char)(held & 0xFF);
-    out[XM_PATTERNS_AT + 1] = (unsigned char)(held >> 8);
+    int named = highest_pattern_named(b.data(), b.size());
+    for (int p = patterns; p <= named; p++)
+        put_pattern(&out, MODULE_DEFAULT_ROWS, channels, nullptr, 0);
+    put_le16(out.data() + XM_PATTERNS_AT, (unsigned)std::max(patterns, named + 1));
     out.insert(out.end(), b.begin() + (long)at, b.end());
     bytes->swap(out);
 }

@@ -54,6 +54,16 @@ bool read_xm(MODULE_INPUT *in, MODULE *mod);
 bool read_s3m(MODULE_INPUT *in, MODULE *mod);
 bool read_it(MODULE_INPUT *in, MODULE *mod);
 
+// A header's speed and tempo as the player is to start the song. DUMB puts
+// speed 6 in place of a speed 0, and divides by a tempo 0 (SIGFPE in its
+// run-through). Neither is a value the trackers can set; speed 6 and tempo
+// 125 are what FastTracker 2, Scream Tracker 3 and Impulse Tracker start a
+// new song at, and what the record and the bytes handed to the player both
+// carry in place of a 0.
+const unsigned DEFAULT_SPEED = 6, DEFAULT_TEMPO = 125;
+inline unsigned speed_or_default(unsigned speed) { return speed ? speed : DEFAULT_SPEED; }
+inline unsigned tempo_or_default(unsigned tempo) { return tempo ? tempo : DEFAULT_TEMPO; }
+
 // Rewrites a MOD file's bytes into a form the player places (see
 // module_player_image); leaves any other file as it is.
 void mod_player_image(std::vector<unsigned char> *bytes);
@@ -99,3 +109,8 @@ void mark_unreadable(SAMPLE_SOUND *s);
 // `offset`, walking their byte counts; false when a block's count or bytes
 // lie outside the file.
 bool it_compressed_span(MODULE_INPUT *in, long offset, uint64_t frames, bool sixteen_bit, uint64_t *bytes);
+
+// An S3M's or IT's bytes with a header speed or tempo of 0 mended (see
+// speed_or_default); any other file as it is.
+void s3m_player_image(std::vector<unsigned char> *bytes);
+void it_player_image(std::vector<unsigned char> *bytes);

@@ -4,15 +4,20 @@
 
 #include <vector>
 
-// DUMB's readers, the ones that check a signature first: each refuses a file
-// of another kind, so trying them in turn lets the file's content choose, as
-// the module reader's does. The MOD reader, which takes almost anything, last.
-static DUH *(*const dumb_readers[])(DUMBFILE *) = {
-    dumb_read_xm_quick,
-    dumb_read_it_quick,
-    dumb_read_s3m_quick,
-    dumb_read_mod_quick,
-};
+// DUMB's reader for the format the module reader recognised. Only that one:
+// another reader taking bytes the right one refuses (DUMB's MOD reader takes
+// almost anything, as a 15-sample module) would play a song that is not the
+// one shown.
+static DUH *(*reader_for(const MODULE *mod))(DUMBFILE *)
+{
+    switch (module_player_reader(mod)) {
+    case PLAYER_READER_XM: return dumb_read_xm_quick;
+    case PLAYER_READER_S3M: return dumb_read_s3m_quick;
+    case PLAYER_READER_IT: return dumb_read_it_quick;
+    case PLAYER_READER_MOD: return dumb_read_mod_quick;
+    }
+    return NULL;
+}
 
 DUH *load_duh(const MODULE *mod, const char *filename)
 {
@@ -22,14 +27,18 @@ DUH *load_duh(const MODULE *mod, const char *filename)
     char reason[512];
     if (!module_player_image(mod, filename, &bytes, reason, sizeof reason) || bytes.empty())
         return NULL;
-    for (DUH *(*read)(DUMBFILE *) : dumb_readers) {
-        DUMBFILE *f = dumbfile_open_memory((const char *)bytes.data(), (long)bytes.size());
-        if (!f)
-            return NULL;
-        DUH *duh = read(f);
-        dumbfile_close(f);
-        if (duh)
-            return duh;
-    }
-    return NULL;
+    return load_duh_from_bytes(mod, bytes);
+}
+
+DUH *load_duh_from_bytes(const MODULE *mod, const std::vector<unsigned char> &bytes)
+{
+    DUH *(*read)(DUMBFILE *) = mod ? reader_for(mod) : NULL;
+    if (!read || bytes.empty())
+        return NULL;
+    DUMBFILE *f = dumbfile_open_memory((const char *)bytes.data(), (long)bytes.size());
+    if (!f)
+        return NULL;
+    DUH *duh = read(f);
+    dumbfile_close(f);
+    return duh;
 }

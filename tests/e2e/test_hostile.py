@@ -17,6 +17,7 @@ import colours
 import harness
 import modbytes
 import modformat
+from helpers import helper
 from test_foundation import SharedDisplayTestCase, side_by_side
 
 REFUSED = "refused"
@@ -68,7 +69,7 @@ def one_row_effects(*effects, order=(0,), patterns=1):
 
 def soundtracker_module(patterns=1):
     """An old 15-sample module: 600-byte header, no format tag, then patterns
-    and sample data. The program reads every file as the 31-sample layout."""
+    and sample data. The reader reads only tagged modules, so it refuses it."""
     out = bytearray(modbytes.title_field(b"soundtracker"))
     for i in range(modformat.OLD_SAMPLES):
         out += modbytes.sample_header(length_words=modbytes.SAMPLE_WORDS if i == 0 else 0)
@@ -107,6 +108,9 @@ def _unreadable_module(workdir):
     os.chmod(path, 0)
 
 
+TEXT_FILE = b"".join(b"Line %d of a text file: no module at all.\n" % n for n in range(2000))
+
+
 def hostile_modules():
     """(what, module bytes, workdir set-up, expected outcome)."""
     two_patterns = modbytes.module(order=(0, 1))
@@ -114,16 +118,20 @@ def hostile_modules():
     # 1 and 4095 are the ends of the 12-bit field; 56 lies just below the table.
     odd_periods = _cells_pattern(lambda r, ch: _note(0, 0, period=(1, 56, 850, 4095 - 64)[ch] + r))
     cases = [
-        # Read as the 31-sample layout: the order list lands in pattern data.
-        ("15-sample module, one pattern", soundtracker_module(1), None, EITHER),
-        ("15-sample module, six patterns", soundtracker_module(6), None, EITHER),
+        # No known tag: DUMB would play it as a 15-sample module, whatever it is.
+        ("15-sample module, one pattern", soundtracker_module(1), None, REFUSED),
+        ("15-sample module, six patterns", soundtracker_module(6), None, REFUSED),
+        ("a text file", TEXT_FILE, None, REFUSED),
         # Six and eight channels, FLT8's as pairs of four-channel halves.
         ("tag 6CHN", tagged_module(b"6CHN"), None, PLAYS),
         ("tag 8CHN", tagged_module(b"8CHN"), None, PLAYS),
         ("tag FLT8", tagged_module(b"FLT8"), None, PLAYS),
         ("tag 33CH", tagged_module(b"33CH"), None, REFUSED),
         ("tag FLT4", tagged_module(b"FLT4"), None, EITHER),
-        ("tag of random bytes", tagged_module(bytes([0x00, 0xFF, 0x13, 0x80])), None, EITHER),
+        ("tag of random bytes", tagged_module(bytes([0x00, 0xFF, 0x13, 0x80])), None, REFUSED),
+        # Tags DUMB does not place, handed to it as equal ones it does.
+        ("tag 05CH", tagged_module(b"05CH"), None, PLAYS),
+        ("tag 12CN", tagged_module(b"12CN"), None, PLAYS),
         ("sample numbers 31 to 255", modbytes.module(patterns=[high_samples]), None, PLAYS),
         ("periods not in the table", modbytes.module(patterns=[odd_periods]), None, PLAYS),
         ("F00 speed 0 on the first row",
@@ -221,6 +229,62 @@ class MoreChannelsTest(HostileTestCase):
         self.assertEqual(len(first_row), 8, first_row)
         self.assertEqual([ch for ch, cell in enumerate(first_row) if "C-2" in cell], [0, 7], first_row)
         self.assertIn("Channel notes:\t0:1\t1:0\t2:0\t3:0\t4:0\t5:0\t6:0\t7:1\n", result.stdout)
+
+
+class ZeroTempoTest(HostileTestCase):
+    """A header tempo of 0 in each tracker format, which DUMB divides by in its
+    run-through (SIGFPE), and a text file: the live program and sivrel-render
+    play the songs at tempo 125 and refuse the text file with a message, and
+    neither dies of a signal."""
+
+    # Song, offset of the tempo field and its width in bytes.
+    SONGS = (("tempo_125_speed_9.xm", 78, 2), ("s3m_markers.s3m", 50, 1), ("it_loops.it", 51, 1))
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = tempfile.mkdtemp(prefix="sivrel-tempo0-")
+        subprocess.run([helper("write_sync_songs"), cls.folder], check=True, stdout=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+        super().tearDownClass()
+
+    def zero_tempo(self, name, offset, width):
+        with open(os.path.join(self.folder, name), "rb") as f:
+            data = bytearray(f.read())
+        data[offset:offset + width] = bytes(width)
+        return bytes(data)
+
+    def render(self, data, name):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        video = os.path.join(self.folder, name + ".mp4")
+        done = subprocess.run([os.path.join(harness.build_dir(), "sivrel-render"), "--seconds", "1", "--scale", "1",
+                               path, video], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              errors="replace", timeout=120)
+        return done, video
+
+    def test_the_live_program_plays_a_zero_tempo_at_125(self):
+        for name, offset, width in self.SONGS:
+            with self.subTest(name):
+                result = self.run_sivrel(module=self.zero_tempo(name, offset, width), seconds=PLAY_SECONDS,
+                                         timeout=30, xserver=self.xserver)
+                self.assert_ends_cleanly(result, PLAYS, harness.MODULE_NAME)
+                self.assertIn("Tempo: 125\n", result.stdout)
+
+    def test_the_renderer_renders_a_zero_tempo_and_refuses_a_text_file(self):
+        for name, offset, width in self.SONGS:
+            with self.subTest(name):
+                done, video = self.render(self.zero_tempo(name, offset, width), "zero-" + name)
+                self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+                self.assertGreater(os.path.getsize(video), 0)
+        done, video = self.render(TEXT_FILE, "notes.txt")
+        self.assertEqual(done.returncode, 1, done.stderr[-2000:])
+        self.assertIn("notes.txt has no known format tag", done.stderr)
+        self.assertFalse(os.path.exists(video))
 
 
 def _have_tools():

@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed corpus: a few small modules that reach every branch
-// of the reader and the analysis (no note, arpeggios, several patterns, odd tags).
+// of the reader, the analysis and the player (no note, arpeggios, several
+// patterns, odd tags, a file without a tag).
 #include <cstdio>
 #include <string>
 
@@ -44,8 +45,16 @@ int main(int argc, char **argv)
         const char *tag;
         int channels;
     } tags[] = {{"6CHN", 6}, {"FLT8", 8}, {"OKTA", 8}, {"CD61", 6}, {"FA08", 8}, {"12CH", 12}, {"32CN", 32},
-                {"TDZ2", 2}, {"1CHN", 1}};
+                {"TDZ2", 2}, {"1CHN", 1}, {"05CH", 5}, {"17CN", 17}, {"FA03", 3}, {"N.T.", 4}};
     for (const auto &t : tags)
         ok = ok && mw_write((dir + "/" + t.tag + ".mod").c_str(), seed_song(3, true, t.tag, t.channels));
+    // With samples, so that the player has something to play; and a file
+    // without a known tag, which the reader refuses.
+    MW_MODULE sounding = seed_song(2, true, "M.K.");
+    sounding.write_samples = true;
+    sounding.samples[0].data.assign(64, 40);
+    sounding.samples[0].loop_length = 64;
+    MW_MODULE untagged = seed_song(1, false, "ABCD");
+    ok = ok && mw_write((dir + "/sounding.mod").c_str(), sounding) && mw_write((dir + "/untagged.mod").c_str(), untagged);
     return ok ? 0 : 1;
 }

@@ -69,5 +69,12 @@ int main(int argc, char **argv)
               mw_write_bytes((it + "/samples.it").c_str(), itw_build(it_seed(2, 4, false))) &&
               mw_write_bytes((it + "/instruments.it").c_str(), itw_build(it_seed(3, 12, true))) &&
               mw_write_bytes((it + "/empty.it").c_str(), itw_build(ITW_MODULE()));
+    // A header speed and tempo of 0, which the player divides by unless mended.
+    S3W_MODULE s3m_still = s3m_seed(2, 4);
+    s3m_still.speed = s3m_still.tempo = 0;
+    ITW_MODULE it_still = it_seed(2, 4, true);
+    it_still.speed = it_still.tempo = 0;
+    ok = ok && mw_write_bytes((s3m + "/tempo0.s3m").c_str(), s3w_build(s3m_still)) &&
+         mw_write_bytes((it + "/tempo0.it").c_str(), itw_build(it_still));
     return ok ? 0 : 1;
 }

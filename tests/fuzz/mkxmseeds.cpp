@@ -45,5 +45,14 @@ int main(int argc, char **argv)
               xw_write((dir + "/gaps.xm").c_str(), gaps) &&
               xw_write((dir + "/wide.xm").c_str(), seed_song(2, 64, 256)) &&
               xw_write((dir + "/mono.xm").c_str(), seed_song(4, 1, 1));
+    // What the player takes otherwise than the reader, handed over mended: a
+    // header speed and tempo of 0, packed data a row short, a 10-byte pattern
+    // header, a header that is not 276 bytes.
+    XW_MODULE odd = seed_song(2, 4, 16);
+    odd.speed = odd.tempo = 0;
+    odd.patterns[0].packed.assign(4 * 15, 0x80);
+    odd.patterns[1].header_length = 10;
+    odd.header_size = 20 + 2;
+    ok = ok && xw_write((dir + "/odd.xm").c_str(), odd);
     return ok ? 0 : 1;
 }
