@@ -441,8 +441,10 @@ TEST(Samples, BrokenSampleDataMarksOnlyThatSample)
         {"s3m: data placed past the end", s3m_with([](std::vector<unsigned char> *b, size_t at) {
              (*b)[at + 13] = 0x7F;
          }), 0, 1},
-        {"s3m: longer than the file", s3m_with([](std::vector<unsigned char> *b, size_t at) {
-             set32(b, at + 16, 0x7FFFFFFF);
+        // Longer than what follows its data, not than the whole file: that
+        // the reader refuses, as the player would.
+        {"s3m: longer than the rest of the file", s3m_with([](std::vector<unsigned char> *b, size_t at) {
+             set32(b, at + 16, (uint32_t)b->size() - 1);
          }), 0, 1},
         {"it: data placed past the end", it(raw, [&](std::vector<unsigned char> *b) { set32(b, h + 0x48, 0xFFFFFF00); }),
          0, 1},

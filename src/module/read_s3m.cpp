@@ -22,8 +22,6 @@ enum {
     S3M_CHANNEL_SETTINGS_AT = 64,
     S3M_CHANNEL_SLOTS = 32,
     S3M_INSTRUMENT_BYTES = 80,
-    S3M_PCM_SAMPLE = 1,  // an instrument's first byte: a sample (not an AdLib instrument)
-    S3M_SAMPLE_LENGTH_AT = 0x10,
     S3M_SAMPLE_NAME_AT = 48,
     S3M_SAMPLE_NAME_BYTES = 28,
     S3M_ROWS = 64,
@@ -155,7 +153,7 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bo
         // The player sets aside a sample's whole length before it reads the
         // data, and refuses the file when the data falls short: a length
         // past the file's end (up to 4 GiB) is refused here, before that.
-        uint32_t length = le32(header + S3M_SAMPLE_LENGTH_AT);
+        uint32_t length = le32(header + S3M_LENGTH_AT);
         if (header[0] == S3M_PCM_SAMPLE && length > (uint32_t)in->size)
             return refuse(in, "Module file %s: sample %zu is %u bytes long, more than the file's %ld", in->name,
                           i + 1, (unsigned)length, in->size);
