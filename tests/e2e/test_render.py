@@ -514,12 +514,14 @@ class FolderRenderTest(RenderTestCase):
         good = os.path.join(self.folder, "good")
         bad = os.path.join(self.folder, "bad")
         out_dir = os.path.join(self.folder, "videos")
-        for folder, name, data in ((good, "good.mod", tune()), (bad, "bad.mod", modbytes.too_many_channels_module())):
+        # The writing run renders long enough (seconds, even on an idle
+        # machine) for the other to start and refuse meanwhile, however busy.
+        for folder, name, data in ((good, "good.mod", tune(4)), (bad, "bad.mod", modbytes.too_many_channels_module())):
             os.makedirs(folder)
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
         os.mkdir(out_dir)
-        writer = subprocess.Popen(namespaced + ["--scale", "1", "--seconds", "6", good, out_dir],
+        writer = subprocess.Popen(namespaced + ["--scale", "1", "--seconds", "25", good, out_dir],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                   start_new_session=True)
         try:
