@@ -216,20 +216,23 @@ void BM_StartUpLargestXm(benchmark::State &state)
 }
 BENCHMARK(BM_StartUpLargestXm)->ArgName("channels")->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
-// The largest S3M the tests write: 128 patterns of 64 rows on all 32
-// channel slots, a note in every cell.
+// The largest S3M the tests write: 128 patterns of 64 rows, a note in every
+// cell, on as many channels as fit. An S3M places its patterns by 16-bit
+// paragraph numbers, so they must lie within its first MiB: 20 channels of
+// these cells do, 32 would not.
+enum { S3M_BENCH_CHANNELS = 20 };
 std::vector<unsigned char> full_s3m()
 {
     S3W_MODULE m;
     m.title = "benchmark";
-    m.enable_channels(S3W_SLOTS);
+    m.enable_channels(S3M_BENCH_CHANNELS);
     m.samples.resize(1);
     m.samples[0].data.assign(2000, 40);
     m.patterns.resize(128);
     for (int p = 0; p < 128; p++) {
         m.order.push_back((unsigned char)p);
         for (int r = 0; r < S3W_ROWS; r++)
-            for (int ch = 0; ch < S3W_SLOTS; ch++)
+            for (int ch = 0; ch < S3M_BENCH_CHANNELS; ch++)
                 m.patterns[p].cell[r][ch] = s3w_cell((r + ch) % 3 ? "C-4" : "A#5", 1, ch, 1 + r % 26, r);
     }
     m.order.push_back(255);

@@ -1,6 +1,8 @@
 #include "s3mwriter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,11 +24,19 @@ void put_text(std::vector<unsigned char> *b, size_t at, const std::string &text,
     memcpy(b->data() + at, text.data(), text.size() < bytes ? text.size() : bytes);
 }
 
-// Pads to the next paragraph and returns its number.
+// Pads to the next paragraph and returns its number: a 16-bit parapointer,
+// so a header or pattern past the first MiB cannot be placed, and a fixture
+// that needs one is a mistake in the test that writes it.
 unsigned paragraph(std::vector<unsigned char> *b)
 {
     b->resize((b->size() + 15) / 16 * 16);
-    return (unsigned)(b->size() / 16);
+    size_t number = b->size() / 16;
+    if (number > 0xFFFF) {
+        fprintf(stderr, "s3mwriter: a pattern or sample header past the first MiB (paragraph %zu) cannot be "
+                        "placed in an S3M\n", number);
+        abort();
+    }
+    return (unsigned)number;
 }
 
 std::vector<unsigned char> packed(const S3W_PATTERN &p)
