@@ -149,6 +149,22 @@ MODULE drums_over_two_channels()
     return mod;
 }
 
+// Kick and snare on the beat rows on channel 2; on channel 1 a busier hat
+// that plays only between the beats.
+MODULE kick_and_snare_on_the_beat_hat_off_it()
+{
+    MODULE mod = song(NOTATION_XM, 5);
+    standard_samples(&mod);
+    plain_keyboards(&mod);
+    lead_line(&mod, 0, 4);
+    line(&mod, 1, HAT, 4, {C}, 2, 1);
+    line(&mod, 2, KICK, 4, {C}, 8);
+    line(&mod, 2, SNARE, 4, {C}, 8, 4);
+    line(&mod, 3, BASS, 4, {C, G, F, C}, 4);
+    line(&mod, 4, PAD, 4, {C, F}, 16);
+    return mod;
+}
+
 // A six-channel MOD whose samples all play at the Amiga's rate with no
 // tuning: the bass, a saw of 256 frames, written at octave 3; the lead, a
 // square of 16 frames, written at octave 1. Heard, the bass is two octaves
@@ -246,6 +262,7 @@ TEST(RolesBySound, FindEachPartWhereTheWrittenNotesMislead)
         {"drum kit on one instrument's keyboard", drum_kit_on_one_instrument, 2, 1, 3},
         {"drums over two channels: the busier one", drums_over_two_channels, 1, 2, 3},
         {"MOD samples without tuning", mod_samples_without_tuning, 0, 2, 1},
+        {"kick and snare on the beat, a busier hat off it", kick_and_snare_on_the_beat_hat_off_it, 2, 3, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

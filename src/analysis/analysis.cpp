@@ -354,14 +354,18 @@ static std::vector<int> free_candidates(const std::vector<int> &list, const ROLE
 }
 
 // Drums: among the channels whose notes are at least half drums, the one
-// with the most drum notes; without such a channel, the busiest channel (the
-// drum sprites then at least beat with the music).
+// with the most drum notes on the beat rows (a kick and a snare keep the beat
+// grid, where a hat or an effect played as a drum fills the rows between or
+// wanders off it); without such a channel, the busiest channel (the drum
+// sprites then at least beat with the music).
 static int drum_by_sound(const std::vector<int> &list)
 {
-    const uint32_t *drums = channel_sound.percussive_notes;
+    const uint32_t *drums = channel_sound.beat_drum_notes;
     int best = -1;
     for (int ch : list)
-        if (mostly_percussive(ch) && (best < 0 || drums[ch] > drums[best]))
+        if (mostly_percussive(ch) && (best < 0 || drums[ch] > drums[best] ||
+                                      (drums[ch] == drums[best] && channel_sound.percussive_notes[ch] >
+                                                                       channel_sound.percussive_notes[best])))
             best = ch;
     return best >= 0 ? best : highest_of(list, totals());
 }

@@ -32,6 +32,7 @@ struct CHANNEL_STATS {
 struct CHANNEL_SOUND {
     bool profiled;                                         // some note plays a voice with a known profile
     uint32_t percussive_notes[MODULE_MOST_CHANNELS];       // notes whose voice is a drum
+    uint32_t beat_drum_notes[MODULE_MOST_CHANNELS];        // of those, the ones on a beat row (0, 4, 8... of a pattern)
     uint32_t pitched_notes[MODULE_MOST_CHANNELS];          // the others, with a heard note
     int32_t median_heard_note[MODULE_MOST_CHANNELS];       // of the pitched notes; -1 without any
     int32_t low_heard_note[MODULE_MOST_CHANNELS];          // their lower quartile, which ranks the bass; -1 without any

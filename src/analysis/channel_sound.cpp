@@ -68,6 +68,10 @@ struct VOICES {
     std::vector<bool> drums;
 };
 
+// A beat is four rows: the grid nearly every tracker song is written on, and
+// the one its kick and snare keep.
+enum { BEAT_ROWS = 4 };
+
 enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
 
 void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES *voices)
@@ -83,7 +87,7 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES 
         played[semitone] = true;
 }
 
-void judge_note(MODULE *mod, CELL *c, int ch, CHANNEL_WALK *walk, const VOICES &voices)
+void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
 {
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
@@ -92,6 +96,7 @@ void judge_note(MODULE *mod, CELL *c, int ch, CHANNEL_WALK *walk, const VOICES &
     double heard;
     if (known && voices.drums[voice.sample]) {
         channel_sound.percussive_notes[ch]++;
+        channel_sound.beat_drum_notes[ch] += row % BEAT_ROWS == 0;
         heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
     } else {
         channel_sound.pitched_notes[ch]++;
@@ -124,7 +129,7 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
                     if (c->instrument)
                         walk->instrument = c->instrument;
                     if (cell_has_note(c) && judging)
-                        judge_note(mod, c, ch, walk, voices);
+                        judge_note(mod, c, r, ch, walk, voices);
                     else if (cell_has_note(c))
                         note_pitch_played(mod, c, walk->instrument, &voices);
                 }
