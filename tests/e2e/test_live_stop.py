@@ -1,7 +1,8 @@
 """End to end: stop signals sent to the live program at random moments.
 
-SIGINT and SIGTERM, 50 times while the program draws and a few times during
-its start-up, one signal a run: each run must end on its own, through the
+SIGINT and SIGTERM, 50 times while the program draws (three runs at a time,
+each on an X server of its own) and a few times during its start-up, one
+signal a run: each run must end on its own, through the
 program's shutdown, within 2 s of the signal and with status 128 + the
 signal. A signal that lands before the program's first instruction ends it
 as the kernel's default does, which a shell reports as the same status; the
@@ -14,7 +15,7 @@ import signal
 import unittest
 
 import harness
-from test_foundation import SharedDisplayTestCase
+from test_foundation import SharedDisplayTestCase, side_by_side
 
 DRAWING_RUNS = 50
 START_UP_RUNS = 6
@@ -28,8 +29,10 @@ class LiveStopSignalTest(SharedDisplayTestCase):
         self.random = random.Random(self.seed)
         self.ended_after = []  # seconds from each signal to the end
 
-    def run_with_signal(self, sig, at, from_start):
-        result = harness.run(module=harness.demo_module(), seconds=at + ENDS_WITHIN + 3, xserver=self.xserver,
+    def run_with_signal(self, sig, at, from_start, xserver=None):
+        """One run given `sig` at `at` seconds; on an X server of its own
+        unless `xserver` is given."""
+        result = harness.run(module=harness.demo_module(), seconds=at + ENDS_WITHIN + 3, xserver=xserver,
                              signals_at=((at, sig),), signals_from_start=from_start, timeout=at + 30)
         result.cleanup()
         return result
@@ -48,10 +51,12 @@ class LiveStopSignalTest(SharedDisplayTestCase):
 
     def test_a_stop_signal_while_drawing_ends_the_program_cleanly(self):
         drawing = 0  # runs that had printed their dump: the frame loop had begun
-        for n in range(DRAWING_RUNS):
-            sig = STOP_SIGNALS[n % 2]
-            at = self.random.uniform(0.5, 2.5)  # after the window appeared
-            result = self.run_with_signal(sig, at, from_start=False)
+        # After the window appeared; three runs at a time, as the program
+        # rests between frames.
+        cases = [(STOP_SIGNALS[n % 2], self.random.uniform(0.5, 2.5)) for n in range(DRAWING_RUNS)]
+        runs = side_by_side(lambda case: self.run_with_signal(case[0], case[1], from_start=False), cases)
+        for n, ((sig, at), run) in enumerate(zip(cases, runs)):
+            result = run.result()
             self.check_run("run %d, %s %.3f s after the window" % (n, sig.name, at), result, sig, False)
             drawing += "quorvela" in result.stdout
         self.assertGreater(drawing, 0, "no run got as far as drawing (seed %d)" % self.seed)
@@ -64,7 +69,7 @@ class LiveStopSignalTest(SharedDisplayTestCase):
         for n in range(START_UP_RUNS):
             sig = STOP_SIGNALS[n % 2]
             at = self.random.uniform(0.02, 0.3)  # from the program's start
-            result = self.run_with_signal(sig, at, from_start=True)
+            result = self.run_with_signal(sig, at, from_start=True, xserver=self.xserver)
             self.check_run("start-up run %d, %s %.3f s after the start" % (n, sig.name, at), result, sig, True)
             before_the_dump += result.stdout == ""
         print("\n%d runs in start-up (%d stopped before the dump): ended %.3f s after the signal at worst"
