@@ -6,6 +6,7 @@
 #include <dumb.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -212,7 +213,8 @@ TEST(ReadS3m, PositionsAreTheOnesDumbReports)
     for (int p = 0; p < 2; p++)
         for (int r = 0; r < S3W_ROWS; r += 4)
             m.patterns[p].cell[r][p] = s3w_cell(p ? "E-5" : "C-4", 1 + p);
-    const char *path = "positions.s3m";
+    std::string file = testing::TempDir() + "positions.s3m";  // not the working directory: nothing left behind
+    const char *path = file.c_str();
     ASSERT_TRUE(mw_write_bytes(path, s3w_build(m)));
     char reason[512];
     MODULE *mod = module_read(path, reason, sizeof reason);
@@ -243,6 +245,7 @@ TEST(ReadS3m, PositionsAreTheOnesDumbReports)
     duh_end_sigrenderer(sr);
     unload_duh(duh);
     module_free(mod);
+    std::remove(path);
 }
 
 }  // namespace
