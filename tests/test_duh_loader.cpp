@@ -400,6 +400,20 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
         {"a header of 22 bytes: an order list of 2", [](XW_MODULE *m) { m->header_size = 22; },
          [](XW_MODULE *) {}},
         {"a header of 300 bytes", [](XW_MODULE *m) { m->header_size = 300; }, [](XW_MODULE *) {}},
+        // The player read past its instruments for these notes (found by
+        // fuzzing under AddressSanitizer, which this test runs under too).
+        {"notes and key-offs of instruments past the file's last, which are empty",
+         [](XW_MODULE *m) {
+             m->patterns[1].at(3, 0) = xw_cell("C-4", 100);
+             m->patterns[1].at(4, 1) = xw_cell("D-4", 128);
+             m->patterns[1].at(5, 0) = xw_cell("===", 64);
+         },
+         [](XW_MODULE *m) {
+             m->patterns[1].at(3, 0) = xw_cell("C-4", 100);
+             m->patterns[1].at(4, 1) = xw_cell("D-4", 128);
+             m->patterns[1].at(5, 0) = xw_cell("===", 64);
+             m->instruments.resize(128);  // the ones past the file's two, without samples
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -258,12 +258,21 @@ bool module_player_image(const MODULE *mod, const char *filename, std::vector<un
     return ok;
 }
 
+// The highest instrument number any cell of `mod` names.
+static int highest_instrument_named(const MODULE *mod)
+{
+    int highest = 0;
+    for (const CELL &c : mod->cells)
+        highest = std::max(highest, (int)c.instrument);
+    return highest;
+}
+
 void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes)
 {
     if (mod->notation == NOTATION_MOD)
         mod_player_image(bytes);
     else if (mod->notation == NOTATION_XM)
-        xm_player_image(bytes);
+        xm_player_image(bytes, highest_instrument_named(mod));
     else if (mod->notation == NOTATION_S3M)
         s3m_player_image(bytes);
     else if (mod->notation == NOTATION_IT)

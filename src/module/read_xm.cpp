@@ -451,13 +451,80 @@ std::vector<unsigned char> player_header(const std::vector<unsigned char> &b)
     return out;
 }
 
+// An instrument that plays nothing, named as the header at `h` names one:
+// one sample of no frames, which every note plays. The player leaves the
+// note map of an instrument without samples unread and then reads it.
+std::vector<unsigned char> silent_instrument(const unsigned char *h)
+{
+    std::vector<unsigned char> out(XM_INSTRUMENT_HEADER + XM_SAMPLE_HEADER, 0);
+    memcpy(out.data() + XM_INSTRUMENT_NAME_AT, h + XM_INSTRUMENT_NAME_AT, XM_NAME_BYTES);
+    out[0] = XM_INSTRUMENT_HEADER & 0xFF;
+    out[1] = XM_INSTRUMENT_HEADER >> 8;
+    out[XM_INSTRUMENT_SAMPLES_AT] = 1;
+    out[XM_SAMPLE_HEADER_SIZE_AT] = XM_SAMPLE_HEADER;
+    return out;
+}
+
+// The instruments from `at` in `b` on as the player is to read them, when
+// that differs from the file: an instrument without samples becomes a
+// silent one, and the instruments a cell names past the file's last (up to
+// `highest_named`, at most the 128th) are added as silent ones: in the
+// trackers of the format they are there, empty, and their notes play
+// nothing. `*count` is then the instruments handed over. Empty when the
+// file's instruments do as they are, or do not fit in `b` (the reader has
+// refused such a file already).
+std::vector<unsigned char> player_instruments(const std::vector<unsigned char> &b, size_t at, int highest_named,
+                                              int *count)
+{
+    std::vector<unsigned char> out;
+    int instruments = (int)le16(b.data() + XM_INSTRUMENTS_AT);
+    bool silent_made = false;
+    for (int i = 0; i < instruments; i++) {
+        if (at > b.size() || b.size() - at < XM_INSTRUMENT_FIELDS + 4)
+            return {};
+        const unsigned char *h = b.data() + at;
+        uint32_t header_size = le32(h);
+        unsigned samples = le16(h + XM_INSTRUMENT_SAMPLES_AT);
+        uint32_t sample_header_size = le32(h + XM_SAMPLE_HEADER_SIZE_AT);
+        if (header_size < XM_INSTRUMENT_FIELDS || header_size > b.size() - at)
+            return {};
+        size_t start = at;
+        at += header_size;
+        uint64_t data_bytes = 0;
+        for (unsigned s = 0; s < samples; s++) {
+            if (sample_header_size < 4 || b.size() - at < sample_header_size)
+                return {};
+            data_bytes += le32(b.data() + at);
+            at += sample_header_size;
+        }
+        if (data_bytes > b.size() - at)
+            return {};
+        at += (size_t)data_bytes;
+        std::vector<unsigned char> instrument =
+            samples ? std::vector<unsigned char>(b.begin() + (long)start, b.begin() + (long)at) : silent_instrument(h);
+        silent_made |= samples == 0;
+        out.insert(out.end(), instrument.begin(), instrument.end());
+    }
+    *count = std::max(instruments, std::min(highest_named, (int)XM_MOST_INSTRUMENTS));
+    if (!silent_made && *count == instruments)
+        return {};
+    const unsigned char none[XM_INSTRUMENT_FIELDS] = {};
+    for (int i = instruments; i < *count; i++) {
+        std::vector<unsigned char> instrument = silent_instrument(none);
+        out.insert(out.end(), instrument.begin(), instrument.end());
+    }
+    out.insert(out.end(), b.begin() + (long)std::min(at, b.size()), b.end());
+    return out;
+}
+
 }  // namespace
 
 // Every pattern is handed over in the one form the player reads the same
-// way as the reader (see put_pattern), and so is the header. A position may
+// way as the reader (see put_pattern), and so is the header, and the
+// instruments (see player_instruments). A position may
 // name a pattern the file lacks: it is handed over as 64 empty rows, which
 // the player would play without reporting them.
-void xm_player_image(std::vector<unsigned char> *bytes)
+void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_named)
 {
     const std::vector<unsigned char> &b = *bytes;
     if (b.size() < XM_FIXED_BYTES)
@@ -483,6 +550,13 @@ void xm_player_image(std::vector<unsigned char> *bytes)
     for (int p = patterns; p <= named; p++)
         put_pattern(&out, MODULE_DEFAULT_ROWS, channels, nullptr, 0);
     put_le16(out.data() + XM_PATTERNS_AT, (unsigned)std::max(patterns, named + 1));
-    out.insert(out.end(), b.begin() + (long)at, b.end());
+    int count = 0;
+    std::vector<unsigned char> instruments = player_instruments(b, at, highest_instrument_named, &count);
+    if (instruments.empty()) {
+        out.insert(out.end(), b.begin() + (long)at, b.end());
+    } else {
+        out.insert(out.end(), instruments.begin(), instruments.end());
+        put_le16(out.data() + XM_INSTRUMENTS_AT, (unsigned)count);
+    }
     bytes->swap(out);
 }

@@ -70,8 +70,10 @@ void mod_player_image(std::vector<unsigned char> *bytes);
 
 // Rewrites an XM file's bytes so that the player reports every row of every
 // pattern it plays: patterns stored without cells, and patterns the order
-// list names but the file lacks, become patterns of empty rows.
-void xm_player_image(std::vector<unsigned char> *bytes);
+// list names but the file lacks, become patterns of empty rows; instruments
+// without samples, and those past the file's last up to the highest a cell
+// names, become silent ones.
+void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_named);
 
 // How a sample's frames are stored, in the formats that store them plainly.
 struct PCM_LAYOUT {
