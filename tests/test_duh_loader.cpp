@@ -9,6 +9,7 @@
 
 #include <dumb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -297,6 +298,26 @@ ITW_MODULE it_song()
 }
 
 }  // namespace
+
+// DUMB ends the whole program on a compressed sample marked stereo (found by
+// fuzzing): it is handed the sample as mono, its first (left) channel, which
+// is what the reader shows.
+TEST(DuhLoader, CompressedStereoSampleIsPlayedAsItsLeftChannel)
+{
+    ITW_MODULE m = it_song();
+    m.samples[0].packing = ITW_IT214;
+    std::vector<unsigned char> mono = itw_build(m), stereo = mono;
+    auto header = std::search(stereo.begin(), stereo.end(), std::begin("IMPS"), std::end("IMPS") - 1);
+    ASSERT_NE(header, stereo.end());
+    header[0x12] |= 4;  // the sample's flags: stereo
+    PLAYED heard = play(stereo, 1.0), expected = play(mono, 1.0);
+    ASSERT_NE(heard.mod, nullptr) << heard.reason;
+    ASSERT_FALSE(heard.sound.empty()) << "DUMB refused it";
+    EXPECT_GT(loudness(expected.sound), 50);
+    EXPECT_TRUE(heard.sound == expected.sound);
+    module_free(heard.mod);
+    module_free(expected.mod);
+}
 
 // A header speed or tempo of 0 (DUMB divides by the tempo in its run-through
 // and dies of SIGFPE) plays as speed 6 or tempo 125, what the trackers start

@@ -50,6 +50,7 @@ enum {
     IT_SAMPLE_DATA_AT = 0x48,
     IT_SAMPLE_PRESENT = 1,
     IT_SAMPLE_16_BIT = 2,
+    IT_SAMPLE_STEREO = 4,
     IT_SAMPLE_COMPRESSED = 8,
     IT_SAMPLE_LOOP = 0x10,
     IT_SAMPLE_SUSTAIN_LOOP = 0x20,
@@ -367,11 +368,33 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
     return true;
 }
 
+// The player ends the whole program (exit) on a compressed sample marked
+// stereo. Such a sample's data holds its left channel first, which the
+// reader decodes; the player is handed it as a mono sample of that channel.
+static void compressed_samples_as_mono(std::vector<unsigned char> *bytes)
+{
+    unsigned char *b = bytes->data();
+    size_t size = bytes->size();
+    size_t table = IT_HEADER_BYTES + le16(b + IT_ORDERS_AT) + 4 * (size_t)le16(b + IT_INSTRUMENTS_AT);
+    unsigned samples = le16(b + IT_SAMPLES_AT);
+    for (unsigned i = 0; i < samples; i++) {
+        if (table + 4 * (i + 1) > size)
+            return;
+        size_t at = le32(b + table + 4 * i);
+        if (at >= size || size - at <= IT_SAMPLE_FLAGS_AT)
+            continue;
+        unsigned char *flags = b + at + IT_SAMPLE_FLAGS_AT;
+        if (*flags & IT_SAMPLE_COMPRESSED)
+            *flags &= (unsigned char)~IT_SAMPLE_STEREO;
+    }
+}
+
 void it_player_image(std::vector<unsigned char> *bytes)
 {
-    if (bytes->size() <= IT_TEMPO_AT)
+    if (bytes->size() < IT_HEADER_BYTES)
         return;
     unsigned char *b = bytes->data();
     b[IT_SPEED_AT] = (unsigned char)speed_or_default(b[IT_SPEED_AT]);
     b[IT_TEMPO_AT] = (unsigned char)tempo_or_default(b[IT_TEMPO_AT]);
+    compressed_samples_as_mono(bytes);
 }
