@@ -319,6 +319,27 @@ TEST(DuhLoader, CompressedStereoSampleIsPlayedAsItsLeftChannel)
     module_free(expected.mod);
 }
 
+// DUMB sets aside a sample's whole length before reading it (found by
+// fuzzing: 4 GiB for a damaged length). A sample longer than the file could
+// hold is handed over without frames, as the reader shows it: unreadable.
+TEST(DuhLoader, SampleLongerThanTheFileCouldHoldIsHandedOverWithoutFrames)
+{
+    for (ITW_PACKING packing : {ITW_RAW, ITW_IT214}) {
+        SCOPED_TRACE(packing == ITW_RAW ? "raw" : "compressed");
+        ITW_MODULE m = it_song();
+        m.samples[0].packing = packing;
+        std::vector<unsigned char> bytes = itw_build(m);
+        auto header = std::search(bytes.begin(), bytes.end(), std::begin("IMPS"), std::end("IMPS") - 1);
+        ASSERT_NE(header, bytes.end());
+        header[0x30] = 0x2C, header[0x31] = 0xFF, header[0x32] = 0xFF, header[0x33] = 0xFF;  // frames
+        PLAYED heard = play(bytes, 1.0);
+        ASSERT_NE(heard.mod, nullptr) << heard.reason;
+        EXPECT_FALSE(heard.mod->samples[0].readable);
+        EXPECT_FALSE(heard.sound.empty()) << "DUMB refused it";
+        module_free(heard.mod);
+    }
+}
+
 // A header speed or tempo of 0 (DUMB divides by the tempo in its run-through
 // and dies of SIGFPE) plays as speed 6 or tempo 125, what the trackers start
 // a song at; an XM tempo past 255 (DUMB keeps a byte of it: 256 is 0) as

@@ -368,10 +368,15 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
     return true;
 }
 
-// The player ends the whole program (exit) on a compressed sample marked
-// stereo. Such a sample's data holds its left channel first, which the
-// reader decodes; the player is handed it as a mono sample of that channel.
-static void compressed_samples_as_mono(std::vector<unsigned char> *bytes)
+// Sample headers the player cannot take as they are, mended:
+// - it ends the whole program (exit) on a compressed sample marked stereo.
+//   Such a sample's data holds its left channel first, which the reader
+//   decodes; the player is handed it as a mono sample of that channel;
+// - it sets aside memory for a sample's whole length before reading it, 4
+//   GiB for a length that is a few bytes of damage. A sample longer than the
+//   file could hold (a compressed one packs at most 8 frames a byte) has no
+//   data the reader can decode; the player is handed it without frames.
+static void player_sample_headers(std::vector<unsigned char> *bytes)
 {
     unsigned char *b = bytes->data();
     size_t size = bytes->size();
@@ -381,11 +386,15 @@ static void compressed_samples_as_mono(std::vector<unsigned char> *bytes)
         if (table + 4 * (i + 1) > size)
             return;
         size_t at = le32(b + table + 4 * i);
-        if (at >= size || size - at <= IT_SAMPLE_FLAGS_AT)
+        if (at >= size || size - at < IT_SAMPLE_HEADER_BYTES)
             continue;
-        unsigned char *flags = b + at + IT_SAMPLE_FLAGS_AT;
-        if (*flags & IT_SAMPLE_COMPRESSED)
-            *flags &= (unsigned char)~IT_SAMPLE_STEREO;
+        unsigned char *h = b + at;
+        bool compressed = h[IT_SAMPLE_FLAGS_AT] & IT_SAMPLE_COMPRESSED;
+        if (compressed)
+            h[IT_SAMPLE_FLAGS_AT] &= (unsigned char)~IT_SAMPLE_STEREO;
+        uint64_t most_frames = compressed ? 8 * (uint64_t)size : size;
+        if (le32(h + IT_SAMPLE_LENGTH_AT) > most_frames)
+            memset(h + IT_SAMPLE_LENGTH_AT, 0, 4);
     }
 }
 
@@ -396,5 +405,5 @@ void it_player_image(std::vector<unsigned char> *bytes)
     unsigned char *b = bytes->data();
     b[IT_SPEED_AT] = (unsigned char)speed_or_default(b[IT_SPEED_AT]);
     b[IT_TEMPO_AT] = (unsigned char)tempo_or_default(b[IT_TEMPO_AT]);
-    compressed_samples_as_mono(bytes);
+    player_sample_headers(bytes);
 }
