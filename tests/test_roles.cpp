@@ -184,6 +184,25 @@ MODULE mod_samples_without_tuning()
     return mod;
 }
 
+// A six-channel MOD whose bass, a saw of 256 frames at the Amiga's rate,
+// written at C-2, sounds at 32 Hz: an octave below the MOD's C-0. The pad
+// (a saw of 64 frames) is written an octave lower, at C-1, and sounds two
+// octaves above the bass.
+MODULE mod_bass_heard_below_c0()
+{
+    MODULE mod = song(NOTATION_MOD, 6);
+    standard_samples(&mod);
+    mod.samples[BASS - 1] = saw(256, 16);
+    mod.samples[PAD - 1] = pad(64);
+    for (SAMPLE_SOUND &s : mod.samples)
+        s.middle_c_rate = 8287;
+    line(&mod, 0, KICK, 2, {C}, 4);
+    line(&mod, 1, PAD, 1, {C, F, G, C}, 8);
+    line(&mod, 2, BASS, 2, {C, C, G, As}, 4);
+    lead_line(&mod, 3, 2);
+    return mod;
+}
+
 // The module `bytes` hold, read back through module_read from a file.
 MODULE *read_back(const std::vector<unsigned char> &bytes, const char *name)
 {
@@ -263,6 +282,7 @@ TEST(RolesBySound, FindEachPartWhereTheWrittenNotesMislead)
         {"drums over two channels: the busier one", drums_over_two_channels, 1, 2, 3},
         {"MOD samples without tuning", mod_samples_without_tuning, 0, 2, 1},
         {"kick and snare on the beat, a busier hat off it", kick_and_snare_on_the_beat_hat_off_it, 2, 3, 0},
+        {"MOD bass heard below C-0, a pad written lower", mod_bass_heard_below_c0, 0, 2, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +313,12 @@ TEST(RolesBySound, ReportTellsEachChannelsSound)
         << report;
     EXPECT_NE(report.find("Bass channel: 0\nDrum channel: 3\n"), std::string::npos) << report;
     EXPECT_LT(report.find("Channel 3 sound"), report.find("END OF ANALYSIS"));
+    // Below C-0 the octave goes negative.
+    MODULE low = mod_bass_heard_below_c0();
+    report = run_analysis(&low);
+    EXPECT_NE(report.find("Channel 2 sound: percussive 0%, median heard note G-1, lower quartile C-1, notes 16\n"),
+              std::string::npos)
+        << report;
 }
 
 // The picture draws the note heard: the bass written at octave 6 (MOD octave

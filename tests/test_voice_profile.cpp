@@ -123,9 +123,9 @@ TEST(VoiceProfile, HeardNoteComesFromTheFundamentalOrElseTheTuning)
     EXPECT_NEAR(voice_heard_note(&dp, &drum, 16726 * 2, 24), 36, 1e-9);
     EXPECT_NEAR(voice_heard_note(nullptr, &drum, 16726 / 2.0, 24), 12, 1e-9);
     // A rate that tells nothing.
-    EXPECT_EQ(voice_heard_note(&p, &middle, 0, 48), -1);
-    EXPECT_EQ(voice_heard_note(&p, &middle, std::numeric_limits<double>::quiet_NaN(), 48), -1);
-    EXPECT_EQ(voice_heard_note(nullptr, nullptr, 8363, 48), -1);
+    EXPECT_TRUE(std::isnan(voice_heard_note(&p, &middle, 0, 48)));
+    EXPECT_TRUE(std::isnan(voice_heard_note(&p, &middle, std::numeric_limits<double>::quiet_NaN(), 48)));
+    EXPECT_TRUE(std::isnan(voice_heard_note(nullptr, nullptr, 8363, 48)));
 }
 
 TEST(VoiceProfile, OddSamplesGiveAProfileWithoutReadingPastTheirFrames)

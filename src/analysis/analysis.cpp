@@ -383,7 +383,7 @@ static int bass_by_sound(const std::vector<int> &list)
     for (bool need_line : {true, false}) {
         int best = -1;
         for (int ch : list) {
-            if (low[ch] < 0 || (need_line && !carries_line(ch, busiest)))
+            if (low[ch] == NO_HEARD_NOTE || (need_line && !carries_line(ch, busiest)))
                 continue;
             if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
                 best = ch;
@@ -500,13 +500,16 @@ static void print_channel_line(const char *label, const uint32_t *v)
     report("\n");
 }
 
-// A heard note number as "C#3" in the module's numbering; "--" for none.
-static void format_heard_note(char *out, size_t size, int note)
+// A heard note number as "C#3" in the module's numbering, "E-1" below
+// C-0; "--" for none.
+static void format_heard_note(char *out, size_t size, int32_t note)
 {
-    if (note < 0)
+    if (note == NO_HEARD_NOTE) {
         snprintf(out, size, "--");
-    else
-        snprintf(out, size, "%s%i", note_names[note % NOTE_NAMES], note / NOTE_NAMES);
+        return;
+    }
+    int32_t name = (note % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES;
+    snprintf(out, size, "%s%i", note_names[name], (int)((note - name) / NOTE_NAMES));
 }
 
 // One line per channel with what the choice by sound used.

@@ -29,13 +29,17 @@ struct CHANNEL_STATS {
 // Filled for every module but a four-channel MOD, whose roles come from its
 // table; `profiled` is false when no note plays a sample with data, and the
 // roles then come from the written notes as before.
+// A heard note number may be negative: a voice recorded low sounds below
+// the module's C-0.
+enum : int32_t { NO_HEARD_NOTE = INT32_MIN };
+
 struct CHANNEL_SOUND {
     bool profiled;                                         // some note plays a voice with a known profile
     uint32_t percussive_notes[MODULE_MOST_CHANNELS];       // notes whose voice is a drum
     uint32_t beat_drum_notes[MODULE_MOST_CHANNELS];        // of those, the ones on a beat row (0, 4, 8... of a pattern)
     uint32_t pitched_notes[MODULE_MOST_CHANNELS];          // the others, with a heard note
-    int32_t median_heard_note[MODULE_MOST_CHANNELS];       // of the pitched notes; -1 without any
-    int32_t low_heard_note[MODULE_MOST_CHANNELS];          // their lower quartile, which ranks the bass; -1 without any
+    int32_t median_heard_note[MODULE_MOST_CHANNELS];       // of the pitched notes; NO_HEARD_NOTE without any
+    int32_t low_heard_note[MODULE_MOST_CHANNELS];          // their lower quartile, which ranks the bass; likewise
     uint32_t distinct_heard_names[MODULE_MOST_CHANNELS];   // note names heard among the pitched notes
 };
 

@@ -53,11 +53,11 @@ struct CHANNEL_WALK {
 // else as written.
 double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, const VOICE_PROFILE *profile)
 {
-    double heard = -1;
+    double heard = NAN;
     if (voice.sample >= 0)
         heard = voice_heard_note(profile && profile->known ? profile : nullptr, &mod->samples[voice.sample],
                                  voice.frames_per_second, mod->middle_c);
-    return heard >= 0 ? heard : c->octave * NOTE_NAMES + c->note;
+    return std::isnan(heard) ? c->octave * NOTE_NAMES + c->note : heard;
 }
 
 // Each sample's voice as the song plays it: its profile and the distinct
@@ -104,8 +104,8 @@ void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const
         walk->heard.push_back(heard);
         walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
     }
-    if (heard >= 0)
-        c->heard_note = (unsigned short)(1 + std::min<long>(std::lround(heard), KEYBOARD_NOTES - 1));
+    if (!std::isnan(heard))
+        c->heard_note = (unsigned short)(1 + std::clamp<long>(std::lround(heard), 0, KEYBOARD_NOTES - 1));
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the
@@ -154,7 +154,7 @@ void channel_sound_measure(MODULE *mod)
     if (!channel_sound.profiled)
         clear_heard_notes(mod);
     for (int ch = 0; ch < MODULE_MOST_CHANNELS; ch++)
-        channel_sound.median_heard_note[ch] = channel_sound.low_heard_note[ch] = -1;
+        channel_sound.median_heard_note[ch] = channel_sound.low_heard_note[ch] = NO_HEARD_NOTE;
     for (int ch = 0; ch < (int)walks.size(); ch++) {
         std::vector<double> &heard = walks[ch].heard;
         if (!heard.empty()) {

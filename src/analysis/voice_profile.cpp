@@ -261,13 +261,13 @@ double voice_heard_note(const VOICE_PROFILE *profile, const SAMPLE_SOUND *sample
                         int middle_c)
 {
     if (!std::isfinite(frames_per_second) || frames_per_second <= 0)
-        return -1;
+        return NAN;
     double semitones;
     if (profile && profile->fundamental > 0)
         semitones = 12 * std::log2(profile->fundamental * frames_per_second / MIDDLE_C_HZ);
     else if (sample)
         semitones = 12 * std::log2(frames_per_second / middle_c_rate(sample));
     else
-        return -1;
+        return NAN;
     return middle_c + semitones;
 }

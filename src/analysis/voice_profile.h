@@ -39,7 +39,8 @@ std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod);
 // The note number (octave * 12 + note, in the module's numbering, where
 // `middle_c` is middle C) that a voice is heard at when its frames play at
 // `frames_per_second`: from the measured fundamental, or where none was
-// measured, from the rate against the sample's middle C rate. -1 when the
-// rate tells nothing. Not clamped to a keyboard.
+// measured, from the rate against the sample's middle C rate. NaN when the
+// rate tells nothing. Not clamped to a keyboard: a bass recorded low is heard
+// below the module's lowest written note, and below 0.
 double voice_heard_note(const VOICE_PROFILE *profile, const SAMPLE_SOUND *sample, double frames_per_second,
                         int middle_c);
