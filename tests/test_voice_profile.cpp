@@ -68,9 +68,10 @@ TEST(VoiceProfile, TellsDrumsFromPitchedVoices)
     }
 }
 
-// A drum played at one or two pitches stays a drum; a voice that dies fast
-// but is played as a line is pitched, unless it is plain noise; a short
-// pitched voice struck at one pitch only is a drum.
+// A short voice that holds its pitch (a pluck, a bass stab) is pitched when
+// played at two pitches or more, even with a noisy attack; a kick, whose
+// pitch falls as it dies, stays a drum unless it is played as a line; a hat
+// is a drum however it is played.
 TEST(VoiceProfile, AVoicePlayedAsALineIsNoDrum)
 {
     SAMPLE_SOUND pluck = saw(100, 8);
@@ -78,14 +79,43 @@ TEST(VoiceProfile, AVoicePlayedAsALineIsNoDrum)
     for (size_t i = 0; i < pluck.frames.size(); i++)
         pluck.frames[i] = (int16_t)(pluck.frames[i] * std::exp(-(double)i / 250));
     SAMPLE_SOUND k = kick();
-    VOICE_PROFILE plucked = voice_profile(&pluck), noise = voice_profile(&k);
+    VOICE_PROFILE plucked = voice_profile(&pluck), kicked = voice_profile(&k);
     SAMPLE_SOUND h = hat();
     VOICE_PROFILE hat_profile = voice_profile(&h);
     ASSERT_TRUE(plucked.percussive);
-    EXPECT_TRUE(voice_is_drum(&plucked, VOICE_LINE_PITCHES - 1));
-    EXPECT_FALSE(voice_is_drum(&plucked, VOICE_LINE_PITCHES));
+    ASSERT_TRUE(kicked.percussive);
+    EXPECT_GE(plucked.steadiness, VOICE_STEADY);
+    EXPECT_LT(kicked.steadiness, VOICE_STEADY);
+    EXPECT_TRUE(voice_is_drum(&plucked, 1));
+    EXPECT_FALSE(voice_is_drum(&plucked, 2));
+    EXPECT_TRUE(voice_is_drum(&kicked, VOICE_LINE_PITCHES));
+    // A zap: a tone gliding down an octave as it dies. Not steady and not
+    // noise: a drum at a few pitches, pitched when played as a line.
+    SAMPLE_SOUND zap;
+    double phase = 0;
+    for (int i = 0; i < 2400; i++) {
+        phase += 1 / (40.0 * std::exp2(i / 2400.0));
+        zap.frames.push_back(to_frame(std::sin(2 * M_PI * phase) * std::exp(-i / 500.0)));
+    }
+    VOICE_PROFILE zapped = voice_profile(&zap);
+    ASSERT_TRUE(zapped.percussive);
+    EXPECT_LT(zapped.steadiness, VOICE_STEADY);
+    EXPECT_TRUE(voice_is_drum(&zapped, VOICE_LINE_PITCHES - 1));
+    EXPECT_FALSE(voice_is_drum(&zapped, VOICE_LINE_PITCHES));
     EXPECT_TRUE(voice_is_drum(&hat_profile, 12));
-    EXPECT_TRUE(voice_is_drum(&noise, 1));
+    // A stab: a burst of noise, then a saw of 150 frames dying away.
+    Noise noise;
+    SAMPLE_SOUND stab;
+    for (int i = 0; i < 5000; i++) {
+        double saw_wave = (i % 150) / 75.0 - 1;
+        double v = i < 600 ? noise.next() : saw_wave * std::exp(-(i - 600) / 1200.0) * 0.8;
+        stab.frames.push_back(to_frame(v));
+    }
+    VOICE_PROFILE stabbed = voice_profile(&stab);
+    ASSERT_TRUE(stabbed.percussive);
+    EXPECT_GE(stabbed.steadiness, VOICE_STEADY);
+    EXPECT_NEAR(stabbed.fundamental, 1 / 150.0, 1 / 150.0 * 0.01);
+    EXPECT_FALSE(voice_is_drum(&stabbed, 2));
     // A boom played once at one pitch is struck: a drum; played at two, or
     // looped, it is not.
     SAMPLE_SOUND boom = sine(120, 6000);

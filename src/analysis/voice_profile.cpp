@@ -4,6 +4,7 @@
 // that a window costs the same whatever pitch it holds.
 #include "analysis/voice_profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -25,6 +26,10 @@ const double PITCH_APERIODICITY = 0.3;    // a window less periodic than this ha
 const double PLAIN_NOISE = 0.4;           // a window this aperiodic is noise, however it is played
 const double STRUCK_SECONDS = 1.0;        // a voice played once, at one pitch, that dies within this is struck
 const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sounds as long as the note
+const double STEADY_WINDOW_SECONDS = 0.12;  // windows long enough for four periods of a 35 Hz bass
+const double STEADY_PERIODIC = 0.2;         // a window less aperiodic than this holds a pitch
+const double SAME_PITCH = 0.03;             // periods within 3% (half a semitone) are one pitch
+enum { STEADY_MOST_WINDOWS = 12 };          // windows, half overlapping, from the loudest block on
 
 using Complex = std::complex<double>;
 
@@ -204,6 +209,60 @@ PITCH measure_pitch(const std::vector<double> &x)
     return {period, d[best] < 0 ? 0.0 : d[best]};
 }
 
+// Frames in a steadiness window: the power of two nearest
+// STEADY_WINDOW_SECONDS at the sample's middle C rate, halved until the
+// `sounding` frames hold three half-overlapping windows (but not below
+// SHORTEST_WINDOW): one window alone shows no pitch holding.
+size_t steadiness_window(const SAMPLE_SOUND *s, size_t sounding)
+{
+    double target = STEADY_WINDOW_SECONDS * middle_c_rate(s);
+    size_t window = SHORTEST_WINDOW;
+    while (window < target && window < (size_t)ENVELOPE_MOST_FRAMES)
+        window *= 2;
+    if (window > SHORTEST_WINDOW && window - target > target - window / 2.0)
+        window /= 2;
+    while (2 * window > sounding && window > SHORTEST_WINDOW)
+        window /= 2;
+    return window;
+}
+
+struct STEADINESS {
+    double share;   // of the windows, those holding the median pitch
+    double period;  // that median pitch's period in frames; 0 when no window held a pitch
+};
+
+// The share of the windows over a voice's sound (from its loudest block to
+// its fall of 24 dB) that hold a pitch within SAME_PITCH of their median
+// pitch. A window that holds no pitch counts against it.
+STEADINESS pitch_steadiness(const SAMPLE_SOUND *s, const ENVELOPE &e)
+{
+    const std::vector<int16_t> &f = s->frames;
+    size_t start = e.loudest_block * ENVELOPE_BLOCK;
+    size_t end = std::min(f.size(), start + e.sounding_frames);
+    size_t window = steadiness_window(s, end - start);
+    std::vector<double> periods;
+    int windows = 0;
+    for (size_t at = start; at < end && at + window <= f.size() && windows < STEADY_MOST_WINDOWS;
+         at += window / 2) {
+        std::vector<double> x(window);
+        for (size_t i = 0; i < window; i++)
+            x[i] = f[at + i] / 32768.0;
+        PITCH pitch = measure_pitch(x);
+        windows++;
+        if (pitch.period >= 2 && pitch.aperiodicity < STEADY_PERIODIC)
+            periods.push_back(pitch.period);
+    }
+    if (periods.empty())
+        return {0.0, 0.0};
+    std::vector<double> sorted = periods;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    double median = sorted[sorted.size() / 2];
+    int steady = 0;
+    for (double period : periods)
+        steady += std::fabs(period / median - 1) < SAME_PITCH;
+    return {(double)steady / windows, median};
+}
+
 // Looped voices sustain: only plain noise in a loop is a drum. A voice that
 // plays once is a drum when it is noisy, when it dies within a quarter of a
 // second, or when it is somewhat noisy and dies within 0.6 s.
@@ -218,7 +277,7 @@ bool is_percussive(const VOICE_PROFILE &p)
 
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
 {
-    VOICE_PROFILE p = {false, false, false, 0.0, 1.0, 0.0};
+    VOICE_PROFILE p = {false, false, false, 0.0, 1.0, 0.0, 0.0};
     if (!s || !s->readable || s->frames.size() < SHORTEST_SOUND)
         return p;
     ENVELOPE e = envelope(s->frames);
@@ -236,6 +295,14 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     p.percussive = is_percussive(p);
     if (pitch.period >= 2 && pitch.aperiodicity < PITCH_APERIODICITY)
         p.fundamental = 1.0 / pitch.period;
+    if (p.percussive && !p.looped) {
+        // A stab whose noisy attack hid its pitch from the one window still
+        // shows it in the windows that hold it.
+        STEADINESS steady = pitch_steadiness(s, e);
+        p.steadiness = steady.share;
+        if (p.fundamental == 0 && steady.share >= VOICE_STEADY)
+            p.fundamental = 1.0 / steady.period;
+    }
     return p;
 }
 
@@ -245,6 +312,8 @@ bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played)
         return false;
     if (!p->percussive)
         return !p->looped && p->seconds < STRUCK_SECONDS && pitches_played <= 1;
+    if (p->steadiness >= VOICE_STEADY)
+        return pitches_played <= 1;
     return p->aperiodicity >= PLAIN_NOISE || pitches_played < VOICE_LINE_PITCHES;
 }
 

@@ -13,6 +13,8 @@ struct VOICE_PROFILE {
     double fundamental;   // cycles per frame where a pitch was measured, else 0
     double aperiodicity;  // 0 for a perfectly periodic window, about 1 for noise
     double seconds;       // how long it sounds at its middle C rate before falling 24 dB, or ending
+    double steadiness;    // of a percussive voice: the share of short windows over its sound that hold
+                          // one pitch (a plucked or stabbed note about 1, a kick's falling boom about 0); else 0
 };
 
 // Frames looked at for the pitch: a window after the attack, or inside the loop.
@@ -24,13 +26,17 @@ enum { PROFILE_WINDOW = 2048 };
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 
 // Whether a voice plays drums in a song that plays it at `pitches_played`
-// distinct pitches: its profile's verdict, except that a voice that is not
-// plain noise and is played as a line (at VOICE_LINE_PITCHES pitches or
-// more) is pitched (a plucked bass dies as fast as a drum, but a drum is
-// struck at one or two pitches), and that a voice played once that dies
-// within a second and is only ever played at one pitch is a drum (a kick's
-// long, nearly periodic boom).
+// distinct pitches: its profile's verdict, except that
+// - a percussive voice that holds one pitch while it sounds (steadiness of
+//   VOICE_STEADY or more) and is played at two pitches or more is pitched: a
+//   bass stab dies as fast as a kick, but a kick's pitch falls as it dies;
+// - another percussive voice that is not plain noise and is played as a line
+//   (at VOICE_LINE_PITCHES pitches or more) is pitched: a drum is struck at
+//   one or two pitches;
+// - a voice played once that dies within a second and is only ever played
+//   at one pitch is a drum (a kick's long, nearly periodic boom).
 enum { VOICE_LINE_PITCHES = 4 };
+constexpr double VOICE_STEADY = 0.7;
 bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
 
 // The profiles of every sample of `mod`, by sample index.

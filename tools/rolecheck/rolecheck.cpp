@@ -243,12 +243,14 @@ void judge(const char *path, bool written, TOTALS *t)
             bool keyboards = !mod->keyboards.empty();
             std::string name = name_at(keyboards ? mod->instrument_names : mod->sample_names,
                                        voices[ch].instrument - 1);
-            printf("    ch %2zu: %-4s s%-3d perc %3u%% median %3d notes %5u  [%s]\n", ch, kind_text(voices[ch].kind),
+            int32_t median = channel_sound.median_heard_note[ch];
+            printf("    ch %2zu: %-4s s%-3d perc %3u%% median %3s notes %5u  [%s]\n", ch, kind_text(voices[ch].kind),
                    voices[ch].sample + 1,
                    channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]
                        ? 100 * channel_sound.percussive_notes[ch] / channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]
                        : 0,
-                   channel_sound.median_heard_note[ch], channel_stats.note_counts[NOTE_COUNT_TOTALS][ch],
+                   median == NO_HEARD_NOTE ? "--" : std::to_string(median).c_str(),
+                   channel_stats.note_counts[NOTE_COUNT_TOTALS][ch],
                    name.c_str());
         }
     if (show_profiles)
