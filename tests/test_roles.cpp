@@ -24,17 +24,17 @@ enum { ROWS = 64 };
 
 enum NOTE_NAME { C, Cs, D, Ds, E, F, Fs, G, Gs, A, As, B };
 
-// One pattern of ROWS rows, played once.
-MODULE song(MODULE_NOTATION notation, int channels)
+// One pattern of `rows` rows, played once.
+MODULE song(MODULE_NOTATION notation, int channels, int rows = ROWS)
 {
     MODULE mod;
     mod.notation = notation;
     mod.channels = channels;
     mod.song_length = 1;
     mod.order[0] = 0;
-    mod.patterns.push_back({ROWS, 0});
+    mod.patterns.push_back({rows, 0});
     CELL empty = {NO_NOTE, 0, 0, NO_VOLUME, 0, 0, 0, 0};
-    mod.cells.assign((size_t)ROWS * channels, empty);
+    mod.cells.assign((size_t)rows * channels, empty);
     if (notation == NOTATION_MOD) {
         mod.middle_c = 24;
         mod.instrument_slots = 31;
@@ -59,7 +59,7 @@ void put(MODULE *mod, int row, int ch, int note, int octave, int instrument)
 void line(MODULE *mod, int ch, int instrument, int octave, std::vector<int> names, int step, int first = 0,
           bool name_once = false)
 {
-    for (int row = first, i = 0; row < ROWS; row += step, i++)
+    for (int row = first, i = 0; row < module_pattern_rows(mod, 0); row += step, i++)
         put(mod, row, ch, names[i % names.size()], octave, name_once && i ? 0 : instrument);
 }
 
@@ -203,6 +203,21 @@ MODULE mod_bass_heard_below_c0()
     return mod;
 }
 
+// A bass of long notes, one every 32 rows of a 256-row pattern, below
+// strings playing every row and a lead every other row: it carries a line
+// however busy the channels beside it.
+MODULE bass_of_long_notes_beside_busy_strings()
+{
+    MODULE mod = song(NOTATION_XM, 4, 256);
+    standard_samples(&mod);
+    plain_keyboards(&mod);
+    line(&mod, 0, PAD, 4, {C, E, G, C, F, A}, 1);
+    lead_line(&mod, 1, 5);
+    line(&mod, 2, BASS, 3, {C, F, G, C}, 32);
+    line(&mod, 3, KICK, 4, {C}, 4);
+    return mod;
+}
+
 // The module `bytes` hold, read back through module_read from a file.
 MODULE *read_back(const std::vector<unsigned char> &bytes, const char *name)
 {
@@ -283,6 +298,7 @@ TEST(RolesBySound, FindEachPartWhereTheWrittenNotesMislead)
         {"MOD samples without tuning", mod_samples_without_tuning, 0, 2, 1},
         {"kick and snare on the beat, a busier hat off it", kick_and_snare_on_the_beat_hat_off_it, 2, 3, 0},
         {"MOD bass heard below C-0, a pad written lower", mod_bass_heard_below_c0, 0, 2, 3},
+        {"a bass of long notes beside busy strings", bass_of_long_notes_beside_busy_strings, 3, 2, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -321,8 +321,9 @@ static void choose_roles_of_any_count(ROLE_CHOICE *roles)
 
 // Thresholds of the choice by sound; the README's analysis section states them.
 enum {
-    LINE_LEAST_NOTES = 8,      // a channel carries a line with at least this many pitched notes...
-    LINE_SHARE_OF_BUSIEST = 8  // ...and at least 1/8 of the busiest channel's notes
+    LINE_LEAST_NOTES = 8,    // a channel carries a line with at least this many pitched notes...
+    LINE_ROWS_PER_NOTE = 32  // ...and one for every 32 rows of the song's patterns (a bass of long
+                             // notes carries a line however busy the strings beside it)
 };
 
 static bool mostly_percussive(int ch)
@@ -330,17 +331,12 @@ static bool mostly_percussive(int ch)
     return channel_sound.percussive_notes[ch] > 0 && 2 * channel_sound.percussive_notes[ch] >= totals()[ch];
 }
 
-// True when channel ch carries a line: LINE_LEAST_NOTES pitched notes and
-// 1/LINE_SHARE_OF_BUSIEST of the notes of `busiest`, the most any channel has.
-static bool carries_line(int ch, uint32_t busiest)
+// True when channel ch carries a line: LINE_LEAST_NOTES pitched notes, one
+// for every LINE_ROWS_PER_NOTE rows, and fewer drum notes than half its notes.
+static bool carries_line(int ch)
 {
-    uint32_t pitched = channel_sound.pitched_notes[ch];
-    return !mostly_percussive(ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_SHARE_OF_BUSIEST >= busiest;
-}
-
-static uint32_t busiest_notes(const std::vector<int> &list)
-{
-    return list.empty() ? 0 : totals()[highest_of(list, totals())];
+    uint64_t pitched = channel_sound.pitched_notes[ch];
+    return !mostly_percussive(ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_ROWS_PER_NOTE >= channel_sound.rows;
 }
 
 // The candidates not yet taken; all of them when every one is taken.
@@ -371,19 +367,17 @@ static int drum_by_sound(const std::vector<int> &list)
 }
 
 // Bass: the channel with the lowest lower quartile of heard notes (a bass line
-// dips lowest, where a pad or a melody may share its median) among those that are
-// mostly pitched and carry a line (LINE_LEAST_NOTES pitched notes, and
-// 1/LINE_SHARE_OF_BUSIEST of the busiest channel's notes); failing that,
-// among all with pitched notes; failing that, the first.
+// dips lowest, where a pad or a melody may share its median) among those that
+// carry a line; failing that, among all with pitched notes; failing that, the
+// first.
 static int bass_by_sound(const std::vector<int> &list)
 {
-    uint32_t busiest = busiest_notes(list);
     const uint32_t *pitched = channel_sound.pitched_notes;
     const int32_t *low = channel_sound.low_heard_note;
     for (bool need_line : {true, false}) {
         int best = -1;
         for (int ch : list) {
-            if (low[ch] == NO_HEARD_NOTE || (need_line && !carries_line(ch, busiest)))
+            if (low[ch] == NO_HEARD_NOTE || (need_line && !carries_line(ch)))
                 continue;
             if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
                 best = ch;
@@ -413,11 +407,10 @@ static bool better_heard_melody(int a, int b)
 // a line, or among all when none does.
 static int melody_by_sound(const std::vector<int> &list)
 {
-    uint32_t busiest = busiest_notes(list);
     int best = -1;
     for (bool need_line : {true, false}) {
         for (int ch : list)
-            if ((!need_line || carries_line(ch, busiest)) && (best < 0 || better_heard_melody(ch, best)))
+            if ((!need_line || carries_line(ch)) && (best < 0 || better_heard_melody(ch, best)))
                 best = ch;
         if (best >= 0)
             return best;

@@ -35,6 +35,7 @@ enum : int32_t { NO_HEARD_NOTE = INT32_MIN };
 
 struct CHANNEL_SOUND {
     bool profiled;                                         // some note plays a voice with a known profile
+    uint32_t rows;                                         // rows walked: every pattern's, once
     uint32_t percussive_notes[MODULE_MOST_CHANNELS];       // notes whose voice is a drum
     uint32_t beat_drum_notes[MODULE_MOST_CHANNELS];        // of those, the ones on a beat row (0, 4, 8... of a pattern)
     uint32_t pitched_notes[MODULE_MOST_CHANNELS];          // the others, with a heard note

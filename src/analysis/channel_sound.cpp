@@ -120,6 +120,8 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
         for (CHANNEL_WALK &w : *walks)
             w.instrument = 0;
         for (int p : walk_order)
+            channel_sound.rows += judging ? module_pattern_rows(mod, p) : 0;
+        for (int p : walk_order)
             for (int r = 0; r < module_pattern_rows(mod, p); r++)
                 for (int ch = 0; ch < (int)walks->size(); ch++) {
                     CELL *c = module_cell_to_write(mod, p, r, ch);
