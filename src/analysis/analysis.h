@@ -24,15 +24,15 @@ struct CHANNEL_STATS {
     uint32_t distinct_note_names[MODULE_MOST_CHANNELS];
 };
 
+// A heard note number may be negative (a voice recorded low sounds below
+// the module's C-0), so "none" is a value no note reaches.
+enum : int32_t { NO_HEARD_NOTE = INT32_MIN };
+
 // How each channel sounds: its notes judged by the profiles of the voices
 // they play (the sample each note's instrument gives it, and the rate).
 // Filled for every module but a four-channel MOD, whose roles come from its
 // table; `profiled` is false when no note plays a sample with data, and the
 // roles then come from the written notes as before.
-// A heard note number may be negative: a voice recorded low sounds below
-// the module's C-0.
-enum : int32_t { NO_HEARD_NOTE = INT32_MIN };
-
 struct CHANNEL_SOUND {
     bool profiled;                                         // some note plays a voice with a known profile
     uint32_t rows;                                         // rows walked: every pattern's, once

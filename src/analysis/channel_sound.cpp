@@ -116,11 +116,11 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
     voices.profiles = voice_profiles(mod);
     voices.pitches.resize(mod->samples.size());
     std::vector<int> walk_order = pattern_walk(mod);
+    for (int p : walk_order)
+        channel_sound.rows += module_pattern_rows(mod, p);
     for (bool judging : {false, true}) {
         for (CHANNEL_WALK &w : *walks)
             w.instrument = 0;
-        for (int p : walk_order)
-            channel_sound.rows += judging ? module_pattern_rows(mod, p) : 0;
         for (int p : walk_order)
             for (int r = 0; r < module_pattern_rows(mod, p); r++)
                 for (int ch = 0; ch < (int)walks->size(); ch++) {
