@@ -113,6 +113,8 @@ void mark_unreadable(SAMPLE_SOUND *s);
 bool it_compressed_span(MODULE_INPUT *in, long offset, uint64_t frames, bool sixteen_bit, uint64_t *bytes);
 
 // An S3M's or IT's bytes with a header speed or tempo of 0 mended (see
-// speed_or_default); any other file as it is.
+// speed_or_default); any other file as it is. An IT's sample headers the
+// player cannot take are mended too, and patterns with two events for one
+// channel in a row are handed over with the two merged into one.
 void s3m_player_image(std::vector<unsigned char> *bytes);
 void it_player_image(std::vector<unsigned char> *bytes);
