@@ -557,14 +557,22 @@ std::vector<unsigned char> packed_rows(const XW_PATTERN &p, int rows)
 
 // XM layouts the reader reads and DUMB refuses or reads otherwise: each
 // plays as the song the reader shows, written plainly (a row the packed data
-// lacks is an empty row, a row past the declared count is no row).
+// lacks is an empty row, a row past the declared count is no row, an
+// instrument DUMB does not hold is an empty one).
 TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
 {
     struct Case {
         const char *what;
         void (*odd)(XW_MODULE *);    // the file as stored
         void (*shown)(XW_MODULE *);  // the song the reader shows, written plainly
+        int stray = -1;  // the instrument the reader shows in pattern 1, row 3, channel 0, where the plain song
+                         // names an empty one in its place
     };
+    static const XW_INSTRUMENT empty = [] {
+        XW_INSTRUMENT i;
+        i.name = "empty";
+        return i;
+    }();
     const Case cases[] = {
         {"packed data one row short",
          [](XW_MODULE *m) { m->patterns[1].packed = packed_rows(m->patterns[1], 7); },
@@ -602,6 +610,19 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
              m->patterns[1].at(5, 0) = xw_cell("===", 64);
              m->instruments.resize(128);  // the ones past the file's two, without samples
          }},
+        // DUMB takes the cell's instrument as the channel's, and the key off
+        // reads its volume envelope: past the 128 instruments it holds (the
+        // run-through crashed), or before the first for a 0 written in the
+        // cell (found by fuzzing).
+        {"a key off naming instrument 250 while a note sounds",
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("===", 250); },
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("===", 3), m->instruments.push_back(empty); }, 250},
+        {"a key off with instrument 0 written in its cell while a note sounds",
+         [](XW_MODULE *m) {
+             m->patterns[1].at(3, 0) = xw_cell("===", 0);
+             m->patterns[1].packed = packed_rows(m->patterns[1], 8);  // five bytes: the instrument field is there
+         },
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("===", 3), m->instruments.push_back(empty); }, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,10 +634,14 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
         ASSERT_NE(expected.mod, nullptr) << expected.reason;
         for (int p = 0; p < 2; p++)
             for (int r = 0; r < 8; r++)
-                for (int ch = 0; ch < 2; ch++)
-                    EXPECT_EQ(0, memcmp(module_cell(heard.mod, p, r, ch), module_cell(expected.mod, p, r, ch),
-                                        sizeof(CELL)))
+                for (int ch = 0; ch < 2; ch++) {
+                    CELL shown;
+                    memcpy(&shown, module_cell(expected.mod, p, r, ch), sizeof shown);
+                    if (c.stray >= 0 && p == 1 && r == 3 && ch == 0)
+                        shown.instrument = (unsigned char)c.stray;
+                    EXPECT_EQ(0, memcmp(module_cell(heard.mod, p, r, ch), &shown, sizeof(CELL)))
                         << "the reader shows pattern " << p << " row " << r << " channel " << ch;
+                }
         ASSERT_FALSE(heard.sound.empty()) << "DUMB refused it";
         EXPECT_GT(loudness(expected.sound), 50);
         EXPECT_TRUE(heard.sound == expected.sound) << "DUMB plays another song than the one shown";

@@ -72,7 +72,9 @@ void mod_player_image(std::vector<unsigned char> *bytes);
 // pattern it plays: patterns stored without cells, and patterns the order
 // list names but the file lacks, become patterns of empty rows; instruments
 // without samples, and those past the file's last up to the highest a cell
-// names, become silent ones.
+// names, become silent ones, and one of them stands in for an instrument
+// byte of 0 or past the 128th, which the player would look up outside its
+// instruments.
 void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_named);
 
 // How a sample's frames are stored, in the formats that store them plainly.
