@@ -29,6 +29,7 @@ enum {
     S3M_SAMPLE_FORMAT_AT = 42,  // 1: signed sample data, 2: unsigned
     S3M_SIGNED = 1,
     S3M_PCM_SAMPLE = 1,  // the type byte of a sample header; others are AdLib instruments, without data
+    S3M_SAMPLE_MARK_AT = 76,  // "SCRS" in a sample header
     S3M_MEMSEG_AT = 13,  // the data's paragraph: its high byte, then its low word
     S3M_LENGTH_AT = 16,  // in frames, as are the loop's start and end
     S3M_LOOP_START_AT = 20,
@@ -152,9 +153,13 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bo
             return false;
         // The player sets aside a sample's whole length before it reads the
         // data, and refuses the file when the data falls short: a length
-        // past the file's end (up to 4 GiB) is refused here, before that.
+        // past the file's end (up to 4 GiB, 16 GiB of 16-bit stereo frames)
+        // is refused here, before that. The player reads every header of a
+        // type other than 0 that bears the sample mark as a sample's.
         uint32_t length = le32(header + S3M_LENGTH_AT);
-        if (header[0] == S3M_PCM_SAMPLE && length > (uint32_t)in->size)
+        bool played_as_sample = header[0] == S3M_PCM_SAMPLE ||
+                                (header[0] != 0 && memcmp(header + S3M_SAMPLE_MARK_AT, "SCRS", 4) == 0);
+        if (played_as_sample && length > (uint32_t)in->size)
             return refuse(in, "Module file %s: sample %zu is %u bytes long, more than the file's %ld", in->name,
                           i + 1, (unsigned)length, in->size);
         mod->sample_names.push_back(field_text(header + S3M_SAMPLE_NAME_AT, S3M_SAMPLE_NAME_BYTES));
