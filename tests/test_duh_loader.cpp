@@ -534,6 +534,49 @@ TEST(DuhLoader, ZeroSpeedOrTempoPlaysAtTheDefaults)
     }
 }
 
+// A sample rate of 0 (DUMB makes a step of 0 of it and divides by it: SIGFPE
+// in its run-through) plays as 8363, what the trackers play it as, and one
+// past 9,999,999 (DUMB's step overflows, and its resampler never ends) as
+// 9,999,999, the most they set: the record shows so, and the song sounds as
+// it does written so.
+TEST(DuhLoader, SampleRateOfZeroOrPastTheTrackersPlaysAsTheRecordShows)
+{
+    struct Case {
+        const char *format;
+        uint32_t stored, played;
+    };
+    const Case cases[] = {
+        {"S3M", 0, 8363},
+        {"S3M", 0xFFFFFFFF, 9999999},
+        {"IT", 0, 8363},
+        {"IT", 0xFFFFFFFF, 9999999},
+    };
+    auto build = [](const std::string &format, uint32_t rate) {
+        if (format == "S3M") {
+            S3W_MODULE m = s3m_song();
+            for (S3W_SAMPLE &s : m.samples)
+                s.c2spd = (int)rate;
+            return s3w_build(m);
+        }
+        ITW_MODULE m = it_song();
+        m.samples[0].c5speed = (int)rate;
+        return itw_build(m);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " rate " + std::to_string(c.stored));
+        PLAYED odd = play(build(c.format, c.stored));
+        ASSERT_NE(odd.mod, nullptr) << odd.reason;
+        EXPECT_EQ(odd.mod->samples[0].middle_c_rate, c.played);
+        ASSERT_FALSE(odd.sound.empty()) << "DUMB refused it";
+        PLAYED plain = play(build(c.format, c.played));
+        ASSERT_NE(plain.mod, nullptr) << plain.reason;
+        EXPECT_GT(loudness(plain.sound), 50);
+        EXPECT_TRUE(odd.sound == plain.sound) << "plays unlike the rate shown";
+        module_free(odd.mod);
+        module_free(plain.mod);
+    }
+}
+
 namespace {
 
 // Pattern `p` of `m` packed as the writer packs it (a bare mask byte for an

@@ -40,7 +40,6 @@ enum {
     IT_LAST_FINE_VOLUME = 84,  // volume column: 0-64 volume, 65-84 fine volume slides up and down
     IT_MOST_PATTERN_BYTES = 0xFFFF,  // a pattern's packed size is a 16-bit field
     IT_MIDDLE_C = 60,  // C-5
-    IT_DEFAULT_C5SPEED = 8363,
     IT_KEYBOARD_AT = 0x40,  // in an instrument header, old (before 2.00) and new alike: note and sample per note
     IT_SAMPLE_HEADER_BYTES = 0x50,
     IT_SAMPLE_FLAGS_AT = 0x12,  // the bits below
@@ -328,8 +327,7 @@ void read_sample(MODULE_INPUT *in, long at, unsigned compatible_with, SAMPLE_SOU
     }
     unsigned flags = h[IT_SAMPLE_FLAGS_AT], convert = h[IT_SAMPLE_CONVERT_AT];
     s->volume = sample_volume(h[IT_SAMPLE_VOLUME_AT]);
-    uint32_t c5speed = le32(&h[IT_SAMPLE_C5SPEED_AT]);
-    s->middle_c_rate = c5speed ? (double)c5speed : (double)IT_DEFAULT_C5SPEED;  // as for an S3M's C2spd of 0
+    s->middle_c_rate = middle_c_rate_played(le32(&h[IT_SAMPLE_C5SPEED_AT]));
     if (!(flags & IT_SAMPLE_PRESENT))
         return;
     uint64_t frames = le32(&h[IT_SAMPLE_LENGTH_AT]);
@@ -563,7 +561,9 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
 // - it sets aside memory for a sample's whole length before reading it, 4
 //   GiB for a length that is a few bytes of damage. A sample longer than the
 //   file could hold (a compressed one packs at most 8 frames a byte) has no
-//   data the reader can decode; the player is handed it without frames.
+//   data the reader can decode; the player is handed it without frames;
+// - a rate at C-5 of 0, or past what the trackers set (see
+//   middle_c_rate_played).
 static void player_sample_headers(std::vector<unsigned char> *bytes)
 {
     unsigned char *b = bytes->data();
@@ -583,6 +583,7 @@ static void player_sample_headers(std::vector<unsigned char> *bytes)
         uint64_t most_frames = compressed ? 8 * (uint64_t)size : size;
         if (le32(h + IT_SAMPLE_LENGTH_AT) > most_frames)
             memset(h + IT_SAMPLE_LENGTH_AT, 0, 4);
+        put_le32(h + IT_SAMPLE_C5SPEED_AT, middle_c_rate_played(le32(h + IT_SAMPLE_C5SPEED_AT)));
     }
 }
 

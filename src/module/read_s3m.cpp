@@ -39,7 +39,6 @@ enum {
     S3M_FLAGS_AT = 31,    // 1 looped, 2 stereo (the left channel comes first), 4 16-bit
     S3M_C2SPD_AT = 32,    // frames a second at the middle C, C-4
     S3M_MIDDLE_C = 48,
-    S3M_DEFAULT_C2SPD = 8363,
     S3M_NOTE_CUT = 254,
     S3M_NO_NOTE = 255,
     S3M_CHANNEL_DISABLED = 0x80
@@ -124,8 +123,7 @@ bool parapointers(MODULE_INPUT *in, long at, int count, const char *what, int fi
 void read_sample(MODULE_INPUT *in, const unsigned char *h, bool signed_samples, SAMPLE_SOUND *s)
 {
     s->volume = sample_volume(h[S3M_VOLUME_AT]);
-    uint32_t c2spd = le32(h + S3M_C2SPD_AT);
-    s->middle_c_rate = c2spd ? (double)c2spd : (double)S3M_DEFAULT_C2SPD;  // the trackers play a rate of 0 as the default
+    s->middle_c_rate = middle_c_rate_played(le32(h + S3M_C2SPD_AT));
     if (h[0] != S3M_PCM_SAMPLE)
         return;
     if (h[S3M_PACKING_AT]) {
@@ -266,11 +264,29 @@ bool read_s3m(MODULE_INPUT *in, MODULE *mod)
     return true;
 }
 
+// Each sample header's rate as the song plays it (see middle_c_rate_played).
+static void player_sample_rates(std::vector<unsigned char> *bytes)
+{
+    unsigned char *b = bytes->data();
+    size_t size = bytes->size();
+    size_t table = S3M_HEADER_BYTES + le16(b + S3M_ORDERS_AT);
+    unsigned instruments = le16(b + S3M_INSTRUMENTS_AT);
+    for (unsigned i = 0; i < instruments; i++) {
+        if (table + 2 * (i + 1) > size)
+            return;
+        size_t at = 16 * (size_t)le16(b + table + 2 * i);
+        if (at >= size || size - at < S3M_INSTRUMENT_BYTES)
+            continue;
+        put_le32(b + at + S3M_C2SPD_AT, middle_c_rate_played(le32(b + at + S3M_C2SPD_AT)));
+    }
+}
+
 void s3m_player_image(std::vector<unsigned char> *bytes)
 {
-    if (bytes->size() <= S3M_TEMPO_AT)
+    if (bytes->size() < S3M_HEADER_BYTES)
         return;
     unsigned char *b = bytes->data();
     b[S3M_SPEED_AT] = (unsigned char)speed_or_default(b[S3M_SPEED_AT]);
     b[S3M_TEMPO_AT] = (unsigned char)tempo_or_default(b[S3M_TEMPO_AT]);
+    player_sample_rates(bytes);
 }
