@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "itwriter.h"
 #include "modwriter.h"
 #include "s3mwriter.h"
@@ -340,6 +342,150 @@ TEST(DuhLoader, SampleLongerThanTheFileCouldHoldIsHandedOverWithoutFrames)
     }
 }
 
+namespace {
+
+// One entry of a packed IT row: a channel and the fields it writes.
+struct IT_ENTRY_WRITTEN {
+    int channel;
+    ITW_CELL cell;
+};
+
+ITW_CELL it_fields(int note, int instrument, int volume = -1, int effect = 0, int param = 0)
+{
+    ITW_CELL c;
+    c.note = note, c.instrument = instrument, c.volume = volume, c.effect = effect, c.param = param;
+    return c;
+}
+
+// The rows of `p` packed entry by entry, each field written (none "as
+// before"), with row `row` holding `entries` instead: two for one channel,
+// as the tracker never writes them. A row past the last is added.
+std::vector<unsigned char> packed_with_row(const ITW_PATTERN &p, int row, const std::vector<IT_ENTRY_WRITTEN> &entries)
+{
+    std::vector<unsigned char> out;
+    auto put = [&out](int channel, const ITW_CELL &c) {
+        int mask = (c.note >= 0 ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volume >= 0 ? 4 : 0) |
+                   (c.effect || c.param ? 8 : 0);
+        if (!mask)
+            return;
+        out.insert(out.end(), {(unsigned char)((channel + 1) | 0x80), (unsigned char)mask});
+        if (mask & 1)
+            out.push_back((unsigned char)c.note);
+        if (mask & 2)
+            out.push_back((unsigned char)c.instrument);
+        if (mask & 4)
+            out.push_back((unsigned char)c.volume);
+        if (mask & 8)
+            out.insert(out.end(), {(unsigned char)c.effect, (unsigned char)c.param});
+    };
+    for (int r = 0; r < std::max(p.rows, row + 1); r++) {
+        if (r == row)
+            for (const IT_ENTRY_WRITTEN &e : entries)
+                put(e.channel, e.cell);
+        else
+            for (int ch = 0; ch < ITW_CHANNELS; ch++)
+                put(ch, p.at(r, ch));
+        out.push_back(0);
+    }
+    return out;
+}
+
+// Runs the test in a folder of its own, left empty, so that what DUMB writes
+// into the working directory can be seen.
+struct SCRATCH_FOLDER {
+    std::string path = testing::TempDir() + "dupentryXXXXXX";
+    std::vector<char> back = std::vector<char>(4096);
+    SCRATCH_FOLDER()
+    {
+        EXPECT_NE(getcwd(back.data(), back.size()), nullptr);
+        EXPECT_NE(mkdtemp(&path[0]), nullptr) << strerror(errno);
+        EXPECT_EQ(chdir(path.c_str()), 0) << strerror(errno);
+    }
+    ~SCRATCH_FOLDER()
+    {
+        EXPECT_EQ(chdir(back.data()), 0);
+        EXPECT_EQ(rmdir(path.c_str()), 0) << "the folder is left with files in it";
+    }
+    bool holds(const char *name) const { return access(name, F_OK) == 0; }
+};
+
+}  // namespace
+
+// DUMB's IT reader appends to dupentry.txt, in the working directory, for
+// every row with two events on one channel, and plays both, the earlier
+// first, in one tick. The player is handed the row with each channel's
+// events merged into one: nothing is written, and the song sounds as DUMB
+// plays the file as stored, and as the song written with the merged event.
+// DUMB reads rows the data holds past a pattern's last too, and never plays
+// them: they are left out.
+TEST(DuhLoader, TwoItEventsOnAChannelInARowPlayAsTheirMergeWithoutAFileWritten)
+{
+    const int C5 = itw_note("C-5"), E5 = itw_note("E-5"), G5 = itw_note("G-5");
+    struct Case {
+        const char *what;
+        std::vector<IT_ENTRY_WRITTEN> entries;  // row `row` as stored
+        std::vector<IT_ENTRY_WRITTEN> merged;   // row 8 with one event a channel
+        int row = 8;
+    };
+    const Case cases[] = {
+        {"the same note twice", {{0, it_fields(C5, 1, 40)}, {0, it_fields(C5, 1, 40)}}, {{0, it_fields(C5, 1, 40)}}},
+        {"a note, then a vibrato alone",
+         {{0, it_fields(C5, 1)}, {0, it_fields(-1, 0, -1, 8, 0x48)}},
+         {{0, it_fields(C5, 1, -1, 8, 0x48)}}},
+        // The later sample's own volume (40) stands over the earlier volume.
+        {"a note at a volume, then another sample's note",
+         {{0, it_fields(C5, 1, 20)}, {0, it_fields(G5, 2)}},
+         {{0, it_fields(G5, 2)}}},
+        {"a volume alone, then a note alone", {{0, it_fields(-1, 0, 20)}, {0, it_fields(E5, 0)}},
+         {{0, it_fields(E5, 0, 20)}}},
+        {"three events, another channel's among them",
+         {{0, it_fields(C5, 2)}, {1, it_fields(G5, 1)}, {0, it_fields(-1, 0, 30)}, {0, it_fields(E5, 0)}},
+         {{0, it_fields(E5, 2, 30)}, {1, it_fields(G5, 1)}}},
+        {"the same note twice in a row past the pattern's 64",
+         {{0, it_fields(C5, 1, 40)}, {0, it_fields(C5, 1, 40)}},
+         {{0, it_fields(C5, 1)}},  // row 8 as the song has it
+         64},
+    };
+    SCRATCH_FOLDER folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ITW_MODULE odd = it_song(), one = it_song();
+        ITW_SAMPLE quieter = odd.samples[0];
+        quieter.volume = 40;
+        for (size_t i = 0; i < quieter.data.size(); i++)
+            quieter.data[i] = (int8_t)(70 * std::sin(2 * M_PI * (double)i / 16));
+        odd.samples.push_back(quieter);
+        one.samples.push_back(quieter);
+        odd.patterns[0].packed = packed_with_row(odd.patterns[0], c.row, c.entries);
+        for (int ch = 0; ch < ITW_CHANNELS; ch++)
+            one.patterns[0].at(8, ch) = ITW_CELL();
+        for (const IT_ENTRY_WRITTEN &e : c.merged)
+            one.patterns[0].at(8, e.channel) = e.cell;
+        std::vector<unsigned char> stored = itw_build(odd);
+
+        PLAYED heard = play(stored, 2.0);
+        ASSERT_NE(heard.mod, nullptr) << heard.reason;
+        EXPECT_FALSE(folder.holds("dupentry.txt")) << "DUMB was handed the two events";
+        const CELL *shown = module_cell(heard.mod, 0, 8, 0);
+        const ITW_CELL &later = c.row == 8 ? c.entries.back().cell : one.patterns[0].at(8, 0);  // on channel 0
+        EXPECT_EQ(shown->note, later.note < 0 ? NO_NOTE : later.note % 12) << "the reader shows the later event";
+        EXPECT_EQ(shown->instrument, later.instrument) << "the reader shows the later event";
+        PLAYED expected = play(itw_build(one), 2.0);
+        ASSERT_NE(expected.mod, nullptr) << expected.reason;
+        // DUMB reading the file as stored writes its report here, then plays both events.
+        std::vector<short> as_stored = sound_of_duh(load_duh_from_bytes(heard.mod, stored), 2.0);
+        EXPECT_TRUE(folder.holds("dupentry.txt")) << "the fixture has no row DUMB reports";
+        std::remove("dupentry.txt");
+
+        ASSERT_FALSE(heard.sound.empty()) << "DUMB refused it";
+        EXPECT_GT(loudness(expected.sound), 50);
+        EXPECT_TRUE(heard.sound == as_stored) << "plays unlike DUMB plays the two events";
+        EXPECT_TRUE(heard.sound == expected.sound) << "plays unlike the merged event";
+        module_free(heard.mod);
+        module_free(expected.mod);
+    }
+}
+
 // A header speed or tempo of 0 (DUMB divides by the tempo in its run-through
 // and dies of SIGFPE) plays as speed 6 or tempo 125, what the trackers start
 // a song at; an XM tempo past 255 (DUMB keeps a byte of it: 256 is 0) as
@@ -388,6 +534,49 @@ TEST(DuhLoader, ZeroSpeedOrTempoPlaysAtTheDefaults)
     }
 }
 
+// A sample rate of 0 (DUMB makes a step of 0 of it and divides by it: SIGFPE
+// in its run-through) plays as 8363, what the trackers play it as, and one
+// past 9,999,999 (DUMB's step overflows, and its resampler never ends) as
+// 9,999,999, the most they set: the record shows so, and the song sounds as
+// it does written so.
+TEST(DuhLoader, SampleRateOfZeroOrPastTheTrackersPlaysAsTheRecordShows)
+{
+    struct Case {
+        const char *format;
+        uint32_t stored, played;
+    };
+    const Case cases[] = {
+        {"S3M", 0, 8363},
+        {"S3M", 0xFFFFFFFF, 9999999},
+        {"IT", 0, 8363},
+        {"IT", 0xFFFFFFFF, 9999999},
+    };
+    auto build = [](const std::string &format, uint32_t rate) {
+        if (format == "S3M") {
+            S3W_MODULE m = s3m_song();
+            for (S3W_SAMPLE &s : m.samples)
+                s.c2spd = (int)rate;
+            return s3w_build(m);
+        }
+        ITW_MODULE m = it_song();
+        m.samples[0].c5speed = (int)rate;
+        return itw_build(m);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " rate " + std::to_string(c.stored));
+        PLAYED odd = play(build(c.format, c.stored));
+        ASSERT_NE(odd.mod, nullptr) << odd.reason;
+        EXPECT_EQ(odd.mod->samples[0].middle_c_rate, c.played);
+        ASSERT_FALSE(odd.sound.empty()) << "DUMB refused it";
+        PLAYED plain = play(build(c.format, c.played));
+        ASSERT_NE(plain.mod, nullptr) << plain.reason;
+        EXPECT_GT(loudness(plain.sound), 50);
+        EXPECT_TRUE(odd.sound == plain.sound) << "plays unlike the rate shown";
+        module_free(odd.mod);
+        module_free(plain.mod);
+    }
+}
+
 namespace {
 
 // Pattern `p` of `m` packed as the writer packs it (a bare mask byte for an
@@ -411,14 +600,22 @@ std::vector<unsigned char> packed_rows(const XW_PATTERN &p, int rows)
 
 // XM layouts the reader reads and DUMB refuses or reads otherwise: each
 // plays as the song the reader shows, written plainly (a row the packed data
-// lacks is an empty row, a row past the declared count is no row).
+// lacks is an empty row, a row past the declared count is no row, an
+// instrument DUMB does not hold is an empty one).
 TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
 {
     struct Case {
         const char *what;
         void (*odd)(XW_MODULE *);    // the file as stored
         void (*shown)(XW_MODULE *);  // the song the reader shows, written plainly
+        int stray = -1;  // the instrument the reader shows in pattern 1, row 3, channel 0, where the plain song
+                         // names an empty one in its place
     };
+    static const XW_INSTRUMENT empty = [] {
+        XW_INSTRUMENT i;
+        i.name = "empty";
+        return i;
+    }();
     const Case cases[] = {
         {"packed data one row short",
          [](XW_MODULE *m) { m->patterns[1].packed = packed_rows(m->patterns[1], 7); },
@@ -456,6 +653,19 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
              m->patterns[1].at(5, 0) = xw_cell("===", 64);
              m->instruments.resize(128);  // the ones past the file's two, without samples
          }},
+        // DUMB takes the cell's instrument as the channel's, and the key off
+        // reads its volume envelope: past the 128 instruments it holds (the
+        // run-through crashed), or before the first for a 0 written in the
+        // cell (found by fuzzing).
+        {"a key off naming instrument 250 while a note sounds",
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("===", 250); },
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("===", 3), m->instruments.push_back(empty); }, 250},
+        {"a key off with instrument 0 written in its cell while a note sounds",
+         [](XW_MODULE *m) {
+             m->patterns[1].at(3, 0) = xw_cell("===", 0);
+             m->patterns[1].packed = packed_rows(m->patterns[1], 8);  // five bytes: the instrument field is there
+         },
+         [](XW_MODULE *m) { m->patterns[1].at(3, 0) = xw_cell("===", 3), m->instruments.push_back(empty); }, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,10 +677,14 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
         ASSERT_NE(expected.mod, nullptr) << expected.reason;
         for (int p = 0; p < 2; p++)
             for (int r = 0; r < 8; r++)
-                for (int ch = 0; ch < 2; ch++)
-                    EXPECT_EQ(0, memcmp(module_cell(heard.mod, p, r, ch), module_cell(expected.mod, p, r, ch),
-                                        sizeof(CELL)))
+                for (int ch = 0; ch < 2; ch++) {
+                    CELL shown;
+                    memcpy(&shown, module_cell(expected.mod, p, r, ch), sizeof shown);
+                    if (c.stray >= 0 && p == 1 && r == 3 && ch == 0)
+                        shown.instrument = (unsigned char)c.stray;
+                    EXPECT_EQ(0, memcmp(module_cell(heard.mod, p, r, ch), &shown, sizeof(CELL)))
                         << "the reader shows pattern " << p << " row " << r << " channel " << ch;
+                }
         ASSERT_FALSE(heard.sound.empty()) << "DUMB refused it";
         EXPECT_GT(loudness(expected.sound), 50);
         EXPECT_TRUE(heard.sound == expected.sound) << "DUMB plays another song than the one shown";

@@ -140,6 +140,15 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
              (*b)[at + 0x10] = (*b)[at + 0x11] = (*b)[at + 0x12] = (*b)[at + 0x13] = 0xFF;
          },
          "sample 1 is 4294967295 bytes long, more than the file's"},
+        // The player takes a header of any type but 0 that bears the sample
+        // mark for a sample's (found by fuzzing: 16 GiB set aside).
+        {"a header of type 13 with the sample mark, longer than the file",
+         [](std::vector<unsigned char> *b, size_t p, size_t) {
+             size_t at = (size_t)((*b)[p] | (*b)[p + 1] << 8) * 16;
+             (*b)[at] = 13;
+             (*b)[at + 0x10] = 0xC8, (*b)[at + 0x11] = 0x00, (*b)[at + 0x12] = 0x00, (*b)[at + 0x13] = 0xFC;
+         },
+         "sample 1 is 4227858632 bytes long, more than the file's"},
         {"pattern outside the file",
          [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p + 4] = 0xFF; (*b)[p + 5] = 0x7F; },
          "places pattern 0 at byte 524272, past its end"},

@@ -237,6 +237,13 @@ TEST(XmReader, RefusesBrokenFiles)
          "cut short in the sample data of instrument 2"},
         {"sample longer than the file", with([](XW_MODULE &m) { m.instruments[0].samples[0].declared_length = 0x7FFFFFFF; }),
          "cut short in the sample data of instrument 1"},
+        // DUMB would look instrument 250 up past the 128 it holds, and no
+        // empty one is left to hand it in its place.
+        {"instrument 250 named in a song of 128, each with samples", with([](XW_MODULE &m) {
+             m.instruments.resize(128, xw_tone("tone", 16));
+             m.patterns[0].at(2, 1) = xw_cell("===", 250);
+         }),
+         "names instrument 250 in row 2 of pattern 0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

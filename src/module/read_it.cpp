@@ -6,6 +6,7 @@
 // a file whose header or patterns end early, name a place outside the file or
 // do not fit the record is refused whole; a sample or keyboard the file does
 // not hold whole is only marked unreadable (no sound, no keys).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,8 +37,9 @@ enum {
     IT_NOTE_OFF = 255,
     IT_NOTE_CUT = 254,
     IT_NOTES = 120,  // C-0 .. B-9
+    IT_LAST_FINE_VOLUME = 84,  // volume column: 0-64 volume, 65-84 fine volume slides up and down
+    IT_MOST_PATTERN_BYTES = 0xFFFF,  // a pattern's packed size is a 16-bit field
     IT_MIDDLE_C = 60,  // C-5
-    IT_DEFAULT_C5SPEED = 8363,
     IT_KEYBOARD_AT = 0x40,  // in an instrument header, old (before 2.00) and new alike: note and sample per note
     IT_SAMPLE_HEADER_BYTES = 0x50,
     IT_SAMPLE_FLAGS_AT = 0x12,  // the bits below
@@ -70,6 +72,21 @@ struct IT_COUNTS {
 struct CHANNEL_MEMORY {
     unsigned char mask = 0, note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
 };
+
+// The fields an entry holds, written or remembered: the low four bits of a
+// mask, whose high four say "the channel's last one".
+enum { FIELD_NOTE = 1, FIELD_INSTRUMENT = 2, FIELD_VOLUME = 4, FIELD_EFFECT = 8, REMEMBERED = 4 };
+
+// One entry of the packed data as the player reads it: its channel, the
+// fields it holds and their values, remembered ones filled in, and the mask
+// it was packed with (merged ones: the masks of the entries merged).
+struct IT_EVENT {
+    int channel;
+    unsigned char fields, note, instrument, volume, effect, param;
+    unsigned char masks[2];
+};
+
+typedef std::vector<std::vector<IT_EVENT>> EVENT_ROWS;
 
 // A pattern as stored: its rows and packed bytes.
 struct STORED_PATTERN {
@@ -165,57 +182,57 @@ void decode_note(unsigned char b, CELL *cell)
     }
 }
 
-// The cell one entry writes: the mask says which fields follow in `data` and
-// which repeat the channel's last ones.
-CELL unpacked_cell(unsigned char mask, const unsigned char *data, CHANNEL_MEMORY *m)
+// The event of an entry whose mask is `mask` and whose written fields are at
+// `data`, the channel's memory `m` updated.
+IT_EVENT unpacked_event(int channel, unsigned char mask, const unsigned char *data, CHANNEL_MEMORY *m)
 {
     size_t at = 0;
-    if (mask & 1)
+    if (mask & FIELD_NOTE)
         m->note = data[at++];
-    if (mask & 2)
+    if (mask & FIELD_INSTRUMENT)
         m->instrument = data[at++];
-    if (mask & 4)
+    if (mask & FIELD_VOLUME)
         m->volume = data[at++];
-    if (mask & 8) {
+    if (mask & FIELD_EFFECT) {
         m->effect = data[at];
         m->param = data[at + 1];
     }
+    unsigned char fields = (unsigned char)((mask | mask >> REMEMBERED) & 15);
+    return {channel, fields, m->note, m->instrument, m->volume, m->effect, m->param, {mask, mask}};
+}
+
+CELL cell_of(const IT_EVENT &e)
+{
     CELL cell = empty_cell();
-    if (mask & (1 | 16))
-        decode_note(m->note, &cell);
-    if (mask & (2 | 32))
-        cell.instrument = m->instrument;
-    if (mask & (4 | 64))
-        cell.volume = m->volume;
-    if (mask & (8 | 128)) {
-        cell.effect = m->effect;
-        cell.param = m->param;
+    if (e.fields & FIELD_NOTE)
+        decode_note(e.note, &cell);
+    if (e.fields & FIELD_INSTRUMENT)
+        cell.instrument = e.instrument;
+    if (e.fields & FIELD_VOLUME)
+        cell.volume = e.volume;
+    if (e.fields & FIELD_EFFECT) {
+        cell.effect = e.effect;
+        cell.param = e.param;
     }
     return cell;
 }
 
 size_t entry_bytes(unsigned char mask) { return (mask & 1) + (mask >> 1 & 1) + (mask >> 2 & 1) + (mask & 8 ? 2 : 0); }
 
-bool overrun(MODULE_INPUT *in, int p, size_t size, int row)
-{
-    return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i", in->name, p, size,
-                  row);
-}
-
-// Pattern `p`'s packed bytes, unpacked: into the record when `mod` is
-// given, else only raising `channels` to the highest channel written + 1.
-bool unpack_pattern(MODULE_INPUT *in, int p, const STORED_PATTERN &stored, MODULE *mod, int *channels)
+// The events of `rows` rows of packed data, row by row, in the order they
+// are stored (an entry whose mask names no field is none), and in `*end`
+// where the last row ends. False when the data ends first, `*short_row`
+// then the row it ends in.
+bool packed_events(const unsigned char *data, size_t size, int rows, EVENT_ROWS *out, size_t *end, int *short_row)
 {
     CHANNEL_MEMORY memory[IT_CHANNELS];
-    const unsigned char *data = stored.data.data();
-    const size_t size = stored.data.size();
-    if (size == 0)  // not stored, or stored without bytes: the player's empty pattern
-        return true;
+    out->assign((size_t)rows, {});
     size_t at = 0;
-    for (int row = 0; row < stored.rows; row++) {
+    for (int row = 0; row < rows; row++) {
+        *short_row = row;
         for (;;) {
             if (at >= size)
-                return overrun(in, p, size, row);
+                return false;
             unsigned char what = data[at++];
             if (what == 0)
                 break;
@@ -223,22 +240,42 @@ bool unpack_pattern(MODULE_INPUT *in, int p, const STORED_PATTERN &stored, MODUL
             CHANNEL_MEMORY *m = &memory[channel];
             if (what & 0x80) {
                 if (at >= size)
-                    return overrun(in, p, size, row);
+                    return false;
                 m->mask = data[at++];
             }
             size_t need = entry_bytes(m->mask);
             if (size - at < need)
-                return overrun(in, p, size, row);
-            CELL cell = unpacked_cell(m->mask, data + at, m);
+                return false;
+            IT_EVENT e = unpacked_event(channel, m->mask, data + at, m);
             at += need;
-            if (!m->mask)
-                continue;
-            if (mod)
-                row_to_fill(mod, p, row)[channel] = cell;
-            else if (channel + 1 > *channels)
-                *channels = channel + 1;
+            if (e.fields)
+                (*out)[(size_t)row].push_back(e);
         }
     }
+    *end = at;
+    return true;
+}
+
+// Pattern `p`'s packed bytes, unpacked: into the record when `mod` is
+// given, else only raising `channels` to the highest channel written + 1.
+// Where a row holds two events for one channel, the record shows the later.
+bool unpack_pattern(MODULE_INPUT *in, int p, const STORED_PATTERN &stored, MODULE *mod, int *channels)
+{
+    if (stored.data.empty())  // not stored, or stored without bytes: the player's empty pattern
+        return true;
+    EVENT_ROWS rows;
+    size_t end;
+    int short_row;
+    if (!packed_events(stored.data.data(), stored.data.size(), stored.rows, &rows, &end, &short_row))
+        return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i", in->name, p,
+                      stored.data.size(), short_row);
+    for (int row = 0; row < stored.rows; row++)
+        for (const IT_EVENT &e : rows[(size_t)row]) {
+            if (mod)
+                row_to_fill(mod, p, row)[e.channel] = cell_of(e);
+            else if (e.channel + 1 > *channels)
+                *channels = e.channel + 1;
+        }
     return true;
 }
 
@@ -290,8 +327,7 @@ void read_sample(MODULE_INPUT *in, long at, unsigned compatible_with, SAMPLE_SOU
     }
     unsigned flags = h[IT_SAMPLE_FLAGS_AT], convert = h[IT_SAMPLE_CONVERT_AT];
     s->volume = sample_volume(h[IT_SAMPLE_VOLUME_AT]);
-    uint32_t c5speed = le32(&h[IT_SAMPLE_C5SPEED_AT]);
-    s->middle_c_rate = c5speed ? (double)c5speed : (double)IT_DEFAULT_C5SPEED;  // as for an S3M's C2spd of 0
+    s->middle_c_rate = middle_c_rate_played(le32(&h[IT_SAMPLE_C5SPEED_AT]));
     if (!(flags & IT_SAMPLE_PRESENT))
         return;
     uint64_t frames = le32(&h[IT_SAMPLE_LENGTH_AT]);
@@ -324,6 +360,156 @@ INSTRUMENT_KEYBOARD read_keyboard(MODULE_INPUT *in, long at, int samples)
         keys.note[n] = (unsigned char)(plays ? note : n);
     }
     return keys;
+}
+
+// DUMB 0.9.3's IT reader appends a report to dupentry.txt, in whatever
+// folder the program runs in, for every row that holds two events for one
+// channel. It keeps both and plays them one after the other, in the same
+// tick, on the same channel, so the later one's fields stand over the
+// earlier one's; the player is handed the two as one event that plays
+// alike:
+// - each field is the later event's where it has one, else the earlier's:
+//   what only the earlier one set stays set;
+// - but a volume the earlier one sets, or slides finely (0-84), is left out
+//   when the later one names an instrument and holds no volume and no note
+//   off, cut or fade: the player sets the instrument's sample volume over it.
+// What no one event does is left as it was: where both hold an effect, the
+// player ran both (the later one's is kept); where both hold a note, it
+// started the earlier one's before the later one acted on it (with an
+// instrument whose new note action keeps a note sounding, both sounded).
+IT_EVENT merged(const IT_EVENT &earlier, const IT_EVENT &later)
+{
+    IT_EVENT m = later;
+    m.masks[1] = earlier.masks[0];
+    unsigned char only_earlier = earlier.fields & ~later.fields;
+    if (only_earlier & FIELD_NOTE)
+        m.note = earlier.note;
+    if (only_earlier & FIELD_INSTRUMENT)
+        m.instrument = earlier.instrument;
+    if (only_earlier & FIELD_EFFECT) {
+        m.effect = earlier.effect;
+        m.param = earlier.param;
+    }
+    m.fields |= only_earlier;
+    bool plays_a_note = !(m.fields & FIELD_NOTE) || m.note < IT_NOTES;
+    if (only_earlier & FIELD_VOLUME) {
+        if (earlier.volume <= IT_LAST_FINE_VOLUME && later.fields & FIELD_INSTRUMENT && plays_a_note)
+            m.fields &= (unsigned char)~FIELD_VOLUME;
+        else
+            m.volume = earlier.volume;
+    }
+    return m;
+}
+
+// A row with each channel's events merged into one, which takes the place of
+// the channel's last.
+std::vector<IT_EVENT> one_event_a_channel(const std::vector<IT_EVENT> &row)
+{
+    std::vector<IT_EVENT> out;
+    for (const IT_EVENT &e : row) {
+        auto same = std::find_if(out.begin(), out.end(), [&e](const IT_EVENT &o) { return o.channel == e.channel; });
+        if (same == out.end()) {
+            out.push_back(e);
+            continue;
+        }
+        IT_EVENT m = merged(*same, e);
+        out.erase(same);
+        out.push_back(m);
+    }
+    return out;
+}
+
+bool two_on_a_channel(const EVENT_ROWS &rows)
+{
+    for (const std::vector<IT_EVENT> &row : rows) {
+        bool seen[IT_CHANNELS] = {};
+        for (const IT_EVENT &e : row) {
+            if (seen[e.channel])
+                return true;
+            seen[e.channel] = true;
+        }
+    }
+    return false;
+}
+
+// Whether `mask` packs `e` on a channel that remembers `m`: it names the
+// fields `e` holds, and each it takes as remembered is.
+bool packs(unsigned char mask, const IT_EVENT &e, const CHANNEL_MEMORY &m)
+{
+    auto can = [mask](unsigned field, bool remembered) {
+        return (mask & field) || !(mask & field << REMEMBERED) || remembered;
+    };
+    return ((mask | mask >> REMEMBERED) & 15) == e.fields && can(FIELD_NOTE, e.note == m.note) &&
+           can(FIELD_INSTRUMENT, e.instrument == m.instrument) && can(FIELD_VOLUME, e.volume == m.volume) &&
+           can(FIELD_EFFECT, e.effect == m.effect && e.param == m.param);
+}
+
+// The mask that packs `e` in the fewest bytes: every field the channel
+// remembers taken as remembered.
+unsigned char fewest_bytes_mask(const IT_EVENT &e, const CHANNEL_MEMORY &m)
+{
+    unsigned mask = 0;
+    auto take = [&mask, &e](unsigned field, bool remembered) {
+        if (e.fields & field)
+            mask |= remembered ? field << REMEMBERED : field;
+    };
+    take(FIELD_NOTE, e.note == m.note);
+    take(FIELD_INSTRUMENT, e.instrument == m.instrument);
+    take(FIELD_VOLUME, e.volume == m.volume);
+    take(FIELD_EFFECT, e.effect == m.effect && e.param == m.param);
+    return (unsigned char)mask;
+}
+
+// `rows` of events packed as the player reads them back. Each event is
+// packed with the mask it was stored with where that still packs it, so
+// that the channels go on remembering the masks the stored entries after it
+// rely on; a merged event, or one whose channel now remembers otherwise, is
+// packed in the fewest bytes.
+std::vector<unsigned char> packed_rows(const EVENT_ROWS &rows)
+{
+    std::vector<unsigned char> out;
+    CHANNEL_MEMORY memory[IT_CHANNELS];
+    for (const std::vector<IT_EVENT> &row : rows) {
+        for (const IT_EVENT &e : row) {
+            CHANNEL_MEMORY *m = &memory[e.channel];
+            unsigned char mask = packs(e.masks[0], e, *m)   ? e.masks[0]
+                                 : packs(e.masks[1], e, *m) ? e.masks[1]
+                                                            : fewest_bytes_mask(e, *m);
+            if (mask == m->mask) {
+                out.push_back((unsigned char)(e.channel + 1));
+            } else {
+                out.insert(out.end(), {(unsigned char)((e.channel + 1) | 0x80), mask});
+                m->mask = mask;
+            }
+            if (mask & FIELD_NOTE)
+                out.push_back(m->note = e.note);
+            if (mask & FIELD_INSTRUMENT)
+                out.push_back(m->instrument = e.instrument);
+            if (mask & FIELD_VOLUME)
+                out.push_back(m->volume = e.volume);
+            if (mask & FIELD_EFFECT)
+                out.insert(out.end(), {m->effect = e.effect, m->param = e.param});
+        }
+        out.push_back(0);
+    }
+    return out;
+}
+
+// The packed data to hand the player for a pattern of `rows` rows: empty
+// when the stored data does as it is (or is not whole: the reader refuses
+// that), else the rows with one event a channel. The player reads every
+// byte of the data, rows past the last too, which it never plays: they are
+// left out, as they might hold two events for a channel.
+std::vector<unsigned char> player_pattern_data(const unsigned char *data, size_t size, int rows)
+{
+    EVENT_ROWS events;
+    size_t end;
+    int short_row;
+    if (!packed_events(data, size, rows, &events, &end, &short_row) || (end == size && !two_on_a_channel(events)))
+        return {};
+    for (std::vector<IT_EVENT> &row : events)
+        row = one_event_a_channel(row);
+    return packed_rows(events);
 }
 
 }  // namespace
@@ -375,7 +561,9 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
 // - it sets aside memory for a sample's whole length before reading it, 4
 //   GiB for a length that is a few bytes of damage. A sample longer than the
 //   file could hold (a compressed one packs at most 8 frames a byte) has no
-//   data the reader can decode; the player is handed it without frames.
+//   data the reader can decode; the player is handed it without frames;
+// - a rate at C-5 of 0, or past what the trackers set (see
+//   middle_c_rate_played).
 static void player_sample_headers(std::vector<unsigned char> *bytes)
 {
     unsigned char *b = bytes->data();
@@ -395,6 +583,45 @@ static void player_sample_headers(std::vector<unsigned char> *bytes)
         uint64_t most_frames = compressed ? 8 * (uint64_t)size : size;
         if (le32(h + IT_SAMPLE_LENGTH_AT) > most_frames)
             memset(h + IT_SAMPLE_LENGTH_AT, 0, 4);
+        put_le32(h + IT_SAMPLE_C5SPEED_AT, middle_c_rate_played(le32(h + IT_SAMPLE_C5SPEED_AT)));
+    }
+}
+
+// Patterns with two events for one channel in a row (see merged), or with
+// data past their last row, handed over with one event a channel and no
+// more rows: each such pattern is written anew after the file's last byte,
+// and its offset points there. The player reads the parts of the file in
+// the order of their offsets, so nothing else moves, and no byte another
+// part may share with the old pattern changes. The merged rows take no more
+// bytes than the stored ones (one entry where there were two); should they
+// ever pass what a pattern holds, the pattern is handed over as stored.
+static void player_patterns(std::vector<unsigned char> *bytes)
+{
+    const unsigned char *b = bytes->data();
+    size_t table = IT_HEADER_BYTES + le16(b + IT_ORDERS_AT) +
+                   4 * ((size_t)le16(b + IT_INSTRUMENTS_AT) + le16(b + IT_SAMPLES_AT));
+    unsigned patterns = le16(b + IT_PATTERNS_AT);
+    for (unsigned p = 0; p < patterns; p++) {
+        size_t size = bytes->size(), slot = table + 4 * (size_t)p;
+        if (slot + 4 > size)
+            return;
+        size_t at = le32(bytes->data() + slot);
+        if (at == 0 || at >= size || size - at < IT_PATTERN_HEADER_BYTES)
+            continue;
+        const unsigned char *header = bytes->data() + at;
+        size_t length = le16(header);
+        if (length > size - at - IT_PATTERN_HEADER_BYTES)
+            continue;
+        std::vector<unsigned char> data = player_pattern_data(header + IT_PATTERN_HEADER_BYTES, length, le16(header + 2));
+        if (data.empty() || data.size() > IT_MOST_PATTERN_BYTES || size > UINT32_MAX)
+            continue;
+        std::vector<unsigned char> pattern(header, header + IT_PATTERN_HEADER_BYTES);
+        pattern[0] = (unsigned char)(data.size() & 0xFF);
+        pattern[1] = (unsigned char)(data.size() >> 8);
+        pattern.insert(pattern.end(), data.begin(), data.end());
+        for (int i = 0; i < 4; i++)
+            (*bytes)[slot + (size_t)i] = (unsigned char)(size >> 8 * i);
+        bytes->insert(bytes->end(), pattern.begin(), pattern.end());
     }
 }
 
@@ -406,4 +633,5 @@ void it_player_image(std::vector<unsigned char> *bytes)
     b[IT_SPEED_AT] = (unsigned char)speed_or_default(b[IT_SPEED_AT]);
     b[IT_TEMPO_AT] = (unsigned char)tempo_or_default(b[IT_TEMPO_AT]);
     player_sample_headers(bytes);
+    player_patterns(bytes);
 }

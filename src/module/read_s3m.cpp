@@ -29,6 +29,7 @@ enum {
     S3M_SAMPLE_FORMAT_AT = 42,  // 1: signed sample data, 2: unsigned
     S3M_SIGNED = 1,
     S3M_PCM_SAMPLE = 1,  // the type byte of a sample header; others are AdLib instruments, without data
+    S3M_SAMPLE_MARK_AT = 76,  // "SCRS" in a sample header
     S3M_MEMSEG_AT = 13,  // the data's paragraph: its high byte, then its low word
     S3M_LENGTH_AT = 16,  // in frames, as are the loop's start and end
     S3M_LOOP_START_AT = 20,
@@ -38,7 +39,6 @@ enum {
     S3M_FLAGS_AT = 31,    // 1 looped, 2 stereo (the left channel comes first), 4 16-bit
     S3M_C2SPD_AT = 32,    // frames a second at the middle C, C-4
     S3M_MIDDLE_C = 48,
-    S3M_DEFAULT_C2SPD = 8363,
     S3M_NOTE_CUT = 254,
     S3M_NO_NOTE = 255,
     S3M_CHANNEL_DISABLED = 0x80
@@ -123,8 +123,7 @@ bool parapointers(MODULE_INPUT *in, long at, int count, const char *what, int fi
 void read_sample(MODULE_INPUT *in, const unsigned char *h, bool signed_samples, SAMPLE_SOUND *s)
 {
     s->volume = sample_volume(h[S3M_VOLUME_AT]);
-    uint32_t c2spd = le32(h + S3M_C2SPD_AT);
-    s->middle_c_rate = c2spd ? (double)c2spd : (double)S3M_DEFAULT_C2SPD;  // the trackers play a rate of 0 as the default
+    s->middle_c_rate = middle_c_rate_played(le32(h + S3M_C2SPD_AT));
     if (h[0] != S3M_PCM_SAMPLE)
         return;
     if (h[S3M_PACKING_AT]) {
@@ -152,9 +151,13 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bo
             return false;
         // The player sets aside a sample's whole length before it reads the
         // data, and refuses the file when the data falls short: a length
-        // past the file's end (up to 4 GiB) is refused here, before that.
+        // past the file's end (up to 4 GiB, 16 GiB of 16-bit stereo frames)
+        // is refused here, before that. The player reads every header of a
+        // type other than 0 that bears the sample mark as a sample's.
         uint32_t length = le32(header + S3M_LENGTH_AT);
-        if (header[0] == S3M_PCM_SAMPLE && length > (uint32_t)in->size)
+        bool played_as_sample = header[0] == S3M_PCM_SAMPLE ||
+                                (header[0] != 0 && memcmp(header + S3M_SAMPLE_MARK_AT, "SCRS", 4) == 0);
+        if (played_as_sample && length > (uint32_t)in->size)
             return refuse(in, "Module file %s: sample %zu is %u bytes long, more than the file's %ld", in->name,
                           i + 1, (unsigned)length, in->size);
         mod->sample_names.push_back(field_text(header + S3M_SAMPLE_NAME_AT, S3M_SAMPLE_NAME_BYTES));
@@ -261,11 +264,29 @@ bool read_s3m(MODULE_INPUT *in, MODULE *mod)
     return true;
 }
 
+// Each sample header's rate as the song plays it (see middle_c_rate_played).
+static void player_sample_rates(std::vector<unsigned char> *bytes)
+{
+    unsigned char *b = bytes->data();
+    size_t size = bytes->size();
+    size_t table = S3M_HEADER_BYTES + le16(b + S3M_ORDERS_AT);
+    unsigned instruments = le16(b + S3M_INSTRUMENTS_AT);
+    for (unsigned i = 0; i < instruments; i++) {
+        if (table + 2 * (i + 1) > size)
+            return;
+        size_t at = 16 * (size_t)le16(b + table + 2 * i);
+        if (at >= size || size - at < S3M_INSTRUMENT_BYTES)
+            continue;
+        put_le32(b + at + S3M_C2SPD_AT, middle_c_rate_played(le32(b + at + S3M_C2SPD_AT)));
+    }
+}
+
 void s3m_player_image(std::vector<unsigned char> *bytes)
 {
-    if (bytes->size() <= S3M_TEMPO_AT)
+    if (bytes->size() < S3M_HEADER_BYTES)
         return;
     unsigned char *b = bytes->data();
     b[S3M_SPEED_AT] = (unsigned char)speed_or_default(b[S3M_SPEED_AT]);
     b[S3M_TEMPO_AT] = (unsigned char)tempo_or_default(b[S3M_TEMPO_AT]);
+    player_sample_rates(bytes);
 }

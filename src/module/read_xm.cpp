@@ -19,6 +19,12 @@ namespace {
 
 const unsigned XM_MOST_TEMPO = 255;
 
+// Where a cell first names an instrument the player looks up outside those
+// it holds (see stray_instrument); pattern -1 for none.
+struct STRAY_INSTRUMENT {
+    int pattern = -1, row = 0, instrument = 0;
+};
+
 // The header's facts that only the dump shows.
 struct XM_FACTS {
     int patterns, instruments;
@@ -33,6 +39,13 @@ struct PACKED_PATTERN {
     long data_at;
     unsigned data_bytes;
 };
+
+// A cell's instrument byte the player looks up outside the instruments it
+// holds: 0 written in the field, or past the 128 it holds. The player takes
+// it as the channel's instrument, and a key off while a note sounds reads
+// that instrument's volume envelope flags (xm_note_off): for 0 before its
+// first instrument, for 129-255 past its last, out of its memory.
+bool stray_instrument(unsigned instrument) { return instrument == 0 || instrument > XM_MOST_INSTRUMENTS; }
 
 bool read_counts(MODULE_INPUT *in, const unsigned char *h, MODULE *mod, XM_FACTS *facts)
 {
@@ -144,8 +157,10 @@ bool find_patterns(MODULE_INPUT *in, long at, int count, std::vector<PACKED_PATT
 }
 
 // One cell from `data` at `*pos`: a full five-byte cell, or a mask byte and
-// the fields it names. False when the cell runs past `size`.
-bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell)
+// the fields it names. False when the cell runs past `size`. `*stray` is
+// the instrument byte when it is one the player looks up outside its
+// instruments, else left as it is.
+bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell, int *stray)
 {
     unsigned mask = 0x1F;
     if (data[*pos] & XM_CELL_PACKED)
@@ -166,6 +181,8 @@ bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell
         cell->note = NOTE_OFF;
     }
     cell->instrument = field[1];
+    if (mask & 2 && stray_instrument(field[1]))
+        *stray = field[1];
     cell->volume = field[2] ? field[2] : (unsigned short)NO_VOLUME;  // 0 is no command
     cell->effect = field[3];
     cell->param = field[4];
@@ -181,7 +198,7 @@ int most_packed_bytes(int channels) { return std::min(XM_MOST_ROWS * XM_CELL_FIE
 // and the player is handed those rows as empty cells (see xm_player_image),
 // so the pattern must still fit what the player takes once they are added.
 bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &packed,
-                    std::vector<unsigned char> *data)
+                    std::vector<unsigned char> *data, STRAY_INSTRUMENT *stray)
 {
     data->resize(packed.data_bytes);
     std::string what = "pattern " + std::to_string(p);
@@ -190,10 +207,14 @@ bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &
     size_t pos = 0, cells = 0;
     for (int r = 0; r < packed.rows && pos < data->size(); r++) {
         CELL *row = row_to_fill(mod, p, r);
-        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++, cells++)
-            if (!unpack_cell(data->data(), data->size(), &pos, &row[ch]))
+        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++, cells++) {
+            int instrument = -1;
+            if (!unpack_cell(data->data(), data->size(), &pos, &row[ch], &instrument))
                 return refuse(in, "Module file %s packs row %i of pattern %i past the pattern's %u bytes", in->name,
                               r, p, packed.data_bytes);
+            if (instrument >= 0 && stray->pattern < 0)
+                *stray = {p, r, instrument};
+        }
     }
     size_t handed = pos + ((size_t)packed.rows * mod->channels - cells);
     if (handed > (size_t)most_packed_bytes(mod->channels))
@@ -202,7 +223,7 @@ bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &
     return true;
 }
 
-bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end)
+bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end, STRAY_INSTRUMENT *stray)
 {
     std::vector<PACKED_PATTERN> found;
     if (!find_patterns(in, at, count, &found, end))
@@ -213,7 +234,7 @@ bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end)
     layout_patterns(mod, rows);
     std::vector<unsigned char> data;
     for (int p = 0; p < count; p++)
-        if (!unpack_pattern(in, mod, p, found[p], &data))
+        if (!unpack_pattern(in, mod, p, found[p], &data, stray))
             return false;
     return true;
 }
@@ -318,8 +339,8 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_
 }
 
 // Instrument `number` at `*at`: its name, its samples' names, and `*at`
-// moved past its sample data.
-bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
+// moved past its sample data; `*empty` when it has no samples.
+bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at, bool *empty)
 {
     unsigned char h[XM_INSTRUMENT_FIELDS];
     std::string what = "the header of instrument " + std::to_string(number);
@@ -334,6 +355,7 @@ bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
     if (samples > XM_MOST_SAMPLES)
         return refuse(in, "Module file %s has %i samples in instrument %i; an instrument holds at most %i", in->name,
                       samples, number, (int)XM_MOST_SAMPLES);
+    *empty = samples == 0;
     if (samples == 0) {
         *at += (long)header_size;
         return read_keyboard(in, mod, number, *at, header_size, 0, 0);  // every note plays nothing
@@ -346,12 +368,25 @@ bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at)
 bool read_xm(MODULE_INPUT *in, MODULE *mod)
 {
     XM_FACTS facts;
+    STRAY_INSTRUMENT stray;
     long at = 0;
-    if (!read_header(in, mod, &facts, &at) || !read_patterns(in, mod, facts.patterns, at, &at))
+    if (!read_header(in, mod, &facts, &at) || !read_patterns(in, mod, facts.patterns, at, &at, &stray))
         return false;
-    for (int i = 1; i <= facts.instruments; i++)
-        if (!read_instrument(in, mod, i, &at))
+    bool any_empty = false;
+    for (int i = 1; i <= facts.instruments; i++) {
+        bool empty = false;
+        if (!read_instrument(in, mod, i, &at, &empty))
             return false;
+        any_empty |= empty;
+    }
+    // The player is handed an empty instrument in place of a stray one (see
+    // xm_player_image); a song of 128 instruments, each with samples, leaves
+    // no place for it.
+    if (stray.pattern >= 0 && facts.instruments == XM_MOST_INSTRUMENTS && !any_empty)
+        return refuse(in,
+                      "Module file %s names instrument %i in row %i of pattern %i, which the player would look up "
+                      "outside its instruments; all %i instruments have samples, none can stand in for it",
+                      in->name, stray.instrument, stray.row, stray.pattern, (int)XM_MOST_INSTRUMENTS);
     mod->header_lines = header_lines(mod, facts);
     return true;
 }
@@ -377,53 +412,88 @@ size_t packed_cell_bytes(const unsigned char *data, size_t pos)
 }
 
 // The complete cells `cells` (`size` bytes) onto `out`, as stored, except
-// that a note byte past the key off (98-255) is left out: the reader shows
-// no note there, and the player takes such a byte as a note past its
-// keyboard (with an instrument the song lacks, it then reads outside the
-// instrument's note map and crashes). A note byte of 0 would not do: the
-// player takes a stored 0 as a key off.
-void put_cells_without_bad_notes(std::vector<unsigned char> *out, const unsigned char *cells, size_t size)
+// that:
+// - a note byte past the key off (98-255) is left out: the reader shows no
+//   note there, and the player takes such a byte as a note past its
+//   keyboard (with an instrument the song lacks, it then reads outside the
+//   instrument's note map and crashes). A note byte of 0 would not do: the
+//   player takes a stored 0 as a key off;
+// - a stray instrument (see stray_instrument) is `stand_in`, when not 0: an
+//   instrument without samples, which the player takes as it takes a stray
+//   one (no sample for any note: the note sounding stops) but holds, so that
+//   a key off finds its volume envelope, off.
+void put_cells_for_player(std::vector<unsigned char> *out, const unsigned char *cells, size_t size, int stand_in)
 {
     for (size_t pos = 0; pos < size; pos += packed_cell_bytes(cells, pos)) {
         bool packed = cells[pos] & XM_CELL_PACKED;
         unsigned mask = packed ? cells[pos] & 0x1F : 0x1F;
-        const unsigned char *field = cells + pos + (packed ? 1 : 0);
-        if (!(mask & 1) || field[0] <= XM_NOTE_OFF) {
-            out->insert(out->end(), cells + pos, cells + pos + packed_cell_bytes(cells, pos));
+        const unsigned char *stored = cells + pos + (packed ? 1 : 0);
+        unsigned char field[XM_CELL_FIELDS] = {};
+        for (int f = 0, at = 0; f < XM_CELL_FIELDS; f++)
+            if (mask & 1u << f)
+                field[f] = stored[at++];
+        if (mask & 1 && field[0] > XM_NOTE_OFF)
+            mask &= ~1u;
+        if (mask & 2 && stray_instrument(field[1]) && stand_in)
+            field[1] = (unsigned char)stand_in;
+        if (!packed && mask == 0x1F) {
+            out->insert(out->end(), field, field + XM_CELL_FIELDS);
             continue;
         }
-        out->push_back((unsigned char)(XM_CELL_PACKED | (mask & ~1u)));
-        int present = 0;
+        out->push_back((unsigned char)(XM_CELL_PACKED | mask));
         for (int f = 0; f < XM_CELL_FIELDS; f++)
-            if (mask & 1u << f) {
-                if (f > 0)
-                    out->push_back(field[present]);
-                present++;
-            }
+            if (mask & 1u << f)
+                out->push_back(field[f]);
     }
+}
+
+// A pattern as stored: its rows and packed cells.
+struct STORED_PATTERN {
+    int rows;
+    const unsigned char *data;
+    size_t size;
+};
+
+// Bytes of the complete cells of `p` the player is handed: at most `rows`
+// rows of `channels` cells; `*cells` their count.
+size_t handed_bytes(const STORED_PATTERN &p, int channels, size_t *cells)
+{
+    size_t pos = 0, most = (size_t)p.rows * channels;
+    for (*cells = 0; *cells < most && pos < p.size && pos + packed_cell_bytes(p.data, pos) <= p.size; ++*cells)
+        pos += packed_cell_bytes(p.data, pos);
+    return pos;
 }
 
 // One pattern as the player is to read it: the header it takes (nine bytes,
 // packing type 0) and exactly `rows` rows of cells: the stored cells of
-// those rows, as the reader reads them (no note past the key off), then a
-// bare mask byte (an empty
-// cell) for each cell the data lacks. The player refuses packed data that
-// ends before the last row, or runs past it, and plays a pattern without
-// cells as one whose rows it never reports.
-void put_pattern(std::vector<unsigned char> *out, int rows, int channels, const unsigned char *data, size_t size)
+// those rows, as the reader reads them (see put_cells_for_player), then a
+// bare mask byte (an empty cell) for each cell the data lacks. The player
+// refuses packed data that ends before the last row, or runs past it, and
+// plays a pattern without cells as one whose rows it never reports.
+void put_pattern(std::vector<unsigned char> *out, const STORED_PATTERN &p, int channels, int stand_in)
 {
-    size_t at = out->size();
+    size_t at = out->size(), cells;
     out->resize(at + XM_PATTERN_HEADER, 0);
     (*out)[at] = XM_PATTERN_HEADER;
-    put_le16(out->data() + at + XM_PATTERN_ROWS_AT, (unsigned)rows);
-    size_t pos = 0, cells = (size_t)rows * channels, stored = 0;
-    while (stored < cells && pos < size && pos + packed_cell_bytes(data, pos) <= size) {
-        pos += packed_cell_bytes(data, pos);
-        stored++;
-    }
-    put_cells_without_bad_notes(out, data, pos);
-    out->insert(out->end(), cells - stored, XM_CELL_PACKED);
+    put_le16(out->data() + at + XM_PATTERN_ROWS_AT, (unsigned)p.rows);
+    put_cells_for_player(out, p.data, handed_bytes(p, channels, &cells), stand_in);
+    out->insert(out->end(), (size_t)p.rows * channels - cells, XM_CELL_PACKED);
     put_le16(out->data() + at + XM_PATTERN_SIZE_AT, (unsigned)(out->size() - at - XM_PATTERN_HEADER));
+}
+
+// Whether a cell the player is handed names a stray instrument.
+bool names_a_stray_instrument(const STORED_PATTERN &p, int channels)
+{
+    size_t cells, size = handed_bytes(p, channels, &cells);
+    for (size_t pos = 0; pos < size; pos += packed_cell_bytes(p.data, pos)) {
+        bool packed = p.data[pos] & XM_CELL_PACKED;
+        if (packed && !(p.data[pos] & 2))
+            continue;
+        size_t at = pos + (packed ? 1 + (p.data[pos] & 1) : 1);  // past the mask and the note
+        if (stray_instrument(p.data[at]))
+            return true;
+    }
+    return false;
 }
 
 int highest_pattern_named(const unsigned char *b, size_t size)
@@ -470,15 +540,19 @@ std::vector<unsigned char> silent_instrument(const unsigned char *h)
 // silent one, and the instruments a cell names past the file's last (up to
 // `highest_named`, at most the 128th) are added as silent ones: in the
 // trackers of the format they are there, empty, and their notes play
-// nothing. `*count` is then the instruments handed over. Empty when the
-// file's instruments do as they are, or do not fit in `b` (the reader has
-// refused such a file already).
+// nothing. With `stand_in_wanted`, `*stand_in` is a silent one to stand in
+// for stray instruments (see put_cells_for_player), added when there is
+// none yet and room for one; 0 when there is no room (the reader has
+// refused such a file). `*count` is then the instruments handed over.
+// Empty when the file's instruments do as they are, or do not fit in `b`
+// (the reader has refused such a file already).
 std::vector<unsigned char> player_instruments(const std::vector<unsigned char> &b, size_t at, int highest_named,
-                                              int *count)
+                                              bool stand_in_wanted, int *count, int *stand_in)
 {
     std::vector<unsigned char> out;
-    int instruments = (int)le16(b.data() + XM_INSTRUMENTS_AT);
+    int instruments = (int)le16(b.data() + XM_INSTRUMENTS_AT), first_silent = 0;
     bool silent_made = false;
+    *stand_in = 0;
     for (int i = 0; i < instruments; i++) {
         if (at > b.size() || b.size() - at < XM_INSTRUMENT_FIELDS + 4)
             return {};
@@ -503,9 +577,17 @@ std::vector<unsigned char> player_instruments(const std::vector<unsigned char> &
         std::vector<unsigned char> instrument =
             samples ? std::vector<unsigned char>(b.begin() + (long)start, b.begin() + (long)at) : silent_instrument(h);
         silent_made |= samples == 0;
+        if (samples == 0 && !first_silent)
+            first_silent = i + 1;
         out.insert(out.end(), instrument.begin(), instrument.end());
     }
     *count = std::max(instruments, std::min(highest_named, (int)XM_MOST_INSTRUMENTS));
+    if (*count > instruments && !first_silent)
+        first_silent = instruments + 1;
+    if (stand_in_wanted && !first_silent && *count < XM_MOST_INSTRUMENTS)
+        first_silent = ++*count;
+    if (stand_in_wanted)
+        *stand_in = first_silent;
     if (!silent_made && *count == instruments)
         return {};
     const unsigned char none[XM_INSTRUMENT_FIELDS] = {};
@@ -533,7 +615,8 @@ void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_n
     int channels = (int)le16(b.data() + XM_CHANNELS_AT), patterns = (int)le16(b.data() + XM_PATTERNS_AT);
     if (at > b.size() || channels < 1 || channels > XM_MOST_CHANNELS || patterns > XM_MOST_PATTERNS)
         return;
-    std::vector<unsigned char> out = player_header(b);
+    std::vector<STORED_PATTERN> stored;
+    bool strays = false;
     for (int p = 0; p < patterns; p++) {
         if (b.size() - at < XM_PATTERN_HEADER)
             return;
@@ -543,15 +626,20 @@ void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_n
         if (header_length < XM_PATTERN_HEADER || header_length > b.size() - at ||
             size > b.size() - at - header_length)
             return;
-        put_pattern(&out, rows, channels, b.data() + at + header_length, size);
+        stored.push_back({rows, b.data() + at + header_length, size});
+        strays |= names_a_stray_instrument(stored.back(), channels);
         at += header_length + size;
     }
     int named = highest_pattern_named(b.data(), b.size());
     for (int p = patterns; p <= named; p++)
-        put_pattern(&out, MODULE_DEFAULT_ROWS, channels, nullptr, 0);
-    put_le16(out.data() + XM_PATTERNS_AT, (unsigned)std::max(patterns, named + 1));
-    int count = 0;
-    std::vector<unsigned char> instruments = player_instruments(b, at, highest_instrument_named, &count);
+        stored.push_back({MODULE_DEFAULT_ROWS, nullptr, 0});
+    int count = 0, stand_in = 0;
+    std::vector<unsigned char> instruments =
+        player_instruments(b, at, highest_instrument_named, strays, &count, &stand_in);
+    std::vector<unsigned char> out = player_header(b);
+    for (const STORED_PATTERN &p : stored)
+        put_pattern(&out, p, channels, stand_in);
+    put_le16(out.data() + XM_PATTERNS_AT, (unsigned)stored.size());
     if (instruments.empty()) {
         out.insert(out.end(), b.begin() + (long)at, b.end());
     } else {

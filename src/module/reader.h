@@ -31,6 +31,11 @@ bool read_at(const MODULE_INPUT *in, long offset, void *out, size_t bytes, const
 inline unsigned le16(const unsigned char *b) { return b[0] | b[1] << 8; }
 inline uint32_t le32(const unsigned char *b) { return le16(b) | (uint32_t)le16(b + 2) << 16; }
 inline unsigned be16(const unsigned char *b) { return b[0] << 8 | b[1]; }
+inline void put_le32(unsigned char *b, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        b[i] = (unsigned char)(value >> 8 * i);
+}
 
 // One fact of a header for the dump: "Key: value".
 inline std::string header_line(const char *key, long value) { return std::string(key) + ": " + std::to_string(value); }
@@ -64,6 +69,21 @@ const unsigned DEFAULT_SPEED = 6, DEFAULT_TEMPO = 125;
 inline unsigned speed_or_default(unsigned speed) { return speed ? speed : DEFAULT_SPEED; }
 inline unsigned tempo_or_default(unsigned tempo) { return tempo ? tempo : DEFAULT_TEMPO; }
 
+// An S3M or IT sample's rate at the middle C as the song plays it. DUMB
+// steps through a sample by a fixed-point step it keeps in an int: a rate
+// of 0 makes the step 0, which it divides by (SIGFPE in its run-through),
+// and a rate of a few ten million frames a second overflows it on the high
+// notes, and its resampler then never reaches the sample's end (the program
+// hangs). The trackers play a rate of 0 as 8363, the rate of a new sample,
+// and set none past 9,999,999 (Impulse Tracker's highest, past Scream
+// Tracker's): the record and the bytes handed to the player both carry
+// those in place of the rate stored.
+const uint32_t DEFAULT_MIDDLE_C_RATE = 8363, MOST_MIDDLE_C_RATE = 9999999;
+inline uint32_t middle_c_rate_played(uint32_t stored)
+{
+    return stored == 0 ? DEFAULT_MIDDLE_C_RATE : stored > MOST_MIDDLE_C_RATE ? MOST_MIDDLE_C_RATE : stored;
+}
+
 // Rewrites a MOD file's bytes into a form the player places (see
 // module_player_image); leaves any other file as it is.
 void mod_player_image(std::vector<unsigned char> *bytes);
@@ -72,7 +92,9 @@ void mod_player_image(std::vector<unsigned char> *bytes);
 // pattern it plays: patterns stored without cells, and patterns the order
 // list names but the file lacks, become patterns of empty rows; instruments
 // without samples, and those past the file's last up to the highest a cell
-// names, become silent ones.
+// names, become silent ones, and one of them stands in for an instrument
+// byte of 0 or past the 128th, which the player would look up outside its
+// instruments.
 void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_named);
 
 // How a sample's frames are stored, in the formats that store them plainly.
@@ -113,6 +135,9 @@ void mark_unreadable(SAMPLE_SOUND *s);
 bool it_compressed_span(MODULE_INPUT *in, long offset, uint64_t frames, bool sixteen_bit, uint64_t *bytes);
 
 // An S3M's or IT's bytes with a header speed or tempo of 0 mended (see
-// speed_or_default); any other file as it is.
+// speed_or_default), and the samples' rates (see middle_c_rate_played); any
+// other file as it is. An IT's other sample fields the player cannot take
+// are mended too, and patterns with two events for one channel in a row are
+// handed over with the two merged into one.
 void s3m_player_image(std::vector<unsigned char> *bytes);
 void it_player_image(std::vector<unsigned char> *bytes);

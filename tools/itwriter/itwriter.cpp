@@ -321,7 +321,7 @@ std::vector<unsigned char> itw_build(const ITW_MODULE &m)
         if (!m.patterns[p].stored)
             continue;
         put32(&b, slot, (uint32_t)b.size());
-        std::vector<unsigned char> data = itw_pack(m.patterns[p]);
+        std::vector<unsigned char> data = m.patterns[p].packed.empty() ? itw_pack(m.patterns[p]) : m.patterns[p].packed;
         size_t h = b.size();
         b.resize(h + 8);
         put16(&b, h, (unsigned)data.size());

@@ -23,6 +23,7 @@ struct ITW_PATTERN {
     int rows = 64;
     std::vector<ITW_CELL> cells;  // rows x ITW_CHANNELS
     bool stored = true;           // false: offset 0, the player's empty 64-row pattern
+    std::vector<unsigned char> packed;  // written instead of the packed cells when not empty
     explicit ITW_PATTERN(int rows = 64) : rows(rows), cells((size_t)rows * ITW_CHANNELS) {}
     ITW_CELL &at(int row, int channel) { return cells[(size_t)row * ITW_CHANNELS + channel]; }
     const ITW_CELL &at(int row, int channel) const { return cells[(size_t)row * ITW_CHANNELS + channel]; }
