@@ -693,6 +693,52 @@ TEST(DuhLoader, XmPatternsPlayAsTheReaderReadsThem)
     }
 }
 
+// The sample count of each instrument in the XM `b`, read as the player
+// reads it: after the header and the patterns, each instrument's header and
+// its samples' headers and data.
+std::vector<unsigned> xm_sample_counts(const std::vector<unsigned char> &b)
+{
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; i--)
+            v = v << 8 | b.at(at + i);
+        return v;
+    };
+    size_t at = 60 + le(60, 4);
+    for (uint32_t p = le(70, 2); p > 0; p--)
+        at += le(at, 4) + le(at + 7, 2);
+    std::vector<unsigned> counts;
+    for (uint32_t i = le(72, 2); i > 0; i--) {
+        unsigned samples = le(at + 27, 2);
+        counts.push_back(samples);
+        size_t header = le(at, 4), sample_header = samples ? le(at + 29, 4) : 0, data = 0;
+        at += header;
+        for (unsigned s = 0; s < samples; s++, at += sample_header)
+            data += le(at, 4);
+        at += data;
+    }
+    return counts;
+}
+
+// An instrument without samples whose header ends after its sample count
+// (29 bytes, as some trackers write it), last in the file, is handed over as
+// a silent one too: the player leaves an empty instrument's envelopes unread
+// and a key off reads them.
+TEST(DuhLoader, AnEmptyInstrumentOfTheShortestHeaderIsHandedOverSilent)
+{
+    XW_MODULE song = xm_song();
+    XW_INSTRUMENT empty;
+    empty.name = "empty";
+    song.instruments.push_back(empty);
+    song.patterns[1].at(3, 0) = xw_cell("===", 3);
+    std::vector<unsigned char> file = xw_build(song);
+    ASSERT_EQ(xm_sample_counts(file), (std::vector<unsigned>{1, 1, 0}));
+    PLAYED p = play(file);
+    ASSERT_NE(p.mod, nullptr) << p.reason;
+    EXPECT_EQ(xm_sample_counts(p.image), (std::vector<unsigned>{1, 1, 1}));
+    module_free(p.mod);
+}
+
 // A pattern whose cells, with the rows its data lacks added as empty cells,
 // come to more than DUMB takes (1,280 bytes a channel) is refused.
 TEST(DuhLoader, XmPatternTooBigForThePlayerIsRefused)

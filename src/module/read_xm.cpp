@@ -554,14 +554,17 @@ std::vector<unsigned char> player_instruments(const std::vector<unsigned char> &
     bool silent_made = false;
     *stand_in = 0;
     for (int i = 0; i < instruments; i++) {
-        if (at > b.size() || b.size() - at < XM_INSTRUMENT_FIELDS + 4)
+        // An instrument without samples may end after its sample count:
+        // the sample header size is read only where there are samples.
+        if (at > b.size() || b.size() - at < XM_INSTRUMENT_FIELDS)
             return {};
         const unsigned char *h = b.data() + at;
         uint32_t header_size = le32(h);
         unsigned samples = le16(h + XM_INSTRUMENT_SAMPLES_AT);
-        uint32_t sample_header_size = le32(h + XM_SAMPLE_HEADER_SIZE_AT);
-        if (header_size < XM_INSTRUMENT_FIELDS || header_size > b.size() - at)
+        if (header_size < XM_INSTRUMENT_FIELDS || header_size > b.size() - at ||
+            (samples && b.size() - at < XM_SAMPLE_HEADER_SIZE_AT + 4))
             return {};
+        uint32_t sample_header_size = samples ? le32(h + XM_SAMPLE_HEADER_SIZE_AT) : 0;
         size_t start = at;
         at += header_size;
         uint64_t data_bytes = 0;
