@@ -349,6 +349,12 @@ TEST(RolesBySound, CellsKeepTheNoteHeardForThePicture)
     EXPECT_EQ(module_picture_note(bass), C);
     EXPECT_EQ(module_picture_octave(&mod, lead), 2);  // written C-4 ... E-4 and heard there
     EXPECT_EQ(module_picture_note(lead), E);
+    // A bass heard below C-0 is drawn by its note name at the lowest octave.
+    MODULE low = mod_bass_heard_below_c0();
+    run_analysis(&low);
+    const CELL *heard_g = module_cell(&low, 0, 8, 2);
+    EXPECT_EQ(module_picture_note(heard_g), G);
+    EXPECT_EQ(module_picture_octave(&low, heard_g), 0);
     // Run again without sample data: nothing is heard, everything is drawn as written.
     mod.samples.clear();
     run_analysis(&mod);

@@ -87,6 +87,18 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES 
         played[semitone] = true;
 }
 
+// A heard note moved by whole octaves onto the keyboard (C-0 .. B-9) that
+// cells hold: the picture draws a bass heard below C-0 by its note name,
+// which clamping would flatten to C.
+long on_keyboard(long note)
+{
+    while (note < 0)
+        note += NOTE_NAMES;
+    while (note >= KEYBOARD_NOTES)
+        note -= NOTE_NAMES;
+    return note;
+}
+
 void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
 {
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
@@ -105,7 +117,7 @@ void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const
         walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
     }
     if (!std::isnan(heard))
-        c->heard_note = (unsigned short)(1 + std::clamp<long>(std::lround(heard), 0, KEYBOARD_NOTES - 1));
+        c->heard_note = (unsigned short)(1 + on_keyboard(std::lround(heard)));
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the

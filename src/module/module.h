@@ -42,7 +42,8 @@ struct CELL {
     unsigned char param;
     unsigned short length;     // rows to the channel's next note or note end; written by the analysis
     unsigned short heard_note = 0;  // 1 + the note number (octave * 12 + note) the note sounds at, from its
-                                    // sample's measured pitch; 0 when not known. Written by the analysis
+                                    // sample's measured pitch, moved by octaves onto C-0 .. B-9; 0 when
+                                    // not known. Written by the analysis
 };
 
 // How the cells, order list and names are written in the dump and the status
