@@ -165,18 +165,27 @@ MODULE kick_and_snare_on_the_beat_hat_off_it()
     return mod;
 }
 
+// A six-channel MOD of the standard samples, all at the Amiga's rate with no
+// tuning, the bass a saw of 256 frames.
+MODULE untuned_mod()
+{
+    MODULE mod = song(NOTATION_MOD, 6);
+    standard_samples(&mod);
+    mod.samples[BASS - 1] = saw(256, 16);
+    for (SAMPLE_SOUND &s : mod.samples)
+        s.middle_c_rate = 8287;
+    return mod;
+}
+
 // A six-channel MOD whose samples all play at the Amiga's rate with no
 // tuning: the bass, a saw of 256 frames, written at octave 3; the lead, a
 // square of 16 frames, written at octave 1. Heard, the bass is two octaves
 // below the lead.
 MODULE mod_samples_without_tuning()
 {
-    MODULE mod = song(NOTATION_MOD, 6);
-    standard_samples(&mod);
-    mod.samples[BASS - 1] = saw(256, 16);
+    MODULE mod = untuned_mod();
     mod.samples[LEAD - 1] = square(16);
-    for (SAMPLE_SOUND &s : mod.samples)
-        s.middle_c_rate = 8287;
+    mod.samples[LEAD - 1].middle_c_rate = 8287;
     line(&mod, 0, HAT, 2, {C}, 2);
     line(&mod, 1, LEAD, 1, {C, E, G, B, D, A}, 2);
     line(&mod, 2, BASS, 3, {C, G, F}, 4);
@@ -190,12 +199,7 @@ MODULE mod_samples_without_tuning()
 // octaves above the bass.
 MODULE mod_bass_heard_below_c0()
 {
-    MODULE mod = song(NOTATION_MOD, 6);
-    standard_samples(&mod);
-    mod.samples[BASS - 1] = saw(256, 16);
-    mod.samples[PAD - 1] = pad(64);
-    for (SAMPLE_SOUND &s : mod.samples)
-        s.middle_c_rate = 8287;
+    MODULE mod = untuned_mod();
     line(&mod, 0, KICK, 2, {C}, 4);
     line(&mod, 1, PAD, 1, {C, F, G, C}, 8);
     line(&mod, 2, BASS, 2, {C, C, G, As}, 4);

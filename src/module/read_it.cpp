@@ -616,11 +616,9 @@ static void player_patterns(std::vector<unsigned char> *bytes)
         if (data.empty() || data.size() > IT_MOST_PATTERN_BYTES || size > UINT32_MAX)
             continue;
         std::vector<unsigned char> pattern(header, header + IT_PATTERN_HEADER_BYTES);
-        pattern[0] = (unsigned char)(data.size() & 0xFF);
-        pattern[1] = (unsigned char)(data.size() >> 8);
+        put_le16(pattern.data(), (unsigned)data.size());
         pattern.insert(pattern.end(), data.begin(), data.end());
-        for (int i = 0; i < 4; i++)
-            (*bytes)[slot + (size_t)i] = (unsigned char)(size >> 8 * i);
+        put_le32(bytes->data() + slot, (uint32_t)size);
         bytes->insert(bytes->end(), pattern.begin(), pattern.end());
     }
 }

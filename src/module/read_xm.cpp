@@ -393,12 +393,6 @@ bool read_xm(MODULE_INPUT *in, MODULE *mod)
 
 namespace {
 
-void put_le16(unsigned char *at, unsigned value)
-{
-    at[0] = (unsigned char)(value & 0xFF);
-    at[1] = (unsigned char)(value >> 8);
-}
-
 // Bytes of the packed cell at data[pos]: a mask byte and the fields it
 // names, or a full cell.
 size_t packed_cell_bytes(const unsigned char *data, size_t pos)

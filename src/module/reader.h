@@ -31,6 +31,11 @@ bool read_at(const MODULE_INPUT *in, long offset, void *out, size_t bytes, const
 inline unsigned le16(const unsigned char *b) { return b[0] | b[1] << 8; }
 inline uint32_t le32(const unsigned char *b) { return le16(b) | (uint32_t)le16(b + 2) << 16; }
 inline unsigned be16(const unsigned char *b) { return b[0] << 8 | b[1]; }
+inline void put_le16(unsigned char *b, unsigned value)
+{
+    b[0] = (unsigned char)(value & 0xFF);
+    b[1] = (unsigned char)(value >> 8 & 0xFF);
+}
 inline void put_le32(unsigned char *b, uint32_t value)
 {
     for (int i = 0; i < 4; i++)
