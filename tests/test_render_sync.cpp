@@ -8,11 +8,14 @@
 // at a time.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "analysis/analysis.h"
 #include "render/render.h"
@@ -110,6 +113,12 @@ protected:
     {
         char problem[512];
         ASSERT_TRUE(render_load_pictures(SIVREL_DATAFILE, problem, sizeof problem)) << problem;
+        // Each song runs in a process of its own, side by side with the
+        // others, and each writes every song: into a folder of its own, so
+        // that none reads a file another is writing.
+        std::string folder = testing::TempDir() + "sivrel-render-sync-XXXXXX";
+        ASSERT_NE(mkdtemp(&folder[0]), nullptr) << strerror(errno);
+        ASSERT_EQ(chdir(folder.c_str()), 0) << strerror(errno);
         for (const std::vector<SYNC_SONG> &table : {sync_songs(), many_channel_songs()})
             for (const SYNC_SONG &s : table)
                 ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
@@ -181,6 +190,17 @@ std::vector<std::string> song_files()
         files.push_back(s.name);
     for (const XM_SYNC_SONG &s : xm_sync_songs())
         files.push_back(s.name + std::string(".xm"));
+    // Real modules to check too, by their full paths, separated by colons.
+    if (const char *more = getenv("SIVREL_SYNC_MODULES")) {
+        std::string list = more;
+        for (size_t at = 0; at < list.size();) {
+            size_t end = list.find(':', at);
+            end = end == std::string::npos ? list.size() : end;
+            if (end > at)
+                files.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+    }
     return files;
 }
 
@@ -188,7 +208,13 @@ INSTANTIATE_TEST_SUITE_P(Songs, RenderSync, ::testing::ValuesIn(song_files()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              std::string name = info.param.substr(info.param.rfind('/') + 1);
                              size_t dot = name.find('.');
-                             return name.substr(0, dot) + (name.substr(dot) == ".xm" ? "_xm" : "");
+                             std::string ending = dot == std::string::npos ? "" : name.substr(dot);
+                             std::string test = name.substr(0, dot) + (ending == ".xm" ? "_xm" : "");
+                             for (char &c : test)
+                                 c = isalnum((unsigned char)c) ? c : '_';
+                             return test + (info.param[0] == '/' && info.param != SIVREL_DEMO_MODULE
+                                                ? "_" + std::to_string(info.index)
+                                                : "");
                          });
 
 }  // namespace
