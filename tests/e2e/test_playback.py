@@ -5,6 +5,8 @@ program running and answering Escape.
 (Running without a sound device is covered in test_foundation.)"""
 
 import array
+import shutil
+import tempfile
 import os
 import subprocess
 import unittest
@@ -166,6 +168,37 @@ class OnePatternLoopTest(PlaybackTestCase):
         module = songs.song((0, 1), [songs.pattern([(0, SPEED, 2), (63, BREAK_JUMP, 0)]),
                                      songs.pattern(shift=1)])
         self.check_loop(module, 12.0)
+
+
+class NoSoundDeviceTest(LoggedPlaybackTestCase):
+    def test_without_a_sound_device_the_song_goes_on_at_its_own_pace(self):
+        """No sound device: the program says so once, in one line of its own,
+        and the song plays silently by the wall clock, so the picture moves
+        through it as fast as its offline render does."""
+        seconds = 6.0
+        scratch = tempfile.mkdtemp(prefix="sivrel-nosound-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        log = os.path.join(scratch, "frames.txt")
+        module = harness.demo_module()
+        result = self.run_sivrel(module=module, sound="missing", seconds=seconds,
+                                 extra_env=frame_log.environment(log))
+        self.assert_left_on_first_escape_complaining(result)
+        frames = frame_log.read_frames(log)
+        self.assertGreater(len(frames), 60, "too few frames logged")
+        _, rows = frame_log.render_with_rows(module, seconds + 5, scratch)
+        elapsed = frames[-1].time - frames[0].time
+        expected = rows.position_at(int(elapsed * frame_log.RATE))
+        self.assertIsNotNone(expected)
+        moved = frames[-1].shown - frames[0].shown
+        self.assertGreater(moved, 0, "the picture stayed at the song's start")
+        self.assertLess(abs(moved - expected), max(2.0, 0.1 * expected),
+                        "the picture moved %d rows in %.1f s; the song plays %.1f" % (moved, elapsed, expected))
+
+    def assert_left_on_first_escape_complaining(self, result):
+        self.assertEqual(result.returncode, 0, result)
+        self.assertIsNone(result.message)
+        self.assertEqual(result.escapes, 1, "Escape was not answered at once: %r" % result)
+        self.assertRegex(result.stderr, r"\Asivrel: no sound device \(ALSA: [^\n]+\); playing without sound\n\Z")
 
 
 if __name__ == "__main__":
