@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/parts.h"
 
 // Where the report of the run in progress goes; NULL for none.
 static FILE *report_stream;
@@ -557,4 +558,5 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
         choose_roles_of_any_count(&roles);
     store_roles(&roles);
     print_report(&roles);
+    parts_by_channel(mod, &channel_roles, &song_parts);
 }
