@@ -128,27 +128,41 @@ void print_voices(const MODULE *mod, bool by_channel)
         if (n.drum)
             v.kinds[n.drum_kind]++;
     }
+    const char *const uses[] = {"none", "drum", "bass", "lead", "pad"};
     for (int i = 1; i < 256; i++) {
         const VOICE &v = voices[i];
         if (!v.notes)
             continue;
-        printf("    voice %3d %-7s notes %5ld drums %3ld%% bass %3ld%% melody %3ld%% kinds %ld/%ld/%ld [%s]\n", i,
+        const VOICE_PARTS *judged = nullptr;
+        for (const VOICE_PARTS &p : song_voice_parts)
+            judged = p.voice == i ? &p : judged;
+        printf("    voice %3d %-7s notes %5ld drums %3ld%% bass %3ld%% melody %3ld%% kinds %ld/%ld/%ld", i,
                KIND_TEXT[name_kind(v.name)], v.notes, 100 * v.drums / v.notes, 100 * v.bass / v.notes,
-               100 * v.melody / v.notes, v.kinds[DRUM_LOW], v.kinds[DRUM_MIDDLE], v.kinds[DRUM_HIGH],
-               v.name.c_str());
+               100 * v.melody / v.notes, v.kinds[DRUM_LOW], v.kinds[DRUM_MIDDLE], v.kinds[DRUM_HIGH]);
+        if (judged)
+            printf(" %s median %+.0f chords %.2f", uses[judged->use], judged->median_heard, judged->chord_share);
+        printf(" [%s]\n", v.name.c_str());
     }
 }
 
 void print_profiles(const MODULE *mod)
 {
+    std::vector<std::vector<long>> pitches(song_notes.profiles.size());
+    for (const SONG_NOTE &n : song_notes.notes)
+        if (n.sample >= 0 && n.frames_per_second >= 1) {
+            long semitone = lround(12 * log2(n.frames_per_second));
+            std::vector<long> &seen = pitches[n.sample];
+            if (std::find(seen.begin(), seen.end(), semitone) == seen.end())
+                seen.push_back(semitone);
+        }
     for (size_t i = 0; i < song_notes.profiles.size(); i++) {
         const VOICE_PROFILE &p = song_notes.profiles[i];
         if (!p.known)
             continue;
         double rate = mod->samples[i].middle_c_rate;
-        printf("    sample %3zu: %s aper %.2f sec %6.2f f0 %.5f steady %.2f low %.2f centroid %5.0f Hz (at middle C) "
+        printf("    sample %3zu: %s pitches %2zu loop %d aper %.2f sec %6.2f f0 %.5f steady %.2f low %.2f centroid %5.0f Hz (at middle C) "
                "[%s]\n",
-               i + 1, p.percussive ? "PERC" : "pitc", p.aperiodicity, p.looped ? -1.0 : p.seconds, p.fundamental,
+               i + 1, p.percussive ? "PERC" : "pitc", pitches[i].size(), p.looped, p.aperiodicity, p.looped ? -1.0 : p.seconds, p.fundamental,
                p.steadiness, voice_energy_below(&p, rate, DRUM_LOW_HZ), voice_centroid_hz(&p, rate),
                name_at(mod->sample_names, (int)i).c_str());
     }
