@@ -45,7 +45,7 @@ void build_datafile()
 {
     int sizes[OBJ_COUNT][2] = {
         {TILE_W, 127}, {256, 256}, {255, 127}, {255, 127}, {255, 127}, {255, 127}, {255, 127},
-        {32, 32}, {32, 32}, {BLOCK_W, BLOCK_W}, {0, 0}, {8, 8}, {8, 8}, {127, 127}};
+        {32, 32}, {32, 32}, {BLOCK_W, BLOCK_W}, {0, 0}, {8, 8}, {8, 8}, {127, 127}, {96, 96}, {64, 64}, {48, 48}};
     for (int i = 0; i < OBJ_COUNT; i++)
         if (i != OBJ_PALETTE)
             set_object(i, solid(sizes[i][0], sizes[i][1], i), DAT_BITMAP);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/parts.h"
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -52,6 +53,7 @@ inline void scene_reset_inputs()
     channel_roles.status_channel_count = 4;
     for (int i = 0; i < 4; i++)
         channel_roles.status_channels[i] = (unsigned char)i;
+    parts_by_channel(current_module, &channel_roles, &song_parts);
     song_position.song_fraction = 0;
     scene.position_line[0] = scene.cells_line[0] = 0;
 }
