@@ -37,8 +37,8 @@ static const struct {
     int object, foot;
 } drum_lanes[DRUM_KINDS] = {
     {OBJ_DRUM_LOW, 344},
-    {OBJ_DRUM_MIDDLE, 262},
-    {OBJ_DRUM_HIGH, 206},
+    {OBJ_DRUM_MIDDLE, 248},
+    {OBJ_DRUM_HIGH, 180},
 };
 
 // The kinds struck on a row: the row's kinds, or a middle hit for a drum hit
