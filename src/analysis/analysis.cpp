@@ -377,7 +377,8 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to, PARTS_C
         choose_roles_of_any_count(&roles);
     store_roles(&roles);
     // Heard voices give the parts note by note; the report's role lines then
-    // name the channel carrying most of each part.
+    // name the channel carrying most of each part, while channel_roles keeps
+    // the channels chosen one per part.
     song_voice_parts.clear();
     if (!table && channel_sound.profiled) {
         parts_by_note(mod, &song_notes, &channel_roles, &song_parts, &song_voice_parts);
@@ -385,7 +386,6 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to, PARTS_C
         roles.drum = song_parts.channel_of[PART_DRUMS];
         roles.arpeggio = song_parts.channel_of[PART_ARPEGGIO];
         roles.melody = song_parts.channel_of[PART_MELODY];
-        store_roles(&roles);
     } else {
         parts_by_channel(mod, &channel_roles, &song_parts);
     }

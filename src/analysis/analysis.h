@@ -44,6 +44,8 @@ struct CHANNEL_SOUND {
     uint32_t distinct_heard_names[MODULE_MOST_CHANNELS];   // note names heard among the pitched notes
 };
 
+// One channel per part: the four-channel table's, or the choice by sound;
+// the parts note by note (analysis/parts.h) start from it.
 struct CHANNEL_ROLES {
     unsigned char bass;         // lowest mean octave; the scene raises hills from it
     unsigned char drum;         // fewest note names (or most instruments); the scene's drums

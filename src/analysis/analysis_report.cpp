@@ -1,6 +1,7 @@
 // The analysis report's closing part: the roles, the channels' counts and
 // what the choice by sound used.
 #include <cstdio>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/note_parts.h"

@@ -15,15 +15,18 @@ enum {
     VOICE_NUMBERS = 256,    // a cell's instrument byte
     LINE_NOTES = 8,         // a voice with fewer pitched notes carries no bass line
     BASS_BELOW_MIDDLE_C = 12,  // a line whose median heard note lies this far below middle C is a bass
-    MELODY_HOLD_ROWS = 8    // the melody waits this long on its channel's held note before another takes it
+    MELODY_HOLD_ROWS = 4    // the melody waits this long on its channel's held note before another takes it
 };
 
-// A voice sounding beside itself on another channel this often (a share of
-// its pitched notes) plays chords or pads, not a line.
+// A voice striking chords this often (a share of its pitched notes) plays
+// chords or pads, not a line.
 constexpr double CHORD_SHARE = 0.35;
+// A bass voice's notes are mostly the lowest sounding when they start.
+constexpr double BASS_LOWEST_SHARE = 0.3;
 
 struct VOICE_STATS {
     uint32_t notes = 0, drums = 0, pitched = 0, chorded = 0;
+    uint32_t lowest = 0;  // pitched notes that start as the lowest pitched note sounding
     std::vector<double> heard;
     bool names[NOTE_NAMES] = {};
     int distinct_names = 0;
@@ -42,18 +45,28 @@ size_t row_end(const std::vector<SONG_NOTE> &notes, size_t i)
 
 bool is_line_note(const SONG_NOTE &n) { return !n.drum && !std::isnan(n.heard); }
 
-// Counts each voice's notes, and those that start while the same voice
-// sounds on another channel (a chord, or a pad's notes held together).
+// True for two heard notes that make a chord: apart, and not by whole
+// octaves (a voice doubled at the unison or the octave plays one line).
+bool chord_apart(double a, double b)
+{
+    long apart = std::labs(std::lround(a - b));
+    return apart % NOTE_NAMES != 0;
+}
+
+// Counts each voice's notes, and those that start on a row where the same
+// voice starts another note on another channel at a chord's distance: a
+// chord, or a pad's notes struck together.
 std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes)
 {
     std::vector<VOICE_STATS> stats(VOICE_NUMBERS);
-    struct SOUNDING { int voice = -1, pattern = -1, end = 0; };
+    // Each channel's pitched note still sounding: a drum note ends it.
+    struct SOUNDING { int pattern = -1, end = 0; double heard = 0; };
     std::vector<SOUNDING> sounding(MODULE_MOST_CHANNELS);
     for (size_t i = 0; i < notes.size();) {
         size_t end = row_end(notes, i);
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
-            sounding[n.channel] = {n.drum ? -1 : n.voice, n.pattern, n.row + std::max<int>(n.length, 1)};
+            sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard};
         }
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
@@ -65,12 +78,17 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes)
             v.pitched++;
             v.heard.push_back(n.heard);
             v.names[((long)std::lround(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
-            for (int ch = 0; ch < MODULE_MOST_CHANNELS; ch++)
-                if (ch != n.channel && sounding[ch].voice == n.voice && sounding[ch].pattern == n.pattern &&
-                    sounding[ch].end > n.row) {
+            for (size_t other = i; other < end; other++)
+                if (other != k && notes[other].voice == n.voice && is_line_note(notes[other]) &&
+                    chord_apart(notes[other].heard, n.heard)) {
                     v.chorded++;
                     break;
                 }
+            bool lowest = true;
+            for (int ch = 0; ch < MODULE_MOST_CHANNELS && lowest; ch++)
+                lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
+                         !(sounding[ch].heard < n.heard - 0.5);
+            v.lowest += lowest;
         }
         i = end;
     }
@@ -85,9 +103,10 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes)
     return stats;
 }
 
-// Drums are the voices most of whose notes are drums; pads those that sound
-// beside themselves; basses the lines well below middle C. Without one, the
-// lowest line is the bass when another line plays above it.
+// Drums are the voices most of whose notes are drums; pads those that
+// strike chords; basses the lines below middle C whose notes are mostly the
+// lowest sounding when they start. Without one, the lowest line is the bass
+// when another line plays above it.
 void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
 {
     int lowest = -1, lines = 0;
@@ -102,7 +121,8 @@ void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
             v.use = USE_NONE;
         } else if (v.chorded >= CHORD_SHARE * v.pitched) {
             v.use = USE_PAD;
-        } else if (v.pitched >= LINE_NOTES && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C) {
+        } else if (v.pitched >= LINE_NOTES && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
+                   v.lowest >= BASS_LOWEST_SHARE * v.pitched) {
             v.use = USE_BASS;
             any_bass = true;
         } else {
@@ -181,9 +201,16 @@ void bass_of_row(WALK *w, size_t from, size_t to, ROW_PARTS *row)
         if (best < 0 || n.heard < notes[best].heard || (n.heard == notes[best].heard && n.channel == w->bass))
             best = (int)k;
     }
-    if (best >= 0)
-        w->bass = notes[best].channel;
+    if (best < 0)
+        return;
+    w->bass = notes[best].channel;
     show(notes, best, PART_BASS, row);
+    // A bass doubled at the unison or the octave, by its own voice or
+    // another bass, is the line shown too.
+    for (size_t k = from; k < to; k++)
+        if ((int)k != best && is_line_note(notes[k]) && use_of(*w, notes[k]) == USE_BASS &&
+            !chord_apart(notes[k].heard, notes[best].heard))
+            notes[k].parts |= 1 << PART_BASS;
 }
 
 // True when note a makes the better melody than b: a lead over a pad, then
@@ -341,7 +368,7 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
     }
 
     voices->clear();
-    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, false, 0, {}});
+    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, false, 0, {}, USE_NONE, NAN, 0});
     for (const SONG_NOTE &n : notes) {
         VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
         v.notes++;
@@ -351,7 +378,11 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
     for (int voice = 1; voice < VOICE_NUMBERS; voice++)
         if (by_number[voice].notes) {
             by_number[voice].voice = voice;
-            by_number[voice].drum = stats[voice].use == USE_DRUM;
+            const VOICE_STATS &v = stats[voice];
+            by_number[voice].drum = v.use == USE_DRUM;
+            by_number[voice].use = v.use;
+            by_number[voice].median_heard = v.median - mod->middle_c;
+            by_number[voice].chord_share = v.pitched ? (double)v.chorded / v.pitched : 0;
             voices->push_back(by_number[voice]);
         }
 }

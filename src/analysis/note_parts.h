@@ -9,20 +9,24 @@
 #include "analysis/parts.h"
 #include "analysis/song_notes.h"
 
-// What the voice lines of the report say of one voice.
+
+// How a voice is used, judged over the whole song.
+enum VOICE_USE { USE_NONE, USE_DRUM, USE_BASS, USE_LEAD, USE_PAD };
+
+// What the voice lines of the report say of one voice, and why.
 struct VOICE_PARTS {
-    int voice;                        // as the cells number it
-    bool drum;                        // most of its notes play drums
+    int voice;                    // as the cells number it
+    bool drum;                    // most of its notes play drums
     uint32_t notes;
-    uint32_t shown[SCENE_PARTS];      // of its notes, those each part shows
+    uint32_t shown[SCENE_PARTS];  // of its notes, those each part shows
+    VOICE_USE use;
+    double median_heard;          // of its pitched notes, relative to middle C; NAN without any
+    double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
 };
 
 // The voices of the song analysed last, by number: set by analysis_run when
 // the parts are chosen note by note, else empty.
 extern std::vector<VOICE_PARTS> song_voice_parts;
-
-// How a voice is used, judged over the whole song.
-enum VOICE_USE { USE_NONE, USE_DRUM, USE_BASS, USE_LEAD, USE_PAD };
 
 // The drum kind of a drum voice played at `frames_per_second`: low when most
 // of its attack's energy lies below DRUM_LOW_HZ, high when its mean frequency

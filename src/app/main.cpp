@@ -20,6 +20,7 @@
 #include "scene/scene.h"
 
 static const char *module_name;  // from the command line, or the one read from the working directory
+static PARTS_CHOICE parts_choice;  // --parts: what a four-channel MOD shows
 
 static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[4096];
@@ -143,7 +144,7 @@ static bool load_module(char *reason, size_t size)
         return false;
     }
     module_print_dump(current_module);
-    analysis_run(current_module, module_name);
+    analysis_run(current_module, module_name, stdout, parts_choice);
     fflush(stdout);
     return true;
 }
@@ -167,7 +168,7 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr);
+    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr, &parts_choice);
     if (status >= 0)
         return status;
     live_stop_hold();
