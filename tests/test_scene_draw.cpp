@@ -45,7 +45,7 @@ void build_datafile()
 {
     int sizes[OBJ_COUNT][2] = {
         {TILE_W, 127}, {256, 256}, {255, 127}, {255, 127}, {255, 127}, {255, 127}, {255, 127},
-        {32, 32}, {32, 32}, {BLOCK_W, BLOCK_W}, {0, 0}, {8, 8}, {8, 8}, {127, 127}};
+        {32, 32}, {32, 32}, {BLOCK_W, BLOCK_W}, {0, 0}, {8, 8}, {8, 8}, {127, 127}, {96, 96}, {64, 64}, {48, 48}};
     for (int i = 0; i < OBJ_COUNT; i++)
         if (i != OBJ_PALETTE)
             set_object(i, solid(sizes[i][0], sizes[i][1], i), DAT_BITMAP);
@@ -346,6 +346,128 @@ TEST_F(SceneDraw, WholeFrameDrawsEveryPassInOrder)
     EXPECT_EQ(at(10, 400), colour_of(OBJ_TILE)) << "tiles over the band";
     EXPECT_EQ(at(500, 470), colour_of(OBJ_GROUND)) << "ground strip over the band";
     EXPECT_EQ(at(100, 470), BAND);
+}
+
+}  // namespace
+
+namespace {
+
+// Drums of parts worked out note by note: order {1, 0, 2} as for SceneDrums.
+class SceneNoteDrums : public SceneDraw {
+protected:
+    void SetUp() override
+    {
+        scene_reset_inputs();
+        scene_load_module(scene_test_module(3, {1, 0, 2}));
+        ASSERT_NE(current_module, nullptr);
+        scene_note_parts();
+        clear_to_color(page, SKY);
+    }
+
+    // Where each kind's picture stands: its middle row, and its width.
+    struct Lane {
+        int object, y, width;
+    };
+    static constexpr Lane lanes[DRUM_KINDS] = {
+        {OBJ_DRUM_LOW, 296, 96}, {OBJ_DRUM_MIDDLE, 216, 64}, {OBJ_DRUM_HIGH, 156, 48}};
+
+    // Pixels of `object`'s colour on the row through the middle of its lane.
+    static int lane_pixels(int kind)
+    {
+        int n = 0;
+        for (int x = 0; x < PICTURE_WIDTH; x++)
+            n += at(x, lanes[kind].y) == colour_of(lanes[kind].object);
+        return n;
+    }
+};
+
+constexpr SceneNoteDrums::Lane SceneNoteDrums::lanes[DRUM_KINDS];
+
+TEST_F(SceneNoteDrums, EachKindStruckOnARowIsDrawnOnceInItsOwnLane)
+{
+    struct Case {
+        unsigned kinds;
+        int channel;       // of the hit the row names; NO_PART_CHANNEL for none
+        unsigned drawn;    // the kinds whose picture shows
+        const char *what;
+    };
+    const Case cases[] = {
+        {7, 2, 7, "kick, snare and hat on one row"},
+        {1u << DRUM_HIGH, 0, 1u << DRUM_HIGH, "a hat alone stands high"},
+        {1u << DRUM_LOW | 1u << DRUM_MIDDLE, 5, 1u << DRUM_LOW | 1u << DRUM_MIDDLE, "kick and snare"},
+        {0, 3, 1u << DRUM_MIDDLE, "a hit of no known kind is drawn as a middle one"},
+        {0, NO_PART_CHANNEL, 0, "no hit"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        scene_note_parts();
+        ROW_PARTS *row = parts_row(0, 20);
+        row->channel[PART_DRUMS] = (signed char)k.channel;
+        row->drum_kinds = (unsigned char)k.kinds;
+        clear_to_color(page, SKY);
+        song_position.order = 1;
+        song_position.pattern = 0;
+        row_clock.pattern_ticks = 20 * 60 + 320;  // the hit's middle has moved to x 320
+        draw_drums(page);
+        for (int kind = 0; kind < DRUM_KINDS; kind++) {
+            bool shown = k.drawn & (1u << kind);
+            EXPECT_EQ(lane_pixels(kind), shown ? lanes[kind].width : 0) << "kind " << kind;
+            if (shown) {
+                EXPECT_EQ(at(320 - lanes[kind].width / 2, lanes[kind].y), colour_of(lanes[kind].object));
+                EXPECT_EQ(at(320 + lanes[kind].width / 2, lanes[kind].y), SKY) << "kind " << kind;
+            }
+        }
+        for (int y = 232; y < 359; y += 14)
+            for (int x = 0; x < PICTURE_WIDTH; x++)
+                ASSERT_NE(at(x, y), colour_of(OBJ_DRUM)) << "the four-channel drum at " << x << "," << y;
+    }
+}
+
+// Each hit comes in at the right edge as its row is heard and moves on a
+// pixel a tick, across the change of pattern too: no hit of a part entering
+// pops up in the middle of the screen.
+TEST_F(SceneNoteDrums, HitsEnterAtTheRightEdgeWhenHeardAndMoveOnAcrossPatterns)
+{
+    set_drums(1, 63, 1u << DRUM_LOW);  // position 0's last row
+    set_drums(0, 0, 1u << DRUM_HIGH);  // position 1's first
+    set_drums(2, 63, 1u << DRUM_LOW);  // the song's last position: never before position 0
+    struct Case {
+        int order;
+        long long ticks;
+        int low_left, high_left;  // left edges; 640 for none on screen
+    };
+    const Case cases[] = {
+        {0, 0, 640, 640},                 // the first pass has no previous pattern
+        {0, 63 * 60 - 49, 640, 640},      // the kick's left edge not yet at the right edge
+        {0, 63 * 60, 640 - 48, 640},      // heard: its middle at the right edge
+        {0, 64 * 60 - 1, 581 - 48, 640},  // the last tick of the pattern
+        {1, 0, 580 - 48, 640 - 24},       // the next pattern's first tick: one pixel on
+        {1, 600, -20 - 48, 40 - 24},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << k.order << " ticks " << k.ticks);
+        clear_to_color(page, SKY);
+        song_position.order = (unsigned char)k.order;
+        song_position.pattern = current_module->order[k.order];
+        row_clock.pattern_ticks = k.ticks;
+        draw_drums(page);
+        int expected[2] = {k.low_left, k.high_left};
+        int kinds[2] = {DRUM_LOW, DRUM_HIGH};
+        for (int i = 0; i < 2; i++) {
+            const Lane &lane = lanes[kinds[i]];
+            int first = -1;
+            for (int x = 0; x < PICTURE_WIDTH && first < 0; x++)
+                if (at(x, lane.y) == colour_of(lane.object))
+                    first = x;
+            int left = expected[i];
+            if (left >= PICTURE_WIDTH || left + lane.width <= 0) {
+                EXPECT_EQ(first, -1) << "kind " << kinds[i];
+            } else {
+                EXPECT_EQ(first, left < 0 ? 0 : left) << "kind " << kinds[i];
+                EXPECT_EQ(lane_pixels(kinds[i]), std::min(left + lane.width, 640) - std::max(left, 0));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -335,3 +335,149 @@ TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
 }
 
 }  // namespace
+
+namespace {
+
+// Parts worked out note by note over a module whose channels hold notes on
+// every row of pattern 0: only the rows the parts name may show.
+class SceneNoteParts : public SceneUpdate {
+protected:
+    void SetUp() override
+    {
+        scene_reset_inputs();
+        MW_MODULE m = scene_test_module(2, {0, 1});
+        for (int r = 0; r < 64; r++)
+            for (int ch = 0; ch < 4; ch++)
+                m.patterns[0].cell[r][ch] = mw_cell(ch == 3 ? "G-1" : "C-1", 1);
+        m.patterns[0].cell[50][3] = mw_cell("E-1", 2);
+        m.patterns[1].cell[5][0] = mw_cell("D-1", 3);
+        scene_load_module(m);
+        ASSERT_NE(current_module, nullptr);
+        scene_note_parts();
+    }
+};
+
+// A bass note held for 40 rows raises one hill where it starts, and the bass
+// moving to another channel raises its next hill from that channel's cell.
+TEST_F(SceneNoteParts, HeldBassIsOneHillAndTheBassFollowsItsChannel)
+{
+    set_part(0, 10, PART_BASS, 1, 40);  // C held from row 10 to 49
+    set_part(0, 50, PART_BASS, 3, 14);  // then E on channel 3
+    set_part(1, 5, PART_BASS, 0, 20);   // and D on channel 0 of the next pattern
+    song_position.order = 1;
+    song_position.pattern = 1;
+    song_position.passes = 1;
+    row_clock.pattern_ticks = 0;
+    scene_update();
+    struct Case {
+        int entry, layer;
+    };
+    const Case cases[] = {
+        {HILL_PREVIOUS + 10, 1}, {HILL_PREVIOUS + 11, 0}, {HILL_PREVIOUS + 30, 0}, {HILL_PREVIOUS + 49, 0},
+        {HILL_PREVIOUS + 50, 5}, {HILL_PREVIOUS + 51, 0}, {HILL_PREVIOUS + 9, 0},
+        {5, 3},                  {6, 0},                  {4, 0},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(scene.hills[k.entry].layer, k.layer) << "entry " << k.entry;
+    EXPECT_EQ(scene.hills[HILL_PREVIOUS + 50].y, 320 - 40) << "E, as the bass channel's cell shows it";
+}
+
+// The creature of each melody note is taken from the channel the part names
+// on that row, and none from a channel's notes the melody does not hold.
+TEST_F(SceneNoteParts, MelodyCreaturesFollowThePartFromChannelToChannel)
+{
+    set_part(0, 3, PART_MELODY, 2, 2);
+    set_part(0, 5, PART_MELODY, 0, 1);
+    struct Case {
+        int row, channel;  // the channel whose cell the clock copies holds a note; -1 none
+        int y;             // the creature placed at the right edge, 0 for none
+    };
+    const Case cases[] = {
+        {3, 2, 250 - 0 - 100},  // C, octave 1
+        {4, 2, 0},              // channel 2's next note is not the melody's
+        {5, 0, 250 - 20 - 100}, // D on channel 0
+        {6, 0, 0},
+    };
+    for (const Case &k : cases) {
+        scene_reset_inputs();
+        scene_note_parts();
+        set_part(0, 3, PART_MELODY, 2, 2);
+        set_part(0, 5, PART_MELODY, 0, 1);
+        song_position.row = (unsigned char)k.row;
+        song_position.row_cells[k.channel].note = (unsigned char)(k.row == 5 ? 2 : 0);
+        song_position.row_cells[k.channel].octave = 1;
+        place_melody_sprite();
+        const MELODY_SPRITE &s = scene.melody_sprites[0][k.row];
+        EXPECT_EQ(s.size > 0, k.y != 0) << "row " << k.row;
+        if (k.y) {
+            EXPECT_EQ(s.y, k.y) << "row " << k.row;
+            EXPECT_EQ(s.x, 640) << "row " << k.row;
+        }
+    }
+}
+
+// However long or high the note, a creature of the parts lies wholly in the
+// sky: from the top of the picture down to the fence.
+TEST_F(SceneNoteParts, CreatureOfAnyNoteStaysInsideTheSky)
+{
+    struct Case {
+        int note, octave, length, y, size;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 250, 20},      // short low notes sit where the channel's do
+        {11, 1, 3, 40, 28},
+        {0, 0, 16, 248, 80},     // raised 2 pixels off the fence
+        {0, 0, 600, 216, 112},   // a 600-row note: the largest creature, on the fence
+        {11, 1, 600, 40, 112},   // the highest note, held as long
+        {11, 3, 64, 40, 112},
+    };
+    set_part(0, 9, PART_MELODY, 2, 1);
+    for (const Case &k : cases) {
+        memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
+        parts_row(0, 9)->length[PART_MELODY] = (unsigned short)k.length;
+        song_position.row = 9;
+        melody_note(k.note, k.octave, 1);
+        place_melody_sprite();
+        const MELODY_SPRITE &s = scene.melody_sprites[0][9];
+        EXPECT_EQ(s.y, k.y) << "note " << k.note << " octave " << k.octave << " length " << k.length;
+        EXPECT_EQ(s.size, k.size) << "length " << k.length;
+        EXPECT_GE(s.y, 0);
+        EXPECT_LE(s.y + s.size, SKY_BOTTOM);
+    }
+}
+
+// The status line shows the parts' cells, bass, drums, arpeggio and melody:
+// each the one starting on the row or still sounding there, from whatever
+// channel plays it.
+TEST_F(SceneNoteParts, StatusLineShowsTheCellsOfTheParts)
+{
+    set_part(0, 10, PART_BASS, 1, 40);
+    set_drums(0, 12, 1u << DRUM_HIGH, 3);
+    set_part(0, 12, PART_MELODY, 2, 2);
+    set_part(0, 50, PART_BASS, 3, 14);
+    set_part(0, 50, PART_ARPEGGIO, 0, 1);
+    const char *empty = "---0  0 0 0", *c1 = " C-1  1 0 0", *g1 = " G-1  1 0 0", *e1 = " E-1  2 0 0";
+    struct Case {
+        int row;
+        const char *bass, *drums, *arpeggio, *melody;
+    };
+    const Case cases[] = {
+        {9, empty, empty, empty, empty},
+        {10, c1, empty, empty, empty},
+        {12, c1, g1, empty, c1},
+        {13, c1, empty, empty, c1},  // the melody's note lasts two rows, the hat one
+        {14, c1, empty, empty, empty},
+        {49, c1, empty, empty, empty},
+        {50, e1, empty, c1, empty},
+        {63, e1, empty, empty, empty},
+    };
+    song_position.pattern = 0;
+    for (const Case &k : cases) {
+        song_position.row = (unsigned char)k.row;
+        update_status_lines();
+        std::string want = std::string(k.bass) + " " + k.drums + " " + k.arpeggio + " " + k.melody;
+        EXPECT_EQ(std::string(scene.cells_line), want) << "row " << k.row;
+    }
+}
+
+}  // namespace
