@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scene_draw_fixture.h"
+#include "sound_fixtures.h"
 
 namespace {
 
@@ -272,6 +273,90 @@ TEST_F(SceneNoteDrums, HitsEnterAtTheRightEdgeWhenHeardAndMoveOnAcrossPatterns)
                 EXPECT_EQ(lane_pixels(kinds[i]), std::min(left + lane.width, 640) - std::max(left, 0));
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sound_fixtures;
+
+// A module of eight channels whose kit is spread over three of them, a bass,
+// a lead, played through the analysis: what start-up hands the scene.
+MODULE *kit_over_three_channels()
+{
+    MODULE *mod = new MODULE;
+    mod->notation = NOTATION_XM;
+    mod->channels = 8;
+    mod->song_length = 2;
+    mod->order[1] = 1;
+    mod->patterns = {{64, 0}, {64, 64 * 8}};
+    mod->cells.assign(2 * 64 * 8, CELL{NO_NOTE, 0, 0, NO_VOLUME, 0, 0, 0, 0});
+    mod->middle_c = 48;
+    mod->octaves_above_mod = 2;
+    mod->instrument_slots = 128;
+    mod->samples = {kick(), snare(), hat(), saw(128), square(32)};
+    mod->keyboards.resize(mod->samples.size());
+    for (size_t i = 0; i < mod->samples.size(); i++)
+        for (int n = 0; n < KEYBOARD_NOTES; n++) {
+            mod->keyboards[i].sample[n] = (short)i;
+            mod->keyboards[i].note[n] = (unsigned char)n;
+        }
+    auto put = [&](int pattern, int row, int ch, int note, int octave, int instrument) {
+        CELL *c = module_cell_to_write(mod, pattern, row, ch);
+        c->note = (unsigned char)note;
+        c->octave = (unsigned char)octave;
+        c->instrument = (unsigned char)instrument;
+    };
+    for (int p = 0; p < 2; p++)
+        for (int r = 0; r < 64; r++) {
+            if (r % 8 == 0)
+                put(p, r, 1, 0, 4, 1);  // kick
+            if (r % 8 == 4)
+                put(p, r, 6, 0, 4, 2);  // snare
+            if (r % 2 == 0)
+                put(p, r, 2, 0, 6, 3);  // hat, played fast enough to hiss above 4 kHz
+            if (r % 4 == 0)
+                put(p, r, 3, (r / 4) % 2 ? 7 : 0, 3, 4);      // bass C and G
+            if (r % 2 == 0)
+                put(p, r, 0, (r / 2) % 12, 5, 5);             // lead
+        }
+    analysis_run(mod, "kit", NULL);
+    return mod;
+}
+
+class SceneAnalysedKit : public SceneDraw {
+protected:
+    void SetUp() override
+    {
+        scene_reset_inputs();
+        module_free(current_module);
+        current_module = kit_over_three_channels();
+        clear_to_color(page, SKY);
+    }
+};
+
+// The kick, snare and hat of three channels reach the scene as hits of their
+// kinds: the hat's row alone has the hat, the kick's row the kick and the hat.
+TEST_F(SceneAnalysedKit, HitsOfAKitOverThreeChannelsShowByKind)
+{
+    ASSERT_FALSE(song_parts.by_channel);
+    struct Case {
+        int row;
+        bool low, middle, high;
+    };
+    const Case cases[] = {{8, true, false, true}, {12, false, true, true}, {10, false, false, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << k.row);
+        clear_to_color(page, SKY);
+        song_position.order = 0;
+        song_position.pattern = 0;
+        row_clock.pattern_ticks = 60 * k.row + 320;  // the row's hits centred at x 320, the row before's at 260
+        draw_drums(page);
+        EXPECT_EQ(at(320, 296) == colour_of(OBJ_DRUM_LOW), k.low);
+        EXPECT_EQ(at(320, 216) == colour_of(OBJ_DRUM_MIDDLE), k.middle);
+        EXPECT_EQ(at(320, 156) == colour_of(OBJ_DRUM_HIGH), k.high);
     }
 }
 
