@@ -56,7 +56,7 @@ bool chord_apart(double a, double b)
 // Counts each voice's notes, and those that start on a row where the same
 // voice starts another note on another channel at a chord's distance: a
 // chord, or a pad's notes struck together.
-std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes)
+std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int channels)
 {
     std::vector<VOICE_STATS> stats(VOICE_NUMBERS);
     // Each channel's pitched note still sounding: a drum note ends it.
@@ -85,7 +85,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes)
                     break;
                 }
             bool lowest = true;
-            for (int ch = 0; ch < MODULE_MOST_CHANNELS && lowest; ch++)
+            for (int ch = 0; ch < channels && lowest; ch++)
                 lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
                          !(sounding[ch].heard < n.heard - 0.5);
             v.lowest += lowest;
@@ -152,9 +152,27 @@ struct WALK {
     const MODULE *mod;
     std::vector<SONG_NOTE> *notes;
     const std::vector<VOICE_STATS> *stats;
+    const std::vector<VOICE_PROFILE> *profiles;
+    // The drum kinds worked out, by sample: each rate's. A drum is struck at
+    // a few rates, and the kind is worked out once for each.
+    std::vector<std::vector<std::pair<double, DRUM_KIND>>> kinds;
     int bass = NO_PART_CHANNEL, arpeggio = NO_PART_CHANNEL;
     int melody = NO_PART_CHANNEL, melody_pattern = -1, melody_start = 0, melody_end = 0;
 };
+
+DRUM_KIND kind_of(WALK *w, const SONG_NOTE &n)
+{
+    if (n.sample < 0 || (size_t)n.sample >= w->profiles->size())
+        return drum_kind(nullptr, n.frames_per_second);
+    w->kinds.resize(w->profiles->size());
+    std::vector<std::pair<double, DRUM_KIND>> &known = w->kinds[n.sample];
+    for (const auto &k : known)
+        if (k.first == n.frames_per_second)
+            return k.second;
+    DRUM_KIND kind = drum_kind(&(*w->profiles)[n.sample], n.frames_per_second);
+    known.push_back({n.frames_per_second, kind});
+    return kind;
+}
 
 VOICE_USE use_of(const WALK &w, const SONG_NOTE &n) { return (*w.stats)[n.voice & (VOICE_NUMBERS - 1)].use; }
 
@@ -176,8 +194,7 @@ void drums_of_row(WALK *w, size_t from, size_t to, ROW_PARTS *row)
         SONG_NOTE &n = notes[k];
         if (!n.drum)
             continue;
-        const VOICE_PROFILE *profile = n.sample >= 0 ? &song_notes.profiles[n.sample] : nullptr;
-        n.drum_kind = (unsigned char)drum_kind(profile, n.frames_per_second);
+        n.drum_kind = (unsigned char)kind_of(w, n);
         row->drum_kinds |= (unsigned char)(1 << n.drum_kind);
         if (shown < 0 || n.drum_kind < notes[shown].drum_kind)
             shown = (int)k;
@@ -318,7 +335,7 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
     for (SONG_NOTE &n : notes)
         n.parts = 0;
     mark_arpeggios(mod, &notes);
-    std::vector<VOICE_STATS> stats = voice_stats(notes);
+    std::vector<VOICE_STATS> stats = voice_stats(notes, std::min(mod->channels, (int)MODULE_MOST_CHANNELS));
     judge_voices(mod, &stats);
 
     parts->by_channel = false;
@@ -337,7 +354,7 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
     empty.drum_kinds = 0;
     parts->rows.assign(rows, empty);
 
-    WALK w = {mod, &notes, &stats};
+    WALK w = {mod, &notes, &stats, &song->profiles, {}};
     for (size_t i = 0; i < notes.size();) {
         size_t end = row_end(notes, i);
         const SONG_NOTE &n = notes[i];
