@@ -1,6 +1,8 @@
 // Shared by the scene tests: a module written by the module writer and read back
 // by the program's own reader, and the scene's inputs reset between tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,33 @@ inline void scene_reset_inputs()
     song_position.song_fraction = 0;
     scene.position_line[0] = scene.cells_line[0] = 0;
 }
+
+// The scene state, updated without a window, over a two-pattern module.
+class SceneUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene_reset_inputs();
+        scene_load_module(scene_test_module(2, {0, 1}));
+        ASSERT_NE(current_module, nullptr);
+    }
+
+    // The current row's melody cell, as the tracking step copies it.
+    static void melody_note(int note, int octave, int length)
+    {
+        CELL *cell = &song_position.row_cells[channel_roles.melody];
+        cell->note = (unsigned char)note;
+        cell->octave = (unsigned char)octave;
+        cell->length = (unsigned char)length;
+    }
+    static void no_melody_note() { song_position.row_cells[channel_roles.melody].note = NO_NOTE; }
+
+    static void frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            scene_update();
+    }
+};
 
 // Parts worked out note by note for the loaded module, every row empty: the
 // scene then reads the rows set with set_part and set_drums.

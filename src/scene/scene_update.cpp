@@ -80,6 +80,13 @@ void update_ground(long long pattern_ticks)
 // rise away whatever position the song goes to next.
 int current_bank() { return song_position.passes & 1; }
 
+// The height a creature is drawn at for its note: higher for higher notes,
+// odd octaves 100 pixels above even ones.
+static int creature_note_y(const CELL *cell)
+{
+    return 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
+}
+
 // The creature of a note from one channel's cells, as the four-channel table
 // draws it: notes longer than a 64-row pattern at its largest size, whether or
 // not it fits the sky.
@@ -87,7 +94,7 @@ static void place_channel_creature(MELODY_SPRITE *sprite, const CELL *cell)
 {
     int length = cell->length < 64 ? cell->length : 64;
     sprite->x = 640;
-    sprite->y = 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
+    sprite->y = creature_note_y(cell);
     sprite->size = 4 * length + 16;
 }
 
@@ -110,9 +117,8 @@ int creature_sky_y(int y, int size)
 static void place_part_creature(MELODY_SPRITE *sprite, const CELL *cell, int length)
 {
     int size = part_creature_size(length);
-    int y = 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
     sprite->x = 640;
-    sprite->y = creature_sky_y(y, size);
+    sprite->y = creature_sky_y(creature_note_y(cell), size);
     sprite->size = size;
 }
 
