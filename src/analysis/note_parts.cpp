@@ -385,7 +385,7 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
     }
 
     voices->clear();
-    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, false, 0, {}, USE_NONE, NAN, 0});
+    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0});
     for (const SONG_NOTE &n : notes) {
         VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
         v.notes++;
@@ -396,7 +396,6 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
         if (by_number[voice].notes) {
             by_number[voice].voice = voice;
             const VOICE_STATS &v = stats[voice];
-            by_number[voice].drum = v.use == USE_DRUM;
             by_number[voice].use = v.use;
             by_number[voice].median_heard = v.median - mod->middle_c;
             by_number[voice].chord_share = v.pitched ? (double)v.chorded / v.pitched : 0;

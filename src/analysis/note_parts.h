@@ -16,10 +16,9 @@ enum VOICE_USE { USE_NONE, USE_DRUM, USE_BASS, USE_LEAD, USE_PAD };
 // What the voice lines of the report say of one voice, and why.
 struct VOICE_PARTS {
     int voice;                    // as the cells number it
-    bool drum;                    // most of its notes play drums
     uint32_t notes;
     uint32_t shown[SCENE_PARTS];  // of its notes, those each part shows
-    VOICE_USE use;
+    VOICE_USE use;                // USE_DRUM when most of its notes play drums
     double median_heard;          // of its pitched notes, relative to middle C; NAN without any
     double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
 };
