@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/song_notes.h"
 #include "analysis/voice_profile.h"
 
 CHANNEL_SOUND channel_sound;
+SONG_NOTES song_notes;
 
 namespace {
 
@@ -64,7 +66,7 @@ double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, co
 // pitches (whole semitones of the rate) its notes play it at.
 struct VOICES {
     std::vector<VOICE_PROFILE> profiles;
-    std::vector<std::vector<bool>> pitches;
+    std::vector<std::vector<uint32_t>> pitches;  // notes at each semitone
     std::vector<bool> drums;
 };
 
@@ -80,11 +82,11 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES 
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
     long semitone = std::lround(12 * std::log2(voice.frames_per_second));
-    std::vector<bool> &played = voices->pitches[voice.sample];
+    std::vector<uint32_t> &played = voices->pitches[voice.sample];
     if (played.empty())
-        played.assign(RATE_SEMITONES, false);
+        played.assign(RATE_SEMITONES, 0);
     if (semitone >= 0 && semitone < RATE_SEMITONES)
-        played[semitone] = true;
+        played[semitone]++;
 }
 
 // A heard note moved by whole octaves onto the keyboard (C-0 .. B-9) that
@@ -99,14 +101,15 @@ long on_keyboard(long note)
     return note;
 }
 
-void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
+void judge_note(MODULE *mod, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
 {
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
+    bool drum = known && voices.drums[voice.sample];
     channel_sound.profiled |= known;
     double heard;
-    if (known && voices.drums[voice.sample]) {
+    if (drum) {
         channel_sound.percussive_notes[ch]++;
         channel_sound.beat_drum_notes[ch] += row % BEAT_ROWS == 0;
         heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
@@ -118,6 +121,9 @@ void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const
     }
     if (!std::isnan(heard))
         c->heard_note = (unsigned short)(1 + on_keyboard(std::lround(heard)));
+    SONG_NOTE note = {pattern, row, ch, walk->instrument, voice.sample, voice.frames_per_second, heard, drum, 0,
+                      false, c->length, 0};
+    song_notes.notes.push_back(note);
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the
@@ -126,6 +132,7 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
 {
     VOICES voices;
     voices.profiles = voice_profiles(mod);
+    song_notes.notes.clear();
     voices.pitches.resize(mod->samples.size());
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
@@ -143,17 +150,22 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
                     if (c->instrument)
                         walk->instrument = c->instrument;
                     if (cell_has_note(c) && judging)
-                        judge_note(mod, c, r, ch, walk, voices);
+                        judge_note(mod, c, p, r, ch, walk, voices);
                     else if (cell_has_note(c))
                         note_pitch_played(mod, c, walk->instrument, &voices);
                 }
         for (size_t s = 0; s < voices.profiles.size() && !judging; s++) {
             int pitches = 0;
-            for (bool played : voices.pitches[s])
-                pitches += played;
-            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches));
+            uint32_t notes = 0, most = 0;
+            for (uint32_t played : voices.pitches[s]) {
+                pitches += played > 0;
+                notes += played;
+                most = std::max(most, played);
+            }
+            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches, notes ? (double)most / notes : 1.0));
         }
     }
+    song_notes.profiles = std::move(voices.profiles);
 }
 
 }  // namespace

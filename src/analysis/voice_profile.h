@@ -6,6 +6,10 @@
 
 #include "module/module.h"
 
+// Frames looked at for the pitch (a window after the attack, or inside the
+// loop) and for the attack's spectrum; the octave bands of that spectrum.
+enum { PROFILE_WINDOW = 2048, SPECTRUM_BANDS = 12 };
+
 struct VOICE_PROFILE {
     bool known;           // the sample has frames enough to judge, and is not silent
     bool looped;          // a loop of two frames or more inside the data, not 24 dB below the loudest part
@@ -15,10 +19,14 @@ struct VOICE_PROFILE {
     double seconds;       // how long it sounds at its middle C rate before falling 24 dB, or ending
     double steadiness;    // of a percussive voice: the share of short windows over its sound that hold
                           // one pitch (a plucked or stabbed note about 1, a kick's falling boom about 0); else 0
+    // The spectrum of its attack (from the loudest block on): the share of
+    // the energy in each octave band, band k holding 0.5 / 2^(k+1) to
+    // 0.5 / 2^k cycles per frame (the last band everything below), and the
+    // energy's mean frequency. Where a drum sits: a kick low, a hat high.
+    float bands[SPECTRUM_BANDS] = {};
+    double centroid = 0;  // cycles per frame
 };
 
-// Frames looked at for the pitch: a window after the attack, or inside the loop.
-enum { PROFILE_WINDOW = 2048 };
 
 // The profile of one sample. Reads at most PROFILE_WINDOW frames for the pitch
 // and one pass of the frames for the envelope; any sample (empty, unreadable,
@@ -26,18 +34,28 @@ enum { PROFILE_WINDOW = 2048 };
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 
 // Whether a voice plays drums in a song that plays it at `pitches_played`
-// distinct pitches: its profile's verdict, except that
-// - a percussive voice that holds one pitch while it sounds (steadiness of
-//   VOICE_STEADY or more) and is played at two pitches or more is pitched: a
-//   bass stab dies as fast as a kick, but a kick's pitch falls as it dies;
+// distinct pitches, `top_pitch_share` of its notes at the one it plays most:
+// its profile's verdict, except that
+// - a voice played once that dies within VOICE_STRUCK_SECONDS and that the
+//   song plays at one pitch, or VOICE_STRUCK_SHARE of its notes at one, is
+//   a drum: a kick struck on every beat, tuned a little for a fill now and
+//   then, whatever its boom sounds like;
+// - else a percussive voice that holds one pitch while it sounds (steadiness
+//   of VOICE_STEADY or more) and is played at two pitches or more is
+//   pitched: a bass stab dies as fast as a kick, but a kick's pitch falls as
+//   it dies;
 // - another percussive voice that is not plain noise and is played as a line
 //   (at VOICE_LINE_PITCHES pitches or more) is pitched: a drum is struck at
-//   one or two pitches;
-// - a voice played once that dies within a second and is only ever played
-//   at one pitch is a drum (a kick's long, nearly periodic boom).
+//   one or two pitches.
 enum { VOICE_LINE_PITCHES = 4 };
-constexpr double VOICE_STEADY = 0.7;
-bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
+constexpr double VOICE_STEADY = 0.7, VOICE_STRUCK_SECONDS = 1.5, VOICE_STRUCK_SHARE = 0.8;
+bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played, double top_pitch_share = 0);
+
+// The share of a voice's attack energy below `hz` when its frames play at
+// `frames_per_second` (interpolated within an octave band), and the attack's
+// mean frequency in Hz there. 0 for a voice without a spectrum.
+double voice_energy_below(const VOICE_PROFILE *profile, double frames_per_second, double hz);
+double voice_centroid_hz(const VOICE_PROFILE *profile, double frames_per_second);
 
 // The profiles of every sample of `mod`, by sample index.
 std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod);

@@ -20,6 +20,7 @@
 #include "scene/scene.h"
 
 static const char *module_name;  // from the command line, or the one read from the working directory
+static PARTS_CHOICE parts_choice;  // --parts: what a four-channel MOD shows
 static PLAYER player = player_none();
 static bool sound_device;  // Allegro found a device to play the sound on
 
@@ -172,7 +173,7 @@ static bool load_module(char *reason, size_t size)
     if (!player_open(&player, current_module, module_name, reason, size))
         return false;
     module_print_dump(current_module);
-    analysis_run(current_module, module_name);
+    analysis_run(current_module, module_name, stdout, parts_choice);
     fflush(stdout);
     return true;
 }
@@ -196,7 +197,7 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr);
+    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr, &parts_choice);
     if (status >= 0)
         return status;
     live_stop_hold();
