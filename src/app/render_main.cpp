@@ -355,8 +355,7 @@ static bool render_module(const char *module, const char *output, const char *la
         offline_player_close(&player);
         return false;
     }
-    bool ok = render_to(&player, encoder, output, frames, label, reason, size);
-    offline_player_close(&player);
+    bool ok = render_to(&player, encoder, output, frames, label, reason, size);  // closes the player
     video_close(encoder);
     module_free(current_module);
     current_module = NULL;

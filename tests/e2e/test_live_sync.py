@@ -4,7 +4,7 @@ as they are heard.
 Each song of the sync table (written by the build's write_sync_songs) plays
 for RUN_SECONDS with the frame_log library preloaded, which logs each frame's
 position line, into a capture whose pipe is the size of a sound card's buffer.
-The capture, aligned with DUMB's offline render, tells which row was heard
+The capture, aligned with the song's offline render, tells which row was heard
 at each frame. From the first new pass the picture shows (an order change, or
 its row going back at the same position) on, nearly every frame shows the row
 heard or one next to it, and hardly any shows a row before it is heard."""

@@ -117,7 +117,7 @@ def second_medians(frames, values):
 # ------------------------------------------------------------- the sound heard
 
 class RowStarts:
-    """Where each song position starts in DUMB's offline render."""
+    """Where each song position starts in the song's offline render."""
 
     def __init__(self, path):
         self.samples, self.positions = [], []
