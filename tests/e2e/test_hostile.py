@@ -118,7 +118,7 @@ def hostile_modules():
     # 1 and 4095 are the ends of the 12-bit field; 56 lies just below the table.
     odd_periods = _cells_pattern(lambda r, ch: _note(0, 0, period=(1, 56, 850, 4095 - 64)[ch] + r))
     cases = [
-        # No known tag: DUMB would play it as a 15-sample module, whatever it is.
+        # No known tag: a player would play it as a 15-sample module, whatever it is.
         ("15-sample module, one pattern", soundtracker_module(1), None, REFUSED),
         ("15-sample module, six patterns", soundtracker_module(6), None, REFUSED),
         ("a text file", TEXT_FILE, None, REFUSED),
@@ -129,7 +129,7 @@ def hostile_modules():
         ("tag 33CH", tagged_module(b"33CH"), None, REFUSED),
         ("tag FLT4", tagged_module(b"FLT4"), None, EITHER),
         ("tag of random bytes", tagged_module(bytes([0x00, 0xFF, 0x13, 0x80])), None, REFUSED),
-        # Tags DUMB does not place, handed to it as equal ones it does.
+        # Tags the players do not place, handed to them as equal ones they do.
         ("tag 05CH", tagged_module(b"05CH"), None, PLAYS),
         ("tag 12CN", tagged_module(b"12CN"), None, PLAYS),
         ("sample numbers 31 to 255", modbytes.module(patterns=[high_samples]), None, PLAYS),
@@ -233,10 +233,9 @@ class MoreChannelsTest(HostileTestCase):
 
 
 class ZeroTempoTest(HostileTestCase):
-    """A header tempo of 0 in each tracker format, which DUMB divides by in its
-    run-through (SIGFPE), and a text file: the live program and sivrel-render
-    play the songs at tempo 125 and refuse the text file with a message, and
-    neither dies of a signal."""
+    """A header tempo of 0 in each tracker format, which a player may divide
+    by, and a text file: the live program and sivrel-render play the songs
+    and refuse the text file with a message, and neither dies of a signal."""
 
     # Song, offset of the tempo field and its width in bytes.
     SONGS = (("tempo_125_speed_9.xm", 78, 2), ("s3m_markers.s3m", 50, 1), ("it_loops.it", 51, 1))

@@ -1,4 +1,5 @@
-"""End to end: what the program plays is what DUMB renders from the module, and
+"""End to end: what the program plays is what its player (DUMB for the four-channel
+MOD, libopenmpt for the rest) renders from the module, and
 modules that stop the song's speed or loop one pattern for good keep the
 program running and answering Escape.
 
@@ -50,7 +51,7 @@ class PlaybackTestCase(unittest.TestCase):
 
     def correlate(self, result, module, seconds, recording_from=0.0, render_from=0.0):
         """(lag, correlation) of the recording, from `recording_from` seconds
-        on, with DUMB's offline render of `module`, over `seconds` of the
+        on, with the player's offline render of `module`, over `seconds` of the
         render from `render_from` seconds into the song."""
         scratch = result.scratch
         module_path = os.path.join(scratch, "offline.mod")
@@ -100,10 +101,10 @@ class SoundTest(PlaybackTestCase):
 
 
 class XmTest(PlaybackTestCase):
-    def test_xm_plays_as_dumb_renders_it_and_reports_to_the_end(self):
+    def test_xm_plays_as_its_player_renders_it_and_reports_to_the_end(self):
         """An XM in the module file's place: patterns of 48 and 80 rows over
         six channels, key offs. The program reads it by its content, prints
-        the dump and the analysis to their ends and plays what DUMB renders."""
+        the dump and the analysis to their ends and plays what libopenmpt renders."""
         cells = {}
         for row in range(0, 80, 4):
             cells[(row, 0)] = (xmbytes.note("C-3" if row % 8 else "G-2"), 1)
@@ -134,7 +135,7 @@ class SpeedZeroTest(PlaybackTestCase):
         self.assertEqual(len(result.screenshots), 1)
         self.assert_frame_shown(result.screenshots[0])
         lag, corr = self.correlate(result, module, 3.5)
-        self.assertGreaterEqual(corr, 0.9, "sound unlike DUMB's across the F00 (lag %d)" % lag)
+        self.assertGreaterEqual(corr, 0.9, "sound unlike the offline render's across the F00 (lag %d)" % lag)
 
 
 class OnePatternLoopTest(PlaybackTestCase):
@@ -154,7 +155,7 @@ class OnePatternLoopTest(PlaybackTestCase):
         # The song repeats exactly, so its last seconds sound like its first.
         for recording_from in (0.0, seconds - 5.0):
             lag, corr = self.correlate(result, module, 2.5, recording_from)
-            self.assertGreaterEqual(corr, 0.9, "sound from %.0f s unlike DUMB's (lag %d)"
+            self.assertGreaterEqual(corr, 0.9, "sound from %.0f s unlike the offline render's (lag %d)"
                                     % (recording_from, lag))
 
     def test_one_position_song_for_a_minute(self):
