@@ -278,6 +278,12 @@ bool is_percussive(const VOICE_PROFILE &p)
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
 {
     VOICE_PROFILE p = {false, false, false, 0.0, 1.0, 0.0, 0.0};
+    // A synthesised voice is what its instrument says: a sustained tone
+    // heard at its tuning, or a struck drum, noisy and short.
+    if (s && s->synthesised == SYNTHESISED_PITCHED)
+        return {true, true, false, 0.0, 0.0, SUSTAINED, 0.0};
+    if (s && s->synthesised != NOT_SYNTHESISED)
+        return {true, false, true, 0.0, 1.0, STRUCK_SECONDS / 4, 0.0};
     if (!s || !s->readable || s->frames.size() < SHORTEST_SOUND)
         return p;
     ENVELOPE e = envelope(s->frames);

@@ -112,7 +112,9 @@ VOLUME_COMMAND volume_command(const MODULE *mod, const CELL *c)
     switch (mod->notation) {
     case NOTATION_XM: return xm_volume(c->volume);
     case NOTATION_IT: return it_volume(c->volume);
-    case NOTATION_S3M: return {VC_VOLUME, c->volume > 64 ? 64 : c->volume};
+    case NOTATION_S3M:  // 128-192 pan, as in ModPlug's S3Ms
+        return c->volume >= 128 && c->volume <= 192 ? VOLUME_COMMAND{VC_PANNING, c->volume - 128}
+                                                    : VOLUME_COMMAND{VC_VOLUME, c->volume > 64 ? 64 : c->volume};
     default: return {VC_NONE, 0};
     }
 }
