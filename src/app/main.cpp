@@ -2,7 +2,6 @@
 // and channel analysis, then plays it and draws a scene driven by its pattern
 // data until Escape or a stop signal (live_stop.h).
 #include <allegro.h>
-#include <aldumb.h>
 
 #include <time.h>
 
@@ -20,6 +19,8 @@
 #include "scene/scene.h"
 
 static const char *module_name;  // from the command line, or the one read from the working directory
+static PLAYER player = player_none();
+static bool sound_device;  // Allegro found a device to play the sound on
 
 static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[4096];
@@ -96,9 +97,9 @@ static void wait_for_next_refresh()
 // One frame: the player's position drives the clock, the clock the scene.
 static void run_frame()
 {
-    PLAYER_REPORT player = player_poll();
-    clock_track(player.tempo, player.speed, player.order, player.row, install_clock_timer,
-                player_heard_row_samples());
+    PLAYER_REPORT heard = player_poll(&player);
+    clock_track(heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
+                player_heard_row_samples(&player));
     scene_update();
     clear_to_color(hidden_page, COLOR_SKY);
     scene_draw(hidden_page);
@@ -107,14 +108,24 @@ static void run_frame()
     wait_for_next_refresh();
 }
 
-// Allegro's keyboard, timer, mouse and sound, and DUMB's file reading.
+// Allegro's keyboard, timer, mouse and sound. ALSA is asked first, so that
+// when it has no device its reason can be told; then whatever Allegro finds.
+// Without a device the song plays silently at its own pace, and the program
+// says so once.
 static void install_devices(const char *argv0)
 {
     install_keyboard();
     install_timer();
     install_mouse();
-    dumb_register_packfiles();
-    install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
+    char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
+    if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
+        snprintf(alsa_reason, sizeof alsa_reason, "%s", allegro_error[0] ? allegro_error : "no device");
+        install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
+    }
+    sound_device = digi_driver && digi_driver->id != DIGI_NONE;
+    if (!sound_device)
+        fprintf(stderr, "sivrel: no sound device (ALSA: %s); playing without sound\n",
+                alsa_reason[0] ? alsa_reason : "none found");
 }
 
 // The pictures and their palette, from the datafile the program finds.
@@ -138,10 +149,8 @@ static bool load_module(char *reason, size_t size)
     current_module = module_read(module_name, reason, size);
     if (!current_module)
         return false;
-    if (!player_load(current_module, module_name)) {
-        snprintf(reason, size, "DUMB cannot play module file %s", module_name);
+    if (!player_open(&player, current_module, module_name, reason, size))
         return false;
-    }
     module_print_dump(current_module);
     analysis_run(current_module, module_name);
     fflush(stdout);
@@ -150,10 +159,10 @@ static bool load_module(char *reason, size_t size)
 
 static void shut_down()
 {
-    player_stop();
+    player_close(&player);
     remove_timer();
     remove_sound();
-    dumb_exit();
+    song_libraries_exit();
     allegro_exit();
 }
 
@@ -195,7 +204,7 @@ int main(int argc, char **argv)
     if (live_stop_signal)
         return stopped();
     clock_start();
-    player_start();
+    player_start(&player, sound_device);
 
     while (!key[KEY_ESC] && !live_stop_signal)
         run_frame();
