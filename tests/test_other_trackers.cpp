@@ -98,6 +98,19 @@ TEST(XmAdpcm, KeepsItsPlaceForTheSamplesAfterIt)
     EXPECT_EQ(mod->samples[1].frames, scaled(std::vector<int>(plain.begin(), plain.end())));
     module_free(mod);
 
+    // An ADPCM sample of no frames still stores its table: the sample after it is in its place.
+    XW_SAMPLE empty;
+    empty.adpcm = true;
+    m.instruments[0].samples.insert(m.instruments[0].samples.begin(), empty);
+    mod = read_bytes(xw_build(m), "empty.xm", &reason);
+    ASSERT_NE(mod, nullptr) << reason;
+    ASSERT_EQ(mod->samples.size(), 3u);
+    EXPECT_TRUE(mod->samples[0].frames.empty());
+    EXPECT_EQ(mod->samples[1].frames, scaled(expected));
+    EXPECT_EQ(mod->samples[2].frames, scaled(std::vector<int>(plain.begin(), plain.end())));
+    module_free(mod);
+    m.instruments[0].samples.erase(m.instruments[0].samples.begin());
+
     // The mark means nothing on a 16-bit sample, as in the trackers that wrote it.
     m.instruments[0].samples[0].data16.assign(100, 1000);
     mod = read_bytes(xw_build(m), "wide.xm", &reason);

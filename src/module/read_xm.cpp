@@ -227,7 +227,8 @@ bool is_adpcm(const unsigned char *h)
 }
 
 // Bytes a sample's data takes in the file: an ADPCM sample of n frames
-// stores its table of deltas, then a nibble a frame.
+// stores its table of deltas, then a nibble a frame; one of no frames
+// still stores its table, as libopenmpt reads it.
 uint64_t stored_bytes(const XM_SAMPLE_FIELDS &h)
 {
     return h.adpcm ? XM_ADPCM_TABLE + ((uint64_t)h.bytes + 1) / 2 : h.bytes;
