@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/parts.h"
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -73,6 +74,7 @@ void load_module(const MW_MODULE &m)
     channel_roles.bass = 0;
     channel_roles.drum = 1;
     channel_roles.melody = 2;
+    parts_by_channel(current_module, &channel_roles, &song_parts);
     song_position.order = 0;
     song_position.pattern = current_module->order[0];
     row_clock.pattern_ticks = 0;
@@ -125,6 +127,45 @@ void frame(benchmark::State &state, const MW_MODULE &m)
 void BM_FrameTypical(benchmark::State &state) { frame(state, typical_module()); }
 void BM_FrameWorstCase(benchmark::State &state) { frame(state, worst_module()); }
 
+// The worst case with parts worked out note by note: every row starts a bass,
+// a melody and an arpeggio note, each on a channel of its own, and strikes all
+// three kinds of drum.
+void note_parts_everywhere()
+{
+    song_parts = SONG_PARTS{};
+    song_parts.by_channel = false;
+    song_parts.channel_of[PART_BASS] = 0;
+    song_parts.channel_of[PART_DRUMS] = 1;
+    song_parts.channel_of[PART_MELODY] = 2;
+    song_parts.channel_of[PART_ARPEGGIO] = 3;
+    for (size_t p = 0; p < current_module->patterns.size(); p++) {
+        song_parts.first_row.push_back(song_parts.rows.size());
+        for (int r = 0; r < current_module->patterns[p].rows; r++) {
+            ROW_PARTS row = {};
+            for (int k = 0; k < SCENE_PARTS; k++) {
+                row.channel[k] = (signed char)song_parts.channel_of[k];
+                row.length[k] = 1;
+            }
+            row.drum_kinds = (1 << DRUM_KINDS) - 1;
+            song_parts.rows.push_back(row);
+        }
+    }
+}
+
+void BM_FrameWorstCaseNoteParts(benchmark::State &state)
+{
+    load_module(worst_module());
+    note_parts_everywhere();
+    warm_up();
+    for (auto _ : state) {
+        advance_clock();
+        clear_to_color(page, COLOR_SKY);
+        scene_update();
+        scene_draw(page);
+        benchmark::DoNotOptimize(page->line[0][0]);
+    }
+}
+
 // Each pass alone on the worst case, to see where a frame's time goes.
 void pass(benchmark::State &state, void (*draw)(BITMAP *))
 {
@@ -155,6 +196,7 @@ void BM_UpdateOnly(benchmark::State &state)
 
 BENCHMARK(BM_FrameTypical)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FrameWorstCase)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameWorstCaseNoteParts)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UpdateOnly)->Unit(benchmark::kMicrosecond);
 PASS(draw_order_list);
 PASS(draw_hills);

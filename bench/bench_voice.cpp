@@ -1,8 +1,9 @@
 // The cost the voices add to start-up, on the largest fixture: a 32-channel
 // XM of 64 patterns with 3 MB of 16-bit sample data over 32 instruments
 // (drums played once, pitched voices looped). Reading it with its sample
-// data, profiling every sample, and the whole analysis that chooses the roles
-// by sound, each apart and all together.
+// data, profiling every sample, the parts chosen note by note, and the whole
+// analysis that chooses the roles and the parts by sound, each apart and all
+// together.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis.h"
+#include "analysis/note_parts.h"
 #include "analysis/voice_profile.h"
 #include "xmwriter.h"
 
@@ -132,6 +134,25 @@ void BM_AnalysisBySound(benchmark::State &state)
     module_free(mod);
 }
 BENCHMARK(BM_AnalysisBySound)->Unit(benchmark::kMillisecond);
+
+// The parts note by note, from the notes and voices the analysis heard.
+void BM_PartsByNote(benchmark::State &state)
+{
+    FixtureFile file;
+    MODULE *mod = read_fixture(state, file);
+    if (!mod)
+        return;
+    analysis_run(mod, "fixture", NULL);
+    SONG_PARTS parts;
+    std::vector<VOICE_PARTS> voices;
+    for (auto _ : state) {
+        parts_by_note(mod, &song_notes, &channel_roles, &parts, &voices);
+        benchmark::DoNotOptimize(parts.rows.data());
+    }
+    state.counters["notes"] = (double)song_notes.notes.size();
+    module_free(mod);
+}
+BENCHMARK(BM_PartsByNote)->Unit(benchmark::kMillisecond);
 
 // What the voices cost start-up in all: reading the sample data and the
 // analysis by sound.

@@ -79,6 +79,21 @@ inline SAMPLE_SOUND snare()
 
 inline SAMPLE_SOUND hat() { return noise_burst(900, 150.0); }
 
+// A hat as cymbals sound: noise with its low end taken off (each frame less
+// the one before), dying within a tenth of a second.
+inline SAMPLE_SOUND bright_hat()
+{
+    Noise noise;
+    std::vector<int16_t> f;
+    double last = 0;
+    for (int i = 0; i < 1200; i++) {
+        double v = noise.next();
+        f.push_back(to_frame(0.6 * (v - last) * std::exp(-i / 200.0)));
+        last = v;
+    }
+    return one_shot(f);
+}
+
 // A looped sawtooth of `period` frames, `cycles` periods long.
 inline SAMPLE_SOUND saw(int period, int cycles = 32)
 {

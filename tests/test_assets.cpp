@@ -53,6 +53,7 @@ const PICTURE pictures[] = {
     {3, 255, 127, true},          {4, 255, 127, true},           {5, 255, 127, true},
     {OBJ_HILL_NEAR, 255, 127, true}, {OBJ_CREATURE_B, 128, 128, true}, {OBJ_CREATURE_A, 128, 128, true},
     {OBJ_TOWER, 255, 255, true},  {OBJ_DRUM, 127, 127, true},
+    {OBJ_DRUM_LOW, 96, 96, true}, {OBJ_DRUM_MIDDLE, 64, 64, true}, {OBJ_DRUM_HIGH, 48, 48, true},
 };
 
 TEST_F(AssetFile, PicturesHaveTheKindSizeAndMaskTheSceneDrawsWith)

@@ -15,6 +15,7 @@ struct PARSED {
     int status;
     const char *module;
     std::string out, err;
+    PARTS_CHOICE parts;
 };
 
 // Runs the parser on `args` (argv[0] added), catching what it prints.
@@ -30,7 +31,8 @@ PARSED parse(std::vector<std::string> args)
     FILE *out = open_memstream(&out_text, &out_size), *err = open_memstream(&err_text, &err_size);
     PARSED p;
     p.module = nullptr;
-    p.status = parse_live_arguments((int)args.size(), argv.data(), &p.module, out, err);
+    p.parts = (PARTS_CHOICE)-1;
+    p.status = parse_live_arguments((int)args.size(), argv.data(), &p.module, out, err, &p.parts);
     fclose(out);
     fclose(err);
     p.out = out_text;
@@ -90,6 +92,8 @@ TEST(LiveArguments, HelpVersionAndUsageErrors)
         {{"-x", "song.mod"}, 2, "sivrel: wrong argument -x"},
         {{"a.mod", "b.mod"}, 2, "sivrel: takes one module, not a second: b.mod"},
         {{"--", "a.mod", "-b.mod"}, 2, "sivrel: takes one module, not a second: -b.mod"},
+        {{"--parts", "chords", "a.mod"}, 2, "sivrel: --parts takes table or sound, not chords"},
+        {{"a.mod", "--parts"}, 2, "sivrel: --parts takes table or sound, not nothing"},
     };
     for (const auto &c : cases) {
         PARSED p = parse(c.args);
@@ -97,7 +101,7 @@ TEST(LiveArguments, HelpVersionAndUsageErrors)
         if (c.first_error_line) {
             EXPECT_EQ(p.out, "");
             EXPECT_EQ(p.err.substr(0, p.err.find('\n')), c.first_error_line);
-            EXPECT_NE(p.err.find("Usage: sivrel [MODULE]\n"), std::string::npos) << p.err;
+            EXPECT_NE(p.err.find("Usage: sivrel [--parts P] [MODULE]\n"), std::string::npos) << p.err;
         } else {
             EXPECT_EQ(p.err, "");
             EXPECT_NE(p.out, "");
@@ -105,10 +109,33 @@ TEST(LiveArguments, HelpVersionAndUsageErrors)
     }
 }
 
+// --parts chooses what a four-channel MOD shows, wherever it stands before
+// the module's "--"; without it the table.
+TEST(LiveArguments, PartsTableOrSound)
+{
+    struct {
+        std::vector<std::string> args;
+        PARTS_CHOICE parts;
+        bool given;
+    } cases[] = {
+        {{"song.mod"}, PARTS_TABLE, true},
+        {{"--parts", "sound", "song.mod"}, PARTS_SOUND, true},
+        {{"song.mod", "--parts", "sound"}, PARTS_SOUND, true},
+        {{"--parts", "sound", "--parts", "table"}, PARTS_TABLE, false},
+        {{"--parts", "sound", "--", "--parts"}, PARTS_SOUND, true},  // a module named --parts
+    };
+    for (const auto &c : cases) {
+        PARSED p = parse(c.args);
+        EXPECT_EQ(p.status, -1) << p.err;
+        EXPECT_EQ(p.parts, c.parts) << c.args[0];
+        EXPECT_STREQ(p.module, c.given ? "(given)" : LIVE_DEFAULT_MODULE);
+    }
+}
+
 TEST(LiveArguments, HelpNamesEveryOptionAndTheSectionsOfTheManualPage)
 {
     PARSED p = parse({"--help"});
-    for (const char *part : {"Usage: sivrel [MODULE]\n", "\nOptions:\n", "  --help ", "  --version ", "\nFiles:\n",
+    for (const char *part : {"Usage: sivrel [--parts P] [MODULE]\n", "\nOptions:\n", "  --parts P ", "  --help ", "  --version ", "\nFiles:\n",
                              "sivrel2.dat", "../share/sivrel/", "\nExit status:\n", "\nExamples:\n"})
         EXPECT_NE(p.out.find(part), std::string::npos) << part;
 }

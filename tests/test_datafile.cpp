@@ -500,21 +500,25 @@ std::string layout_problem(const std::vector<DATAFILE> &d, const char *path)
 
 TEST(DatafileCheck, NamesThePathAndTheObject)
 {
-    EXPECT_EQ(layout_problem(object_list(14), "x.dat"), "");
+    EXPECT_EQ(layout_problem(object_list(OBJ_COUNT), "x.dat"), "");
 
-    std::vector<DATAFILE> unused_slots_differ = object_list(14);
+    std::vector<DATAFILE> unused_slots_differ = object_list(OBJ_COUNT);
     unused_slots_differ[11].type = DAT_PALETTE;
     unused_slots_differ[12].type = DAT_FILE;
     EXPECT_EQ(layout_problem(unused_slots_differ, "x.dat"), "");
 
-    EXPECT_EQ(layout_problem(object_list(13), "/d/sivrel2.dat"),
-              "Datafile /d/sivrel2.dat holds 13 objects; it needs at least 14");
+    EXPECT_EQ(layout_problem(object_list(OBJ_COUNT - 1), "/d/sivrel2.dat"),
+              "Datafile /d/sivrel2.dat holds 16 objects; it needs at least 17");
 
-    std::vector<DATAFILE> palette_for_bitmap = object_list(14);
+    std::vector<DATAFILE> palette_for_bitmap = object_list(OBJ_COUNT);
     palette_for_bitmap[13].type = DAT_PALETTE;
     EXPECT_EQ(layout_problem(palette_for_bitmap, "s.dat"), "Datafile s.dat: object 13 is not a bitmap");
+    // The pictures of the drums by kind come after every older object.
+    std::vector<DATAFILE> palette_for_hat = object_list(OBJ_COUNT);
+    palette_for_hat[OBJ_DRUM_HIGH].type = DAT_PALETTE;
+    EXPECT_EQ(layout_problem(palette_for_hat, "s.dat"), "Datafile s.dat: object 16 is not a bitmap");
 
-    std::vector<DATAFILE> bitmap_for_palette = object_list(14);
+    std::vector<DATAFILE> bitmap_for_palette = object_list(OBJ_COUNT);
     bitmap_for_palette[10].type = DAT_BITMAP;
     EXPECT_EQ(layout_problem(bitmap_for_palette, "s.dat"), "Datafile s.dat: object 10 is not a palette");
 }
@@ -523,7 +527,7 @@ TEST(DatafileCheck, NamesThePathAndTheObject)
 // entries to set_palette: a short one would be read past its end.
 TEST(DatafileCheck, RefusesAPaletteShortOfTwoHundredFiftySixColours)
 {
-    std::vector<DATAFILE> short_palette = object_list(14);
+    std::vector<DATAFILE> short_palette = object_list(OBJ_COUNT);
     short_palette[OBJ_PALETTE].size = sizeof(PALETTE) - 1;
     EXPECT_EQ(layout_problem(short_palette, "s.dat"),
               "Datafile s.dat: palette object 10 holds 1023 bytes; 256 colours need 1024");

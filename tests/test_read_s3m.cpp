@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/note_parts.h"
 #include "analysis/voice_profile.h"
 #include "module/module.h"
 #include "other_trackers.h"
@@ -271,6 +272,11 @@ TEST(ReadS3m, AdlibInstrumentsAreVoicesWithoutData)
             EXPECT_TRUE(profiles[(size_t)c.sample].known);
             EXPECT_EQ(voice_is_drum(&profiles[(size_t)c.sample], 1), c.voice != SYNTHESISED_PITCHED);
             EXPECT_EQ(voice_is_drum(&profiles[(size_t)c.sample], 8), c.voice != SYNTHESISED_PITCHED);
+        }
+        DRUM_KIND kind = c.voice == SYNTHESISED_DRUM_LOW ? DRUM_LOW : c.voice == SYNTHESISED_DRUM_HIGH ? DRUM_HIGH : DRUM_MIDDLE;
+        for (double rate : {2000.0, 8363.0, 44100.0}) {
+            if (c.voice >= SYNTHESISED_DRUM_LOW)
+                EXPECT_EQ(drum_kind(&profiles[(size_t)c.sample], rate), kind) << "at " << rate << " frames a second";
         }
     }
     testing::internal::CaptureStdout();

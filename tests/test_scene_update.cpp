@@ -9,32 +9,6 @@
 
 namespace {
 
-class SceneUpdate : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        scene_reset_inputs();
-        scene_load_module(scene_test_module(2, {0, 1}));
-        ASSERT_NE(current_module, nullptr);
-    }
-
-    // The current row's melody cell, as the tracking step copies it.
-    static void melody_note(int note, int octave, int length)
-    {
-        CELL *cell = &song_position.row_cells[channel_roles.melody];
-        cell->note = (unsigned char)note;
-        cell->octave = (unsigned char)octave;
-        cell->length = (unsigned char)length;
-    }
-    static void no_melody_note() { song_position.row_cells[channel_roles.melody].note = NO_NOTE; }
-
-    static void frames(int n)
-    {
-        for (int i = 0; i < n; i++)
-            scene_update();
-    }
-};
-
 struct Vertex {
     float x, y, z, u, v;
 };

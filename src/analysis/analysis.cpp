@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/role_choice.h"
+#include "analysis/note_parts.h"
+#include "analysis/parts.h"
 
 // Where the report of the run in progress goes; NULL for none.
 static FILE *report_stream;
 
-__attribute__((format(printf, 1, 2))) static void report(const char *format, ...)
+void report(const char *format, ...)
 {
     if (!report_stream)
         return;
@@ -137,15 +140,10 @@ static void compute_means_and_names()
     report("OK!\n");
 }
 
-// The roles while they are being chosen.
-struct ROLE_CHOICE {
-    int bass, drum, arpeggio, melody, most_notes, fewest_notes;
-    uint64_t taken_channels;  // bit 1 << ch for every channel already taken
-};
 
-static uint64_t bit(int ch) { return (uint64_t)1 << ch; }
+uint64_t bit(int ch) { return (uint64_t)1 << ch; }
 
-static void report_case_and_flags(const char *message, const ROLE_CHOICE *roles)
+void report_case_and_flags(const char *message, const ROLE_CHOICE *roles)
 {
     report("%s", message);
     report("Chanflags:%llX\n", (unsigned long long)roles->taken_channels);
@@ -153,7 +151,7 @@ static void report_case_and_flags(const char *message, const ROLE_CHOICE *roles)
 
 // --- Four channels: the two- and three-channel tables -----------------------
 
-static const uint32_t *totals() { return channel_stats.note_counts[NOTE_COUNT_TOTALS]; }
+const uint32_t *totals() { return channel_stats.note_counts[NOTE_COUNT_TOTALS]; }
 
 static void choose_bass_drum_arpeggio_of_four(ROLE_CHOICE *roles)
 {
@@ -169,7 +167,7 @@ static void choose_bass_drum_arpeggio_of_four(ROLE_CHOICE *roles)
     report("OK!\n");
 }
 
-static bool taken(const ROLE_CHOICE *roles, int ch) { return roles->taken_channels & bit(ch); }
+bool taken(const ROLE_CHOICE *roles, int ch) { return roles->taken_channels & bit(ch); }
 
 // With bass and drums on two different channels, the higher of the two free
 // channels carries the arpeggios.
@@ -226,7 +224,7 @@ static void choose_roles_of_four(ROLE_CHOICE *roles)
 // --- Any other channel count: the same rules among the channels with notes ---
 
 // The channels that hold at least one note, in channel order.
-static std::vector<int> candidates()
+std::vector<int> candidates()
 {
     std::vector<int> list;
     for (int ch = 0; ch < channel_stats.channels; ch++)
@@ -237,7 +235,7 @@ static std::vector<int> candidates()
 
 // The first channel of `list` whose value no later one beats (strictly
 // smaller or larger); 0 for an empty list.
-static int lowest_of(const std::vector<int> &list, const uint32_t *value)
+int lowest_of(const std::vector<int> &list, const uint32_t *value)
 {
     int best = list.empty() ? 0 : list[0];
     for (int ch : list)
@@ -246,7 +244,7 @@ static int lowest_of(const std::vector<int> &list, const uint32_t *value)
     return best;
 }
 
-static int highest_of(const std::vector<int> &list, const uint32_t *value)
+int highest_of(const std::vector<int> &list, const uint32_t *value)
 {
     int best = list.empty() ? 0 : list[0];
     for (int ch : list)
@@ -317,135 +315,6 @@ static void choose_roles_of_any_count(ROLE_CHOICE *roles)
     roles->fewest_notes = lowest_of(list, totals());
 }
 
-// --- Any module but a four-channel MOD, with voices profiled: by sound ------
-
-// Thresholds of the choice by sound; docs/parts.md states them.
-enum {
-    LINE_LEAST_NOTES = 8,    // a channel carries a line with at least this many pitched notes...
-    LINE_ROWS_PER_NOTE = 32  // ...and one for every 32 rows of the song's patterns (a bass of long
-                             // notes carries a line however busy the strings beside it)
-};
-
-static bool mostly_percussive(int ch)
-{
-    return channel_sound.percussive_notes[ch] > 0 && 2 * channel_sound.percussive_notes[ch] >= totals()[ch];
-}
-
-// True when channel ch carries a line: LINE_LEAST_NOTES pitched notes, one
-// for every LINE_ROWS_PER_NOTE rows, and fewer drum notes than half its notes.
-static bool carries_line(int ch)
-{
-    uint64_t pitched = channel_sound.pitched_notes[ch];
-    return !mostly_percussive(ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_ROWS_PER_NOTE >= channel_sound.rows;
-}
-
-// The candidates not yet taken; all of them when every one is taken.
-static std::vector<int> free_candidates(const std::vector<int> &list, const ROLE_CHOICE *roles)
-{
-    std::vector<int> free;
-    for (int ch : list)
-        if (!taken(roles, ch))
-            free.push_back(ch);
-    return free.empty() ? list : free;
-}
-
-// Drums: among the channels whose notes are at least half drums, the one
-// with the most drum notes on the beat rows (a kick and a snare keep the beat
-// grid, where a hat or an effect played as a drum fills the rows between or
-// wanders off it); without such a channel, the busiest channel (the drum
-// sprites then at least beat with the music).
-static int drum_by_sound(const std::vector<int> &list)
-{
-    const uint32_t *drums = channel_sound.beat_drum_notes;
-    int best = -1;
-    for (int ch : list)
-        if (mostly_percussive(ch) && (best < 0 || drums[ch] > drums[best] ||
-                                      (drums[ch] == drums[best] && channel_sound.percussive_notes[ch] >
-                                                                       channel_sound.percussive_notes[best])))
-            best = ch;
-    return best >= 0 ? best : highest_of(list, totals());
-}
-
-// Bass: the channel with the lowest lower quartile of heard notes (a bass line
-// dips lowest, where a pad or a melody may share its median) among those that
-// carry a line; failing that, among all with pitched notes; failing that, the
-// first.
-static int bass_by_sound(const std::vector<int> &list)
-{
-    const uint32_t *pitched = channel_sound.pitched_notes;
-    const int32_t *low = channel_sound.low_heard_note;
-    for (bool need_line : {true, false}) {
-        int best = -1;
-        for (int ch : list) {
-            if (low[ch] == NO_HEARD_NOTE || (need_line && !carries_line(ch)))
-                continue;
-            if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
-                best = ch;
-        }
-        if (best >= 0)
-            return best;
-    }
-    return list.empty() ? 0 : list[0];
-}
-
-// True when channel a makes the better melody than b by what is heard: more
-// heard note names, then more pitched notes, then more notes, then the lower
-// number.
-static bool better_heard_melody(int a, int b)
-{
-    const uint32_t *names = channel_sound.distinct_heard_names, *pitched = channel_sound.pitched_notes;
-    if (names[a] != names[b])
-        return names[a] > names[b];
-    if (pitched[a] != pitched[b])
-        return pitched[a] > pitched[b];
-    if (totals()[a] != totals()[b])
-        return totals()[a] > totals()[b];
-    return a < b;
-}
-
-// The melody: the best by better_heard_melody among the channels that carry
-// a line, or among all when none does.
-static int melody_by_sound(const std::vector<int> &list)
-{
-    int best = -1;
-    for (bool need_line : {true, false}) {
-        for (int ch : list)
-            if ((!need_line || carries_line(ch)) && (best < 0 || better_heard_melody(ch, best)))
-                best = ch;
-        if (best >= 0)
-            return best;
-    }
-    return list.empty() ? 0 : list[0];
-}
-
-// Drums first, then the bass, the melody and the arpeggios, each from the
-// channels with notes that no role has taken yet, so that two roles share a
-// channel only when no free one is left. The arpeggios go to the free channel
-// with the most arpeggio commands, or without any, to the next best melody.
-static void choose_roles_by_sound(ROLE_CHOICE *roles)
-{
-    std::vector<int> list = candidates();
-    roles->drum = drum_by_sound(list);
-    roles->taken_channels = bit(roles->drum);
-    roles->bass = bass_by_sound(free_candidates(list, roles));
-    roles->taken_channels |= bit(roles->bass);
-    roles->melody = melody_by_sound(free_candidates(list, roles));
-    roles->taken_channels |= bit(roles->melody);
-    std::vector<int> rest = free_candidates(list, roles);
-    int arpeggio = rest.empty() ? -1 : highest_of(rest, channel_stats.arpeggio_cells);
-    const char *message = "Arpeggios OK!\n";
-    if (arpeggio < 0 || !channel_stats.arpeggio_cells[arpeggio]) {
-        message = "No arpeggios!\n";
-        arpeggio = melody_by_sound(rest);
-    }
-    roles->arpeggio = list.empty() ? 0 : arpeggio;
-    roles->taken_channels |= bit(roles->arpeggio);
-    report("OK!\n");
-    report_case_and_flags(message, roles);
-    roles->most_notes = highest_of(list, totals());
-    roles->fewest_notes = lowest_of(list, totals());
-}
-
 // --- The status line's channels ----------------------------------------------
 
 // Four channels show all four, fewer show all they have; more show the
@@ -484,58 +353,7 @@ static void store_roles(const ROLE_CHOICE *roles)
     choose_status_channels(roles);
 }
 
-// "Label:" and each channel's value as "\tN:value".
-static void print_channel_line(const char *label, const uint32_t *v)
-{
-    report("%s:", label);
-    for (int ch = 0; ch < channel_stats.channels; ch++)
-        report("\t%i:%i", ch, (int)v[ch]);
-    report("\n");
-}
-
-// A heard note number as "C#3" in the module's numbering, "E-1" below
-// C-0; "--" for none.
-static void format_heard_note(char *out, size_t size, int32_t note)
-{
-    if (note == NO_HEARD_NOTE) {
-        snprintf(out, size, "--");
-        return;
-    }
-    int32_t name = (note % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES;
-    snprintf(out, size, "%s%i", note_names[name], (int)((note - name) / NOTE_NAMES));
-}
-
-// One line per channel with what the choice by sound used.
-static void print_sound_lines()
-{
-    for (int ch = 0; ch < channel_stats.channels; ch++) {
-        uint32_t notes = totals()[ch];
-        char median[16], low[16];
-        format_heard_note(median, sizeof median, channel_sound.median_heard_note[ch]);
-        format_heard_note(low, sizeof low, channel_sound.low_heard_note[ch]);
-        report("Channel %i sound: percussive %u%%, median heard note %s, lower quartile %s, notes %u\n", ch,
-               notes ? (unsigned)(100 * (uint64_t)channel_sound.percussive_notes[ch] / notes) : 0u, median, low,
-               (unsigned)notes);
-    }
-}
-
-static void print_report(const ROLE_CHOICE *roles)
-{
-    report("Bass channel: %i\nDrum channel: %i\nArpeggio channel: %i\nMelody channel: %i\n"
-           "Min channel: %i\nMax channel: %i\n",
-           roles->bass, roles->drum, roles->arpeggio, roles->melody, roles->fewest_notes, roles->most_notes);
-    report("\nOverall notes: %i\n", (int)channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]);
-    print_channel_line("Channel notes", totals());
-    print_channel_line("Channel diffs", channel_stats.distinct_note_names);
-    print_channel_line("Channel pitch", channel_stats.mean_octave);
-    print_channel_line("Channel samps", channel_stats.distinct_instruments);
-    print_channel_line("Channel arps", channel_stats.arpeggio_cells);
-    if (channel_sound.profiled)
-        print_sound_lines();
-    report("\nEND OF ANALYSIS\n");
-}
-
-void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
+void analysis_run(MODULE *mod, const char *module_name, FILE *report_to, PARTS_CHOICE parts)
 {
     report_stream = report_to;
     clear_statistics(channel_count(mod));
@@ -544,8 +362,10 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
     count_distinct_instruments();
     compute_means_and_names();
 
-    bool table = channel_stats.channels == 4 && mod->notation == NOTATION_MOD;
+    bool table = channel_stats.channels == 4 && mod->notation == NOTATION_MOD && parts == PARTS_TABLE;
     memset(&channel_sound, 0, sizeof channel_sound);
+    song_notes.notes.clear();
+    song_notes.profiles.clear();
     if (!table)
         channel_sound_measure(mod);
     ROLE_CHOICE roles = {};
@@ -556,5 +376,18 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to)
     else
         choose_roles_of_any_count(&roles);
     store_roles(&roles);
+    // Heard voices give the parts note by note; the report's role lines then
+    // name the channel carrying most of each part, while channel_roles keeps
+    // the channels chosen one per part.
+    song_voice_parts.clear();
+    if (!table && channel_sound.profiled) {
+        parts_by_note(mod, &song_notes, &channel_roles, &song_parts, &song_voice_parts);
+        roles.bass = song_parts.channel_of[PART_BASS];
+        roles.drum = song_parts.channel_of[PART_DRUMS];
+        roles.arpeggio = song_parts.channel_of[PART_ARPEGGIO];
+        roles.melody = song_parts.channel_of[PART_MELODY];
+    } else {
+        parts_by_channel(mod, &channel_roles, &song_parts);
+    }
     print_report(&roles);
 }

@@ -44,6 +44,8 @@ struct CHANNEL_SOUND {
     uint32_t distinct_heard_names[MODULE_MOST_CHANNELS];   // note names heard among the pitched notes
 };
 
+// One channel per part: the four-channel table's, or the choice by sound;
+// the parts note by note (analysis/parts.h) start from it.
 struct CHANNEL_ROLES {
     unsigned char bass;         // lowest mean octave; the scene raises hills from it
     unsigned char drum;         // fewest note names (or most instruments); the scene's drums
@@ -71,8 +73,13 @@ void channel_sound_measure(MODULE *mod);
 int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 int index_of_smallest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
+// The parts a four-channel MOD shows: by default its table (each part one
+// channel); PARTS_SOUND chooses them note by note, as for every other module.
+enum PARTS_CHOICE { PARTS_TABLE, PARTS_SOUND };
+
 // Counts, stores note lengths into the cells' length, picks the channel roles
-// and prints the report headed by `module_name` on `report` (none when
-// NULL). Instrument numbers above the module's instrument slots are left out
-// of the distinct count. Resets every statistic it reports, so it may run again.
-void analysis_run(MODULE *mod, const char *module_name, FILE *report = stdout);
+// and the parts the scene shows (song_parts, in analysis/parts.h), and prints
+// the report headed by `module_name` on `report` (none when NULL). Instrument
+// numbers above the module's instrument slots are left out of the distinct
+// count. Resets every statistic it reports, so it may run again.
+void analysis_run(MODULE *mod, const char *module_name, FILE *report = stdout, PARTS_CHOICE parts = PARTS_TABLE);

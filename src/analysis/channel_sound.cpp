@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/song_notes.h"
 #include "analysis/voice_profile.h"
 
 CHANNEL_SOUND channel_sound;
+SONG_NOTES song_notes;
 
 namespace {
 
@@ -99,14 +101,15 @@ long on_keyboard(long note)
     return note;
 }
 
-void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
+void judge_note(MODULE *mod, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
 {
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
+    bool drum = known && voices.drums[voice.sample];
     channel_sound.profiled |= known;
     double heard;
-    if (known && voices.drums[voice.sample]) {
+    if (drum) {
         channel_sound.percussive_notes[ch]++;
         channel_sound.beat_drum_notes[ch] += row % BEAT_ROWS == 0;
         heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
@@ -118,6 +121,9 @@ void judge_note(MODULE *mod, CELL *c, int row, int ch, CHANNEL_WALK *walk, const
     }
     if (!std::isnan(heard))
         c->heard_note = (unsigned short)(1 + on_keyboard(std::lround(heard)));
+    SONG_NOTE note = {pattern, row, ch, walk->instrument, voice.sample, voice.frames_per_second, heard, drum, 0,
+                      false, c->length, 0};
+    song_notes.notes.push_back(note);
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the
@@ -126,6 +132,7 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
 {
     VOICES voices;
     voices.profiles = voice_profiles(mod);
+    song_notes.notes.clear();
     voices.pitches.resize(mod->samples.size());
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
@@ -143,7 +150,7 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
                     if (c->instrument)
                         walk->instrument = c->instrument;
                     if (cell_has_note(c) && judging)
-                        judge_note(mod, c, r, ch, walk, voices);
+                        judge_note(mod, c, p, r, ch, walk, voices);
                     else if (cell_has_note(c))
                         note_pitch_played(mod, c, walk->instrument, &voices);
                 }
@@ -154,6 +161,7 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
             voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches));
         }
     }
+    song_notes.profiles = std::move(voices.profiles);
 }
 
 }  // namespace

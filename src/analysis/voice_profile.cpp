@@ -8,6 +8,8 @@
 #include <cmath>
 #include <complex>
 
+#include "analysis/fft.h"
+
 namespace {
 
 enum {
@@ -30,46 +32,6 @@ const double STEADY_WINDOW_SECONDS = 0.12;  // windows long enough for four peri
 const double STEADY_PERIODIC = 0.2;         // a window less aperiodic than this holds a pitch
 const double SAME_PITCH = 0.03;             // periods within 3% (half a semitone) are one pitch
 enum { STEADY_MOST_WINDOWS = 12 };          // windows, half overlapping, from the loudest block on
-
-using Complex = std::complex<double>;
-
-// a * b without the checks for infinities that std::complex's operator does.
-Complex times(Complex a, Complex b)
-{
-    return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
-}
-
-// In-place radix-2 FFT of a power-of-two length; `inverse` leaves out the 1/n.
-void fft(std::vector<Complex> &a, bool inverse)
-{
-    size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; i++) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    // The forward twiddles of the last size asked for, kept: every window
-    // of a run has the same size. The inverse uses their conjugates.
-    static thread_local std::vector<Complex> twiddle;
-    if (twiddle.size() != n / 2) {
-        twiddle.resize(n / 2);
-        for (size_t k = 0; k < n / 2; k++)
-            twiddle[k] = std::polar(1.0, -2 * M_PI * (double)k / (double)n);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        size_t stride = n / len;
-        for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; k++) {
-                Complex w = inverse ? std::conj(twiddle[k * stride]) : twiddle[k * stride];
-                Complex u = a[i + k], v = times(a[i + k + len / 2], w);
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-    }
-}
 
 // The loop, when it holds two frames or more inside the data.
 bool has_loop(const SAMPLE_SOUND *s, size_t *start, size_t *end)
@@ -263,6 +225,36 @@ STEADINESS pitch_steadiness(const SAMPLE_SOUND *s, const ENVELOPE &e)
     return {(double)steady / windows, median};
 }
 
+// The attack's spectrum: up to PROFILE_WINDOW frames from the loudest block
+// on, under a Hann window, zero-padded to the pitch's FFT size (so the two
+// share their twiddles), summed into octave bands.
+void attack_spectrum(const SAMPLE_SOUND *s, const ENVELOPE &e, VOICE_PROFILE *p)
+{
+    const std::vector<int16_t> &f = s->frames;
+    size_t start = e.loudest_block * ENVELOPE_BLOCK;
+    size_t n = std::min((size_t)PROFILE_WINDOW, f.size() - start);
+    if (n < SHORTEST_WINDOW)
+        return;
+    std::vector<Complex> x(2 * PROFILE_WINDOW);
+    for (size_t i = 0; i < n; i++)
+        x[i] = f[start + i] / 32768.0 * (0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)n));
+    fft(x, false);
+    double total = 0, weighted = 0, bands[SPECTRUM_BANDS] = {};
+    size_t size = x.size();
+    for (size_t bin = 1; bin <= size / 2; bin++) {
+        double power = std::norm(x[bin]), cycles = (double)bin / (double)size;
+        int band = (int)std::floor(-std::log2(cycles / 0.5));
+        bands[std::min(std::max(band, 0), SPECTRUM_BANDS - 1)] += power;
+        total += power;
+        weighted += power * cycles;
+    }
+    if (total <= 0)
+        return;
+    for (int b = 0; b < SPECTRUM_BANDS; b++)
+        p->bands[b] = (float)(bands[b] / total);
+    p->centroid = weighted / total;
+}
+
 // Looped voices sustain: only plain noise in a loop is a drum. A voice that
 // plays once is a drum when it is noisy, when it dies within a quarter of a
 // second, or when it is somewhat noisy and dies within 0.6 s.
@@ -280,10 +272,12 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     VOICE_PROFILE p = {false, false, false, 0.0, 1.0, 0.0, 0.0};
     // A synthesised voice is what its instrument says: a sustained tone
     // heard at its tuning, or a struck drum, noisy and short.
-    if (s && s->synthesised == SYNTHESISED_PITCHED)
-        return {true, true, false, 0.0, 0.0, SUSTAINED, 0.0};
-    if (s && s->synthesised != NOT_SYNTHESISED)
-        return {true, false, true, 0.0, 1.0, STRUCK_SECONDS / 4, 0.0};
+    if (s && s->synthesised != NOT_SYNTHESISED) {
+        bool drum = s->synthesised != SYNTHESISED_PITCHED;
+        p = {true, !drum, drum, 0.0, drum ? 1.0 : 0.0, drum ? STRUCK_SECONDS / 4 : SUSTAINED, 0.0};
+        p.synthesised = s->synthesised;
+        return p;
+    }
     if (!s || !s->readable || s->frames.size() < SHORTEST_SOUND)
         return p;
     ENVELOPE e = envelope(s->frames);
@@ -299,6 +293,7 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     PITCH pitch = measure_pitch(pitch_window(s, e, p.looped));
     p.aperiodicity = pitch.aperiodicity;
     p.percussive = is_percussive(p);
+    attack_spectrum(s, e, &p);
     if (pitch.period >= 2 && pitch.aperiodicity < PITCH_APERIODICITY)
         p.fundamental = 1.0 / pitch.period;
     if (p.percussive && !p.looped) {
@@ -321,6 +316,30 @@ bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played)
     if (p->steadiness >= VOICE_STEADY)
         return pitches_played <= 1;
     return p->aperiodicity >= PLAIN_NOISE || pitches_played < VOICE_LINE_PITCHES;
+}
+
+double voice_energy_below(const VOICE_PROFILE *p, double frames_per_second, double hz)
+{
+    if (!p || !(frames_per_second > 0) || !(hz > 0))
+        return 0;
+    // Band k spans 0.5 / 2^(k+1) to 0.5 / 2^k cycles per frame: in Hz, its
+    // top is frames_per_second / 2^(k+1).
+    double below = 0;
+    for (int k = 0; k < SPECTRUM_BANDS; k++) {
+        double top = frames_per_second / std::exp2(k + 1), bottom = top / 2;
+        if (k == SPECTRUM_BANDS - 1)
+            bottom = 0;
+        if (hz >= top)
+            below += p->bands[k];
+        else if (hz > bottom)
+            below += p->bands[k] * (bottom > 0 ? std::log2(hz / bottom) : hz / top);
+    }
+    return below;
+}
+
+double voice_centroid_hz(const VOICE_PROFILE *p, double frames_per_second)
+{
+    return p && frames_per_second > 0 ? p->centroid * frames_per_second : 0;
 }
 
 std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod)

@@ -6,6 +6,10 @@
 
 #include "module/module.h"
 
+// Frames looked at for the pitch (a window after the attack, or inside the
+// loop) and for the attack's spectrum; the octave bands of that spectrum.
+enum { PROFILE_WINDOW = 2048, SPECTRUM_BANDS = 12 };
+
 struct VOICE_PROFILE {
     bool known;           // the sample has frames enough to judge, and is not silent
     bool looped;          // a loop of two frames or more inside the data, not 24 dB below the loudest part
@@ -15,10 +19,15 @@ struct VOICE_PROFILE {
     double seconds;       // how long it sounds at its middle C rate before falling 24 dB, or ending
     double steadiness;    // of a percussive voice: the share of short windows over its sound that hold
                           // one pitch (a plucked or stabbed note about 1, a kick's falling boom about 0); else 0
+    // The spectrum of its attack (from the loudest block on): the share of
+    // the energy in each octave band, band k holding 0.5 / 2^(k+1) to
+    // 0.5 / 2^k cycles per frame (the last band everything below), and the
+    // energy's mean frequency. Where a drum sits: a kick low, a hat high.
+    float bands[SPECTRUM_BANDS] = {};
+    double centroid = 0;  // cycles per frame
+    SYNTHESISED_VOICE synthesised = NOT_SYNTHESISED;  // a voice without frames: what its instrument says it is
 };
 
-// Frames looked at for the pitch: a window after the attack, or inside the loop.
-enum { PROFILE_WINDOW = 2048 };
 
 // The profile of one sample. Reads at most PROFILE_WINDOW frames for the pitch
 // and one pass of the frames for the envelope; any sample (empty, unreadable,
@@ -38,6 +47,12 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 enum { VOICE_LINE_PITCHES = 4 };
 constexpr double VOICE_STEADY = 0.7;
 bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
+
+// The share of a voice's attack energy below `hz` when its frames play at
+// `frames_per_second` (interpolated within an octave band), and the attack's
+// mean frequency in Hz there. 0 for a voice without a spectrum.
+double voice_energy_below(const VOICE_PROFILE *profile, double frames_per_second, double hz);
+double voice_centroid_hz(const VOICE_PROFILE *profile, double frames_per_second);
 
 // The profiles of every sample of `mod`, by sample index.
 std::vector<VOICE_PROFILE> voice_profiles(const MODULE *mod);

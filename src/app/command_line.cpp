@@ -15,13 +15,16 @@ void print_version(FILE *to, const char *program)
 void print_live_usage(FILE *to)
 {
     fprintf(to,
-            "Usage: sivrel [MODULE]\n"
+            "Usage: sivrel [--parts P] [MODULE]\n"
             "Shows a tracker module (MOD of 1 to 32 channels, XM, S3M or IT; the format is\n"
             "told by the content, never by the name): prints a dump of it and an analysis of\n"
             "its channels, then plays it and draws a scene that follows its pattern data in\n"
             "a 640 x 480 window until Escape is pressed.\n"
             "\n"
             "Options:\n"
+            "  --parts P    what a four-channel MOD shows: table (the default), its fixed\n"
+            "               table, or sound, its parts chosen note by note as for every\n"
+            "               other module, with a line per voice in the report\n"
             "  --help       print this help and exit\n"
             "  --version    print the version and exit\n"
             "\n"
@@ -45,6 +48,17 @@ void print_live_usage(FILE *to)
             LIVE_DEFAULT_MODULE);
 }
 
+bool parse_parts_choice(const char *value, PARTS_CHOICE *parts)
+{
+    if (value && !strcmp(value, "table"))
+        *parts = PARTS_TABLE;
+    else if (value && !strcmp(value, "sound"))
+        *parts = PARTS_SOUND;
+    else
+        return false;
+    return true;
+}
+
 // Prints what is wrong and the usage on `err`; returns the usage error's status.
 static int usage_error(FILE *err, const char *what, const char *arg)
 {
@@ -53,9 +67,10 @@ static int usage_error(FILE *err, const char *what, const char *arg)
     return 2;
 }
 
-int parse_live_arguments(int argc, char **argv, const char **module, FILE *out, FILE *err)
+int parse_live_arguments(int argc, char **argv, const char **module, FILE *out, FILE *err, PARTS_CHOICE *parts)
 {
     *module = NULL;
+    PARTS_CHOICE choice = PARTS_TABLE;
     bool options_done = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -67,6 +82,10 @@ int parse_live_arguments(int argc, char **argv, const char **module, FILE *out, 
         } else if (!options_done && !strcmp(arg, "--version")) {
             print_version(out, "sivrel");
             return 0;
+        } else if (!options_done && !strcmp(arg, "--parts")) {
+            if (i + 1 >= argc || !parse_parts_choice(argv[i + 1], &choice))
+                return usage_error(err, "--parts takes table or sound, not", i + 1 < argc ? argv[i + 1] : "nothing");
+            i++;
         } else if (!options_done && arg[0] == '-' && arg[1] != 0) {
             return usage_error(err, "wrong argument", arg);
         } else if (*module) {
@@ -77,5 +96,7 @@ int parse_live_arguments(int argc, char **argv, const char **module, FILE *out, 
     }
     if (!*module)
         *module = LIVE_DEFAULT_MODULE;
+    if (parts)
+        *parts = choice;
     return -1;
 }

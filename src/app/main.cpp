@@ -21,6 +21,7 @@
 static const char *module_name;  // from the command line, or the one read from the working directory
 static PLAYER player = player_none();
 static bool sound_device;  // Allegro found a device to play the sound on
+static PARTS_CHOICE parts_choice;  // --parts: what a four-channel MOD shows
 
 static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[4096];
@@ -152,7 +153,7 @@ static bool load_module(char *reason, size_t size)
     if (!player_open(&player, current_module, module_name, reason, size))
         return false;
     module_print_dump(current_module);
-    analysis_run(current_module, module_name);
+    analysis_run(current_module, module_name, stdout, parts_choice);
     fflush(stdout);
     return true;
 }
@@ -176,7 +177,7 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr);
+    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr, &parts_choice);
     if (status >= 0)
         return status;
     live_stop_hold();

@@ -41,6 +41,7 @@ struct RENDER_REQUEST {
     bool force;      // a folder's run renders modules whose video exists too
     bool sharded;    // --shard was given: only for a folder
     FOLDER_SHARD shard;
+    PARTS_CHOICE parts;  // --parts: what a four-channel MOD shows
 };
 
 // What this run was asked for, and how it was started; read by each module's render.
@@ -70,6 +71,9 @@ static void print_usage(FILE *to)
             "  --shard K/N  in a folder, render only shard K of N (1 <= K <= N): the\n"
             "               modules whose name's hash modulo N is K - 1, so that N runs,\n"
             "               on as many machines, share the folder\n"
+            "  --parts P    what a four-channel MOD shows: table (the default), its fixed\n"
+            "               table, or sound, its parts chosen note by note as for every\n"
+            "               other module\n"
             "  --help       print this help and exit\n"
             "  --version    print the version and exit\n"
             "\n"
@@ -149,6 +153,10 @@ static bool take_option(int argc, char **argv, int *i, RENDER_REQUEST *request)
         request->force = true;
         return true;
     }
+    if (!strcmp(arg, "--parts") && *i + 1 < argc && parse_parts_choice(argv[*i + 1], &request->parts)) {
+        ++*i;
+        return true;
+    }
     return false;
 }
 
@@ -174,7 +182,7 @@ static int take_shard(int argc, char **argv, int *i, RENDER_REQUEST *request)
 // status (0 after --help, 2 after printing the usage for wrong arguments).
 static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
 {
-    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false, false, false, FOLDER_SHARD()};
+    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false, false, false, FOLDER_SHARD(), PARTS_TABLE};
     std::vector<const char *> paths;
     bool options_done = false;
     for (int i = 1; i < argc; i++) {
@@ -331,7 +339,7 @@ static bool render_module(const char *module, const char *output, const char *la
     current_module = module_read(module, reason, size);
     if (!current_module)
         return false;
-    analysis_run(current_module, module, NULL);
+    analysis_run(current_module, module, NULL, request.parts);
     OFFLINE_PLAYER player = {};
     if (!offline_player_open(&player, current_module, module, reason, size))
         return false;

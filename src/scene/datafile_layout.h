@@ -15,7 +15,12 @@ enum DATAFILE_OBJECT {
     OBJ_UNUSED_FIRST = 11, // 11 and 12: unused slots, any kind
     OBJ_UNUSED_LAST = 12,
     OBJ_DRUM = 13,         // bitmap, drum sprite, 127x127 region
-    OBJ_COUNT = 14
+    // The drums of parts worked out note by note, one picture a kind of hit,
+    // each drawn whole at its own size.
+    OBJ_DRUM_LOW = 14,     // bitmap, kick
+    OBJ_DRUM_MIDDLE = 15,  // bitmap, snare, tom or clap
+    OBJ_DRUM_HIGH = 16,    // bitmap, hats and cymbals
+    OBJ_COUNT = 17
 };
 
 enum DATAFILE_OBJECT_KIND { KIND_BITMAP, KIND_PALETTE, KIND_ANY };

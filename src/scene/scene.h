@@ -3,6 +3,7 @@
 #pragma once
 #include <allegro.h>
 
+#include "analysis/parts.h"
 #include "module/module.h"
 #include "scene/picture_size.h"
 
@@ -52,6 +53,11 @@ void update_status_lines();                   // position_line and cells_line fr
 // runs (a one-position song never resets the pattern ticks). Never negative.
 long long geometry_ticks(long long ticks);
 
+// For parts worked out note by note: the cell of `part` sounding at `row` of
+// `pattern`, the one starting its note on that row or on an earlier row of the
+// pattern whose note lasts past it; an empty cell when the part is silent.
+const CELL *part_cell_sounding(SCENE_PART part, int pattern, int row);
+
 // The eight drawing passes onto `page`, with the pictures of scene_datafile.
 // Text is centred on the page, which is the screen in the program.
 void scene_draw(BITMAP *page);
@@ -89,6 +95,17 @@ int previous_pattern_rows();
 // sixteenth. Also the rows whose hills are drawn: all but the last.
 int creature_rows_drawn(int rows);
 int hill_rows(int rows);
+
+// The sky creatures of parts worked out note by note fly in: above the fence
+// (the tiles' top), and no larger than a creature that fits there.
+enum { SKY_BOTTOM = 328, CREATURE_MOST_SIZE = 112 };
+
+// A melody creature's size for a note of `length` rows when the parts are
+// worked out note by note: 4 pixels a row from 20, up to CREATURE_MOST_SIZE.
+int part_creature_size(int length);
+// The y of a creature `size` pixels tall wanted at `y`: raised so that it ends
+// above SKY_BOTTOM, and never above the top of the picture.
+int creature_sky_y(int y, int size);
 
 // The x at which the creature of `row` stops, lined up left to right so that
 // a pattern's creatures share the screen's width: 10 pixels a row in a

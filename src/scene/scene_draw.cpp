@@ -8,11 +8,6 @@
 
 static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat; }
 
-static bool has_note(int pattern, int r, int channel)
-{
-    return cell_has_note(module_cell(current_module, pattern, r, channel));
-}
-
 // How high the tower of `pattern` stands: 256 less its notes for a pattern of
 // 256 cells (64 rows of four channels), and as full a share of 256 for any other.
 static int tower_y(int pattern)
@@ -106,26 +101,6 @@ void draw_ground_strip(BITMAP *page)
         V3D_f *q = scene.ground_quads[c];
         quad3d_f(page, POLYTYPE_ATEX, texture, &q[0], &q[1], &q[2], &q[3]);
     }
-}
-
-void draw_drums(BITMAP *page)
-{
-    int now = (int)geometry_ticks(row_clock.pattern_ticks);
-    int drum = channel_roles.drum % MODULE_MOST_CHANNELS;
-    int current = song_position.pattern;
-    BITMAP *pic = picture(OBJ_DRUM);
-    // 128 pixels a row, moving a pixel a tick; the previous pattern's row c
-    // stands where row c - 60 of this one would.
-    for (int c = 0; c < current_pattern_rows(); c++)
-        if (has_note(current, c, drum))
-            masked_blit(pic, page, 0, 0, 128 * c - now + 640, 232, 127, 127);
-    int before = previous_pattern(), before_rows = previous_pattern_rows();
-    // Once the previous pattern's last row has passed the left edge, none of it shows.
-    if (128 * before_rows - now - 7040 <= 0)
-        return;
-    for (int c = 0; c < before_rows; c++)
-        if (has_note(before, c, drum))
-            masked_blit(pic, page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
 }
 
 void draw_tiles(BITMAP *page)

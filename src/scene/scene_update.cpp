@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "analysis/analysis.h"
+#include "analysis/parts.h"
 #include "module/module.h"
 #include "playback/clock.h"
 
@@ -79,19 +80,65 @@ void update_ground(long long pattern_ticks)
 // rise away whatever position the song goes to next.
 int current_bank() { return song_position.passes & 1; }
 
+// The height a creature is drawn at for its note: higher for higher notes,
+// odd octaves 100 pixels above even ones.
+static int creature_note_y(const CELL *cell)
+{
+    return 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
+}
+
+// The creature of a note from one channel's cells, as the four-channel table
+// draws it: notes longer than a 64-row pattern at its largest size, whether or
+// not it fits the sky.
+static void place_channel_creature(MELODY_SPRITE *sprite, const CELL *cell)
+{
+    int length = cell->length < 64 ? cell->length : 64;
+    sprite->x = 640;
+    sprite->y = creature_note_y(cell);
+    sprite->size = 4 * length + 16;
+}
+
+int part_creature_size(int length)
+{
+    int size = 4 * length + 16;
+    return size < CREATURE_MOST_SIZE ? size : CREATURE_MOST_SIZE;
+}
+
+int creature_sky_y(int y, int size)
+{
+    if (y > SKY_BOTTOM - size)
+        y = SKY_BOTTOM - size;
+    return y > 0 ? y : 0;
+}
+
+// The creature of a melody note worked out note by note: sized by the part's
+// note length up to a size that fits the sky, and raised where it would sink
+// behind the fence.
+static void place_part_creature(MELODY_SPRITE *sprite, const CELL *cell, int length)
+{
+    int size = part_creature_size(length);
+    sprite->x = 640;
+    sprite->y = creature_sky_y(creature_note_y(cell), size);
+    sprite->size = size;
+}
+
 void place_melody_sprite()
 {
-    const CELL *cell = &song_position.row_cells[channel_roles.melody % MODULE_MOST_CHANNELS];
-    if (!cell_has_note(cell))
-        return;
     // A bank has an entry for every row a pattern can have.
     static_assert(MODULE_MOST_ROWS > UCHAR_MAX, "the row indexes a bank");
     MELODY_SPRITE *sprite = &scene.melody_sprites[current_bank()][song_position.row];
-    // Notes longer than a 64-row pattern are drawn at its largest size.
-    int length = cell->length < 64 ? cell->length : 64;
-    sprite->x = 640;
-    sprite->y = 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
-    sprite->size = 4 * length + 16;
+    if (song_parts.by_channel) {
+        const CELL *cell = &song_position.row_cells[song_parts.channel_of[PART_MELODY] % MODULE_MOST_CHANNELS];
+        if (cell_has_note(cell))
+            place_channel_creature(sprite, cell);
+        return;
+    }
+    const ROW_PARTS *parts = row_parts(&song_parts, song_position.pattern, song_position.row);
+    if (!parts || parts->channel[PART_MELODY] < 0)
+        return;  // no melody note starts on this row
+    const CELL *cell = &song_position.row_cells[parts->channel[PART_MELODY] % MODULE_MOST_CHANNELS];
+    if (cell_has_note(cell))
+        place_part_creature(sprite, cell, parts->length[PART_MELODY]);
 }
 
 void move_melody_sprites()
@@ -130,20 +177,29 @@ static void set_hill(HILL *hill, const CELL *cell, int c, long long ticks)
     hill->layer = note + 1;
 }
 
+// The bass cell of a row: the bass channel's, or the one starting the bass
+// part's note there. A note held over many rows starts on one row only, so it
+// raises one hill.
+static const CELL *bass_cell(int pattern, int row)
+{
+    if (song_parts.by_channel)
+        return module_cell(current_module, pattern, row, song_parts.channel_of[PART_BASS] % MODULE_MOST_CHANNELS);
+    return part_cell(current_module, &song_parts, PART_BASS, pattern, row);
+}
+
 void update_hills(long long pattern_ticks)
 {
     pattern_ticks = geometry_ticks(pattern_ticks);
-    int bass = channel_roles.bass % MODULE_MOST_CHANNELS;
     int now = song_position.pattern;
     int before = has_previous_pattern() ? previous_pattern() : -1;
     if (before >= 0) {
         // The previous pattern ended where this one's ticks began.
         long long before_ticks = pattern_ticks + ticks_for_rows(previous_pattern_rows());
         for (int c = 0; c < hill_rows(previous_pattern_rows()); c++)
-            set_hill(&scene.hills[HILL_PREVIOUS + c], module_cell(current_module, before, c, bass), c, before_ticks);
+            set_hill(&scene.hills[HILL_PREVIOUS + c], bass_cell(before, c), c, before_ticks);
     }
     for (int c = 0; c < hill_rows(current_pattern_rows()); c++)
-        set_hill(&scene.hills[c], module_cell(current_module, now, c, bass), c, pattern_ticks);
+        set_hill(&scene.hills[c], bass_cell(now, c), c, pattern_ticks);
 }
 
 void scene_update()

@@ -5,21 +5,45 @@
 #include <cstring>
 
 #include "analysis/analysis.h"
+#include "analysis/parts.h"
 #include "playback/clock.h"
 #include "scene/scene.h"
 
-// The status channels' cells, one blank between them.
-static void format_cells_line(const CELL *cells)
+// Appends one cell's text to the cells line, one blank after any before it.
+static void append_cell(const CELL *cell, bool first)
 {
-    char *line = scene.cells_line;
-    size_t room = sizeof scene.cells_line;
-    line[0] = 0;
-    for (int i = 0; i < channel_roles.status_channel_count && i < STATUS_CHANNELS; i++) {
-        char text[CELL_TEXT_BYTES];
-        module_format_cell(text, current_module, &cells[channel_roles.status_channels[i] % MODULE_MOST_CHANNELS]);
-        size_t used = strlen(line);
-        snprintf(line + used, room - used, "%s%s", i ? " " : "", text);
+    char text[CELL_TEXT_BYTES];
+    module_format_cell(text, current_module, cell);
+    size_t used = strlen(scene.cells_line);
+    snprintf(scene.cells_line + used, sizeof scene.cells_line - used, "%s%s", first ? "" : " ", text);
+}
+
+// The status channels' cells, one blank between them.
+static void format_channel_cells(const CELL *cells)
+{
+    for (int i = 0; i < channel_roles.status_channel_count && i < STATUS_CHANNELS; i++)
+        append_cell(&cells[channel_roles.status_channels[i] % MODULE_MOST_CHANNELS], i == 0);
+}
+
+const CELL *part_cell_sounding(SCENE_PART part, int pattern, int row)
+{
+    for (int r = row; r >= 0; r--) {
+        const ROW_PARTS *parts = row_parts(&song_parts, pattern, r);
+        if (!parts || parts->channel[part] < 0)
+            continue;
+        if (r + parts->length[part] > row)
+            return part_cell(current_module, &song_parts, part, pattern, r);
+        break;  // the part's last note has ended
     }
+    return part_cell(current_module, &song_parts, part, -1, 0);
+}
+
+// The cells of the parts, in the order bass, drums, arpeggio, melody: each the
+// cell that starts the part's note on this row, or the one still sounding.
+static void format_part_cells()
+{
+    for (int part = 0; part < SCENE_PARTS; part++)
+        append_cell(part_cell_sounding((SCENE_PART)part, song_position.pattern, song_position.row), part == 0);
 }
 
 static void format_position_line()
@@ -31,6 +55,10 @@ static void format_position_line()
 
 void update_status_lines()
 {
-    format_cells_line(song_position.row_cells);
+    scene.cells_line[0] = 0;
+    if (song_parts.by_channel)
+        format_channel_cells(song_position.row_cells);
+    else
+        format_part_cells();
     format_position_line();
 }

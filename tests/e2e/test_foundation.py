@@ -189,11 +189,11 @@ class CommandLineTest(E2ETestCase):
     def test_help_version_and_usage_errors(self):
         cases = [
             # (arguments, status, text expected on stdout, on stderr)
-            (["--help"], 0, "Usage: sivrel [MODULE]", ""),
+            (["--help"], 0, "Usage: sivrel [--parts P] [MODULE]", ""),
             (["--version"], 0, "sivrel ", ""),  # the number: the unit test
             (["--bogus"], 2, "", "sivrel: wrong argument --bogus"),
             (["a.mod", "b.mod"], 2, "", "sivrel: takes one module, not a second: b.mod"),
-            (["a.mod", "--help"], 0, "Usage: sivrel [MODULE]", ""),
+            (["a.mod", "--help"], 0, "Usage: sivrel [--parts P] [MODULE]", ""),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
@@ -202,7 +202,7 @@ class CommandLineTest(E2ETestCase):
                 self.assertIn(out, done.stdout)
                 self.assertIn(err, done.stderr)
                 if status == 2:
-                    self.assertIn("Usage: sivrel [MODULE]", done.stderr)
+                    self.assertIn("Usage: sivrel [--parts P] [MODULE]", done.stderr)
                     self.assertEqual(done.stdout, "")
 
 

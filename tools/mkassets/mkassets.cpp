@@ -39,6 +39,9 @@ static BITMAP *draw_object(int object)
     case OBJ_CREATURE_A: return draw_creature(false);
     case OBJ_TOWER: return draw_tower();
     case OBJ_DRUM: return draw_drum();
+    case OBJ_DRUM_LOW: return draw_kick();
+    case OBJ_DRUM_MIDDLE: return draw_snare();
+    case OBJ_DRUM_HIGH: return draw_hat();
     default: return placeholder();
     }
 }
@@ -55,6 +58,9 @@ static const char *object_name(int object)
     case OBJ_TOWER: return "tower";
     case OBJ_PALETTE: return "palette";
     case OBJ_DRUM: return "drum";
+    case OBJ_DRUM_LOW: return "kick";
+    case OBJ_DRUM_MIDDLE: return "snare";
+    case OBJ_DRUM_HIGH: return "hat";
     default: return "unused";
     }
 }

@@ -1,5 +1,5 @@
 # Packs the pictures of DIR into OUT in object order: bitmaps 0-9, the palette
-# as object 10, then 11-13. `-n0` keeps the order given instead of sorting by name.
+# as object 10, then 11 on. `-n0` keeps the order given instead of sorting by name.
 # CLEAR (the clear_padding tool) then zeroes the palette's padding bytes, which
 # `dat` leaves as stray memory, so that every build writes the same bytes.
 file(GLOB pictures RELATIVE ${DIR} ${DIR}/*.pcx)

@@ -1,20 +1,26 @@
-// rolecheck: judges the role choice on real modules against the names their
-// authors gave the voices. The program itself never reads those names; this
-// tool does, as the judge.
+// rolecheck: judges the parts the scene shows on real modules against the
+// names their authors gave the voices. The program itself never reads those
+// names; this tool does, as the judge.
 //
-//   build/tools/rolecheck [--written] [--profiles] FILE...
+//   build/tools/rolecheck [--channels] [--parts sound] [--written] [--voices] [--profiles] FILE...
 //
-// For each file: every channel's main voice (the instrument it plays most,
-// and that instrument's most played sample), whether its name says drum or
-// bass, the roles chosen and the coverage (the share of rows where some
-// channel started a note within the last 4 rows that have the bass, drum or
-// melody channel starting one too). Then the totals: drums on a drum-named
-// channel among files with one, bass on a bass-named channel likewise, and
-// coverage median and lowest. --written drops the sample data first, so the
-// roles come from the written notes as they did before voices were profiled;
-// --profiles prints every sample's profile beside its name.
+// Every note is named by its voice (the instrument, where that name tells
+// nothing its sample; the sample where cells name samples): drum, bass,
+// other pitched or unknown (see names.h); unknown notes count nowhere.
+// Pooled over the notes of each group of files:
+// - drums: recall, the drum-named notes shown as drums; precision, the named
+//   notes shown as drums that are drum-named; likewise the bass;
+// - coverage, per file: the share of the rows where some channel started a
+//   note within the last 4 rows that have a shown part starting one too
+//   (the song's positions in order), median and lowest;
+// - the kinds the drum hits are shown as, against the kind their names tell.
+// The groups: files split by package (the name's part before "__") into a
+// tuning set and a check set by a hash of the package, and four-channel MODs
+// apart. --channels judges each part as one channel (the choice before the
+// parts were chosen note by note); --parts sound applies the parts note by
+// note to four-channel MODs too; --written drops the sample data; --voices
+// prints each voice's figures, --profiles each sample's profile.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,187 +28,158 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "analysis/voice_profile.h"
+#include "analysis/note_parts.h"
+#include "analysis/parts.h"
+#include "analysis/song_notes.h"
+#include "names.h"
 
 namespace {
 
-enum NAME_KIND { NAMED_OTHER, NAMED_DRUM, NAMED_BASS };
+struct OPTIONS {
+    bool channels = false, written = false, voices = false, profiles = false;
+    PARTS_CHOICE parts = PARTS_TABLE;
+};
 
-std::vector<std::string> words_of(const std::string &name)
-{
-    std::vector<std::string> words;
-    std::string w;
-    for (char c : name) {
-        unsigned char u = (unsigned char)c;
-        if (isalpha(u)) {
-            w += (char)tolower(u);
-        } else if (!w.empty()) {
-            words.push_back(w);
-            w.clear();
-        }
-    }
-    if (!w.empty())
-        words.push_back(w);
-    return words;
-}
+struct FIGURES {
+    long named[4] = {};                 // notes by NAME_KIND
+    long drum_shown[4] = {};            // of those, shown as drums
+    long bass_shown[4] = {};            // shown as bass
+    long kinds[4][DRUM_KINDS] = {};     // drum-named notes shown as drums: named kind x shown kind
+    std::vector<double> coverages;
+    int files = 0;
+};
 
-NAME_KIND kind_of(const std::string &name)
-{
-    std::string lower;
-    for (char c : name)
-        lower += (char)tolower((unsigned char)c);
-    static const char *const drum_parts[] = {"kick", "snare", "hihat", "hi-hat", "hi hat", "cymbal", "crash",
-                                             "drum", "clap", "perc", "conga", "bongo", "cowbell", "tamb",
-                                             "shaker", "bassd", "bass d", "bass-d", "timbal", "hithat", "hicl",
-                                             "hiop", "closedh", "openh"};
-    static const char *const drum_words[] = {"bd", "sd", "hh", "hat", "hats", "tom", "toms", "ride", "kit",
-                                             "rim", "cym", "kck", "snr", "bdrum", "sdrum"};
-    for (const char *part : drum_parts)
-        if (lower.find(part) != std::string::npos)
-            return NAMED_DRUM;
-    for (const std::string &w : words_of(name))
-        for (const char *word : drum_words)
-            if (w == word || (w.size() > 2 && (w.compare(0, 2, "hh") == 0 || w.compare(0, 3, "chh") == 0 || w.compare(0, 3, "ohh") == 0)))
-                return NAMED_DRUM;
-    return lower.find("bass") != std::string::npos ? NAMED_BASS : NAMED_OTHER;
-}
+enum { TUNING_SET, CHECK_SET, FOUR_CHANNEL_MODS, GROUPS };
+const char *const GROUP_NAMES[GROUPS] = {"tuning set (not four-channel MODs)", "check set (not four-channel MODs)",
+                                         "four-channel MODs"};
 
 std::string name_at(const std::vector<std::string> &names, int index)
 {
     return index >= 0 && (size_t)index < names.size() ? names[index] : std::string();
 }
 
-struct CHANNEL_VOICE {
-    int instrument = 0, sample = -1;
-    NAME_KIND kind = NAMED_OTHER;
-};
-
-// The instrument each channel plays most, and the sample that instrument
-// plays most there; named by the instrument, or where that says nothing, the sample.
-std::vector<CHANNEL_VOICE> main_voices(const MODULE *mod)
+// The name a note's voice goes by: its instrument's, or where that tells
+// nothing, its sample's.
+std::string note_name(const MODULE *mod, const SONG_NOTE &n)
 {
-    int channels = std::min(mod->channels, (int)MODULE_MOST_CHANNELS);
-    std::vector<std::vector<int>> by_instrument(channels, std::vector<int>(256, 0));
-    std::vector<std::vector<std::vector<int>>> by_sample(channels, std::vector<std::vector<int>>(256));
-    std::vector<int> last(channels, 0);
-    for (int pos = 0; pos < mod->song_length; pos++) {
-        int p = module_pattern_at(mod, pos);
-        if (p < 0)
-            continue;
-        for (int r = 0; r < module_pattern_rows(mod, p); r++)
-            for (int ch = 0; ch < channels; ch++) {
-                const CELL *c = module_cell(mod, p, r, ch);
-                if (c->instrument)
-                    last[ch] = c->instrument;
-                if (!cell_has_note(c) || !last[ch])
-                    continue;
-                by_instrument[ch][last[ch]]++;
-                NOTE_VOICE v = module_note_voice(mod, last[ch], c);
-                std::vector<int> &s = by_sample[ch][last[ch]];
-                if (v.sample >= 0) {
-                    if (s.size() <= (size_t)v.sample)
-                        s.resize(v.sample + 1, 0);
-                    s[v.sample]++;
-                }
-            }
-    }
-    std::vector<CHANNEL_VOICE> voices(channels);
-    for (int ch = 0; ch < channels; ch++) {
-        CHANNEL_VOICE &v = voices[ch];
-        v.instrument = (int)(std::max_element(by_instrument[ch].begin(), by_instrument[ch].end()) -
-                             by_instrument[ch].begin());
-        if (!by_instrument[ch][v.instrument]) {
-            v.instrument = 0;
-            continue;
-        }
-        const std::vector<int> &s = by_sample[ch][v.instrument];
-        if (!s.empty())
-            v.sample = (int)(std::max_element(s.begin(), s.end()) - s.begin());
-        bool keyboards = !mod->keyboards.empty();
-        std::string instrument = name_at(keyboards ? mod->instrument_names : mod->sample_names, v.instrument - 1);
-        v.kind = kind_of(instrument);
-        if (v.kind == NAMED_OTHER && keyboards)
-            v.kind = kind_of(name_at(mod->sample_names, v.sample));
-    }
-    return voices;
+    if (mod->keyboards.empty())
+        return name_at(mod->sample_names, n.voice - 1);
+    std::string instrument = name_at(mod->instrument_names, n.voice - 1);
+    return name_kind(instrument) != NAMED_UNKNOWN ? instrument : name_at(mod->sample_names, n.sample);
 }
 
-// Share of the rows with a note started on any channel within the last 4
-// rows that have one started on the bass, drum or melody channel too, over
-// the song's positions in order.
-double coverage(const MODULE *mod)
+bool shown_as(const SONG_NOTE &n, SCENE_PART part, bool by_channel)
+{
+    return by_channel ? n.channel == song_parts.channel_of[part] : (n.parts >> part) & 1;
+}
+
+// Whether a part's note starts on a row.
+bool part_starts(const MODULE *mod, int pattern, int row, bool by_channel)
+{
+    for (int part = 0; part < SCENE_PARTS; part++) {
+        if (by_channel) {
+            if (cell_has_note(module_cell(mod, pattern, row, song_parts.channel_of[part])))
+                return true;
+            continue;
+        }
+        const ROW_PARTS *r = row_parts(&song_parts, pattern, row);
+        if (r && (r->channel[part] != NO_PART_CHANNEL || r->drum_kinds))
+            return true;
+    }
+    return false;
+}
+
+double coverage(const MODULE *mod, bool by_channel)
 {
     int channels = std::min(mod->channels, (int)MODULE_MOST_CHANNELS);
-    const int roles[3] = {channel_roles.bass, channel_roles.drum, channel_roles.melody};
-    int since_any = 1000, since_role = 1000;
+    int since_any = 1000, since_part = 1000;
     long active = 0, covered = 0;
     for (int pos = 0; pos < mod->song_length; pos++) {
         int p = module_pattern_at(mod, pos);
-        if (p < 0)
-            continue;
-        for (int r = 0; r < module_pattern_rows(mod, p); r++) {
+        for (int r = 0; p >= 0 && r < module_pattern_rows(mod, p); r++) {
             since_any++;
-            since_role++;
+            since_part++;
             for (int ch = 0; ch < channels; ch++)
-                if (cell_has_note(module_cell(mod, p, r, ch))) {
-                    since_any = 0;
-                    if (ch == roles[0] || ch == roles[1] || ch == roles[2])
-                        since_role = 0;
-                }
+                since_any = cell_has_note(module_cell(mod, p, r, ch)) ? 0 : since_any;
+            since_part = part_starts(mod, p, r, by_channel) ? 0 : since_part;
             if (since_any < 4) {
                 active++;
-                covered += since_role < 4;
+                covered += since_part < 4;
             }
         }
     }
     return active ? (double)covered / active : 1.0;
 }
 
-const char *kind_text(NAME_KIND k) { return k == NAMED_DRUM ? "drum" : k == NAMED_BASS ? "bass" : "-"; }
+const char *const KIND_TEXT[] = {"unknown", "drum", "bass", "pitched"};
 
-struct TOTALS {
-    int drum_files = 0, drum_hits = 0, bass_files = 0, bass_hits = 0, files = 0;
-    std::vector<double> coverages;
-};
+// Each voice's notes, name and what the parts show of it.
+void print_voices(const MODULE *mod, bool by_channel)
+{
+    struct VOICE { long notes = 0, drums = 0, bass = 0, melody = 0, kinds[DRUM_KINDS] = {}; std::string name; };
+    std::vector<VOICE> voices(256);
+    for (const SONG_NOTE &n : song_notes.notes) {
+        VOICE &v = voices[n.voice & 255];
+        v.name = note_name(mod, n);
+        v.notes++;
+        v.drums += shown_as(n, PART_DRUMS, by_channel);
+        v.bass += shown_as(n, PART_BASS, by_channel);
+        v.melody += shown_as(n, PART_MELODY, by_channel);
+        if (n.drum)
+            v.kinds[n.drum_kind]++;
+    }
+    const char *const uses[] = {"none", "drum", "bass", "lead", "pad"};
+    for (int i = 1; i < 256; i++) {
+        const VOICE &v = voices[i];
+        if (!v.notes)
+            continue;
+        const VOICE_PARTS *judged = nullptr;
+        for (const VOICE_PARTS &p : song_voice_parts)
+            judged = p.voice == i ? &p : judged;
+        printf("    voice %3d %-7s notes %5ld drums %3ld%% bass %3ld%% melody %3ld%% kinds %ld/%ld/%ld", i,
+               KIND_TEXT[name_kind(v.name)], v.notes, 100 * v.drums / v.notes, 100 * v.bass / v.notes,
+               100 * v.melody / v.notes, v.kinds[DRUM_LOW], v.kinds[DRUM_MIDDLE], v.kinds[DRUM_HIGH]);
+        if (judged)
+            printf(" %s median %+.0f chords %.2f", uses[judged->use], judged->median_heard, judged->chord_share);
+        printf(" [%s]\n", v.name.c_str());
+    }
+}
 
-// Every sample's profile, with its name: for looking into a choice.
 void print_profiles(const MODULE *mod)
 {
-    std::vector<VOICE_PROFILE> profiles = voice_profiles(mod);
-    std::vector<std::vector<long>> pitches(profiles.size());
-    std::vector<int> last(std::min(mod->channels, (int)MODULE_MOST_CHANNELS), 0);
-    for (int pos = 0; pos < mod->song_length; pos++) {
-        int p = module_pattern_at(mod, pos);
-        for (int r = 0; p >= 0 && r < module_pattern_rows(mod, p); r++)
-            for (size_t ch = 0; ch < last.size(); ch++) {
-                const CELL *c = module_cell(mod, p, r, (int)ch);
-                if (c->instrument)
-                    last[ch] = c->instrument;
-                NOTE_VOICE v = module_note_voice(mod, last[ch], c);
-                if (v.sample >= 0 && v.frames_per_second >= 1) {
-                    long semitone = lround(12 * log2(v.frames_per_second));
-                    std::vector<long> &seen = pitches[v.sample];
-                    if (std::find(seen.begin(), seen.end(), semitone) == seen.end())
-                        seen.push_back(semitone);
-                }
-            }
-    }
-    for (size_t i = 0; i < profiles.size(); i++) {
-        const VOICE_PROFILE &p = profiles[i];
+    std::vector<std::vector<long>> pitches(song_notes.profiles.size());
+    for (const SONG_NOTE &n : song_notes.notes)
+        if (n.sample >= 0 && n.frames_per_second >= 1) {
+            long semitone = lround(12 * log2(n.frames_per_second));
+            std::vector<long> &seen = pitches[n.sample];
+            if (std::find(seen.begin(), seen.end(), semitone) == seen.end())
+                seen.push_back(semitone);
+        }
+    for (size_t i = 0; i < song_notes.profiles.size(); i++) {
+        const VOICE_PROFILE &p = song_notes.profiles[i];
         if (!p.known)
             continue;
-        const SAMPLE_SOUND &s = mod->samples[i];
-        printf("    sample %3zu: %-4s %s pitches %2zu aper %.2f sec %6.2f f0 %.5f (c-rate %.0f, %zu frames) [%s]\n",
-               i + 1, kind_text(kind_of(name_at(mod->sample_names, (int)i))), p.percussive ? "PERC" : "pitc",
-               pitches[i].size(), p.aperiodicity,
-               p.looped ? -1.0 : p.seconds, p.fundamental, s.middle_c_rate, s.frames.size(),
+        double rate = mod->samples[i].middle_c_rate;
+        printf("    sample %3zu: %s pitches %2zu loop %d aper %.2f sec %6.2f f0 %.5f steady %.2f low %.2f centroid %5.0f Hz (at middle C) "
+               "[%s]\n",
+               i + 1, p.percussive ? "PERC" : "pitc", pitches[i].size(), p.looped, p.aperiodicity, p.looped ? -1.0 : p.seconds, p.fundamental,
+               p.steadiness, voice_energy_below(&p, rate, DRUM_LOW_HZ), voice_centroid_hz(&p, rate),
                name_at(mod->sample_names, (int)i).c_str());
     }
 }
 
-bool show_profiles = false;
+// FNV-1a of the package part of the file's name: which set the file is in.
+int set_of(const char *base)
+{
+    const char *end = strstr(base, "__");
+    size_t length = end ? (size_t)(end - base) : strlen(base);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; i++)
+        hash = (hash ^ (unsigned char)base[i]) * 16777619u;
+    return (int)(hash >> 7 & 1);
+}
 
-void judge(const char *path, bool written, TOTALS *t)
+void judge(const char *path, const OPTIONS &o, FIGURES *groups)
 {
     char reason[512];
     MODULE *mod = module_read(path, reason, sizeof reason);
@@ -210,77 +187,96 @@ void judge(const char *path, bool written, TOTALS *t)
         printf("%s: unread: %s\n", path, reason);
         return;
     }
-    if (mod->notation == NOTATION_MOD && mod->channels == 4) {
-        printf("%s: skipped, a four-channel MOD keeps its table\n", path);
-        module_free(mod);
-        return;
-    }
-    std::vector<CHANNEL_VOICE> voices = main_voices(mod);
-    if (written)
-        mod->samples.clear();
-    analysis_run(mod, path, nullptr);
-    bool any_drum = false, any_bass = false;
-    for (const CHANNEL_VOICE &v : voices) {
-        any_drum |= v.kind == NAMED_DRUM;
-        any_bass |= v.kind == NAMED_BASS;
-    }
-    bool drum_hit = voices[channel_roles.drum].kind == NAMED_DRUM;
-    bool bass_hit = voices[channel_roles.bass].kind == NAMED_BASS;
-    double cover = coverage(mod);
-    t->files++;
-    t->drum_files += any_drum;
-    t->drum_hits += any_drum && drum_hit;
-    t->bass_files += any_bass;
-    t->bass_hits += any_bass && bass_hit;
-    t->coverages.push_back(cover);
     const char *base = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
-    printf("%s: %d ch, bass %d%s drum %d%s melody %d arp %d, coverage %.0f%%\n", base, mod->channels,
-           channel_roles.bass, any_bass ? (bass_hit ? " (hit)" : " (MISS)") : "", channel_roles.drum,
-           any_drum ? (drum_hit ? " (hit)" : " (MISS)") : "", channel_roles.melody, channel_roles.arpeggio,
-           100 * cover);
-    for (size_t ch = 0; ch < voices.size(); ch++)
-        if (voices[ch].instrument) {
-            bool keyboards = !mod->keyboards.empty();
-            std::string name = name_at(keyboards ? mod->instrument_names : mod->sample_names,
-                                       voices[ch].instrument - 1);
-            int32_t median = channel_sound.median_heard_note[ch];
-            printf("    ch %2zu: %-4s s%-3d perc %3u%% median %3s notes %5u  [%s]\n", ch, kind_text(voices[ch].kind),
-                   voices[ch].sample + 1,
-                   channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]
-                       ? 100 * channel_sound.percussive_notes[ch] / channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]
-                       : 0,
-                   median == NO_HEARD_NOTE ? "--" : std::to_string(median).c_str(),
-                   channel_stats.note_counts[NOTE_COUNT_TOTALS][ch],
-                   name.c_str());
-        }
-    if (show_profiles)
+    bool four = mod->notation == NOTATION_MOD && mod->channels == 4;
+    FIGURES *f = &groups[four ? FOUR_CHANNEL_MODS : set_of(base)];
+    if (o.written)
+        mod->samples.clear();
+    analysis_run(mod, path, nullptr, o.parts);
+    if (song_parts.by_channel)
+        channel_sound_measure(mod);  // the notes and their voices, for judging the table too
+    bool by_channel = song_parts.by_channel || o.channels;
+    if (o.channels)
+        parts_by_channel(mod, &channel_roles, &song_parts);
+    long named = 0, drums_right = 0, drums = 0, bass_right = 0, bass = 0;
+    for (const SONG_NOTE &n : song_notes.notes) {
+        std::string name = note_name(mod, n);
+        NAME_KIND kind = name_kind(name);
+        if (kind == NAMED_UNKNOWN)
+            continue;
+        bool drum = shown_as(n, PART_DRUMS, by_channel), shown_bass = shown_as(n, PART_BASS, by_channel);
+        f->named[kind]++;
+        f->drum_shown[kind] += drum;
+        f->bass_shown[kind] += shown_bass;
+        if (kind == NAMED_DRUM && drum && n.drum)
+            f->kinds[named_drum_kind(name)][n.drum_kind]++;
+        named++;
+        drums += drum;
+        drums_right += drum && kind == NAMED_DRUM;
+        bass += shown_bass;
+        bass_right += shown_bass && kind == NAMED_BASS;
+    }
+    double cover = coverage(mod, by_channel);
+    f->coverages.push_back(cover);
+    f->files++;
+    printf("%s: %d ch, %ld named notes, shown as drums %ld (%ld drum-named), as bass %ld (%ld bass-named), "
+           "coverage %.0f%%\n",
+           base, mod->channels, named, drums, drums_right, bass, bass_right, 100 * cover);
+    if (o.voices)
+        print_voices(mod, by_channel);
+    if (o.profiles)
         print_profiles(mod);
     module_free(mod);
+}
+
+double percent(long part, long whole) { return whole ? 100.0 * part / whole : 0.0; }
+
+void print_figures(const char *group, FIGURES *f)
+{
+    if (!f->files)
+        return;
+    long drum_named = f->named[NAMED_DRUM], bass_named = f->named[NAMED_BASS];
+    long drum_shown = f->drum_shown[NAMED_DRUM] + f->drum_shown[NAMED_BASS] + f->drum_shown[NAMED_PITCHED];
+    long bass_shown = f->bass_shown[NAMED_DRUM] + f->bass_shown[NAMED_BASS] + f->bass_shown[NAMED_PITCHED];
+    std::sort(f->coverages.begin(), f->coverages.end());
+    printf("\n%s, %d files:\n"
+           "  drums recall %.0f%% (%ld of %ld), precision %.0f%% (%ld of %ld)\n"
+           "  bass recall %.0f%% (%ld of %ld), precision %.0f%% (%ld of %ld)\n"
+           "  coverage median %.0f%%, lowest %.0f%%\n",
+           group, f->files, percent(f->drum_shown[NAMED_DRUM], drum_named), f->drum_shown[NAMED_DRUM], drum_named,
+           percent(f->drum_shown[NAMED_DRUM], drum_shown), f->drum_shown[NAMED_DRUM], drum_shown,
+           percent(f->bass_shown[NAMED_BASS], bass_named), f->bass_shown[NAMED_BASS], bass_named,
+           percent(f->bass_shown[NAMED_BASS], bass_shown), f->bass_shown[NAMED_BASS], bass_shown,
+           100 * f->coverages[f->coverages.size() / 2], 100 * f->coverages[0]);
+    const char *named[] = {"kind untold", "named low", "named middle", "named high"};
+    for (int k = 0; k < 4; k++)
+        printf("  %-12s shown low %ld, middle %ld, high %ld\n", named[k], f->kinds[k][DRUM_LOW],
+               f->kinds[k][DRUM_MIDDLE], f->kinds[k][DRUM_HIGH]);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    bool written = false;
-    TOTALS t;
+    OPTIONS o;
+    FIGURES groups[GROUPS];
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--written")) {
-            written = true;
-            continue;
-        }
-        if (!strcmp(argv[i], "--profiles")) {
-            show_profiles = true;
-            continue;
-        }
-        judge(argv[i], written, &t);
+        if (!strcmp(argv[i], "--channels"))
+            o.channels = true;
+        else if (!strcmp(argv[i], "--written"))
+            o.written = true;
+        else if (!strcmp(argv[i], "--voices"))
+            o.voices = true;
+        else if (!strcmp(argv[i], "--profiles"))
+            o.profiles = true;
+        else if (!strcmp(argv[i], "--parts") && i + 1 < argc && !strcmp(argv[i + 1], "sound"))
+            o.parts = PARTS_SOUND, i++;
+        else if (!strcmp(argv[i], "--parts") && i + 1 < argc && !strcmp(argv[i + 1], "table"))
+            o.parts = PARTS_TABLE, i++;
+        else
+            judge(argv[i], o, groups);
     }
-    std::sort(t.coverages.begin(), t.coverages.end());
-    double median = t.coverages.empty() ? 0 : t.coverages[t.coverages.size() / 2];
-    double lowest = t.coverages.empty() ? 0 : t.coverages[0];
-    printf("\n%d files: drums %d/%d (%.0f%%), bass %d/%d (%.0f%%), coverage median %.0f%%, lowest %.0f%%\n",
-           t.files, t.drum_hits, t.drum_files, t.drum_files ? 100.0 * t.drum_hits / t.drum_files : 0.0,
-           t.bass_hits, t.bass_files, t.bass_files ? 100.0 * t.bass_hits / t.bass_files : 0.0, 100 * median,
-           100 * lowest);
+    for (int g = 0; g < GROUPS; g++)
+        print_figures(GROUP_NAMES[g], &groups[g]);
     return 0;
 }

@@ -30,7 +30,7 @@ PARTS = {
     "hills": tuple(range(LAYOUT["OBJ_HILL_FAR"], LAYOUT["OBJ_HILL_NEAR"] + 1)),
     "melody sprites": (LAYOUT["OBJ_CREATURE_B"], LAYOUT["OBJ_CREATURE_A"]),
     "order list": (LAYOUT["OBJ_TOWER"],),
-    "drums": (LAYOUT["OBJ_DRUM"],),
+    "drums": (LAYOUT["OBJ_DRUM"], LAYOUT["OBJ_DRUM_LOW"], LAYOUT["OBJ_DRUM_MIDDLE"], LAYOUT["OBJ_DRUM_HIGH"]),
 }
 SKY = LAYOUT["COLOR_SKY"]
 GROUND_BAND = LAYOUT["COLOR_GROUND_BAND"]

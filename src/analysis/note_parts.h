@@ -1,0 +1,42 @@
+// The parts chosen note by note: every drum note on any channel a hit of its
+// kind, the bass following the lowest voice that carries a line from channel
+// to channel, the melody the most prominent line above it, the arpeggios
+// wherever they are played.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "analysis/parts.h"
+#include "analysis/song_notes.h"
+
+
+// How a voice is used, judged over the whole song.
+enum VOICE_USE { USE_NONE, USE_DRUM, USE_BASS, USE_LEAD, USE_PAD };
+
+// What the voice lines of the report say of one voice, and why.
+struct VOICE_PARTS {
+    int voice;                    // as the cells number it
+    bool drum;                    // most of its notes play drums
+    uint32_t notes;
+    uint32_t shown[SCENE_PARTS];  // of its notes, those each part shows
+    VOICE_USE use;
+    double median_heard;          // of its pitched notes, relative to middle C; NAN without any
+    double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
+};
+
+// The voices of the song analysed last, by number: set by analysis_run when
+// the parts are chosen note by note, else empty.
+extern std::vector<VOICE_PARTS> song_voice_parts;
+
+// The drum kind of a drum voice played at `frames_per_second`: low when most
+// of its attack's energy lies below DRUM_LOW_HZ, high when its mean frequency
+// lies above DRUM_HIGH_HZ, else middle.
+constexpr double DRUM_LOW_HZ = 200, DRUM_LOW_SHARE = 0.5, DRUM_HIGH_HZ = 4000;
+DRUM_KIND drum_kind(const VOICE_PROFILE *profile, double frames_per_second);
+
+// Fills `parts` note by note from `notes` (marking in each note the parts
+// that show it), falling back on `roles` for the channel_of of a part that
+// has no notes, and `voices` with one entry per voice that has notes, by
+// voice number.
+void parts_by_note(const MODULE *mod, SONG_NOTES *notes, const CHANNEL_ROLES *roles, SONG_PARTS *parts,
+                   std::vector<VOICE_PARTS> *voices);
