@@ -273,10 +273,13 @@ TEST(ReadS3m, AdlibInstrumentsAreVoicesWithoutData)
             EXPECT_EQ(voice_is_drum(&profiles[(size_t)c.sample], 1), c.voice != SYNTHESISED_PITCHED);
             EXPECT_EQ(voice_is_drum(&profiles[(size_t)c.sample], 8), c.voice != SYNTHESISED_PITCHED);
         }
-        DRUM_KIND kind = c.voice == SYNTHESISED_DRUM_LOW ? DRUM_LOW : c.voice == SYNTHESISED_DRUM_HIGH ? DRUM_HIGH : DRUM_MIDDLE;
+        DRUM_KIND kind = c.voice == SYNTHESISED_DRUM_LOW    ? DRUM_LOW
+                         : c.voice == SYNTHESISED_DRUM_HIGH ? DRUM_HIGH
+                                                            : DRUM_MIDDLE;
         for (double rate : {2000.0, 8363.0, 44100.0}) {
-            if (c.voice >= SYNTHESISED_DRUM_LOW)
+            if (c.voice >= SYNTHESISED_DRUM_LOW) {
                 EXPECT_EQ(drum_kind(&profiles[(size_t)c.sample], rate), kind) << "at " << rate << " frames a second";
+            }
         }
     }
     testing::internal::CaptureStdout();
