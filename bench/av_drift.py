@@ -127,6 +127,10 @@ def print_heard(frames, result, folder, seconds, module):
           " %d..%d samples; a row lasts %.0f ms)%s:" % (
               len(lags), len(pieces), lags[0], lags[-1], row_ms,
               "" if end == float("inf") else ", before the stall"))
+    within, early, aligned = frame_log.shares_against_heard(frame_log.between(frames, end=end), rows,
+                                                            result.sound_started, pieces)
+    print("frames within a row of the row heard: %.1f%%; showing a row before it is heard: %.1f%%"
+          " (of the %.1f%% whose sound aligned)" % (100 * within, 100 * early, 100 * aligned))
     # Until the first order change the clock runs from the first frame, not
     # from the player's position: report that stretch apart.
     first_change = (frame_log.order_changes(frames) or [float("inf")])[0]

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build; ccache and mold only make it quicker
+  # build; ccache and mold only make it quicker. The players: DUMB plays the
+  # four-channel MOD, libopenmpt every other module (libopenmpt-dev pulls in
+  # libopenmpt0, which the programs need to run)
   cmake make g++ pkg-config ccache mold
-  liballegro4-dev libdumb1-dev libaldmb1-dev
+  liballegro4-dev libdumb1-dev libopenmpt-dev libopenmpt0
   # unit tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # sanitizer and fuzzing builds (libclang-rt-dev holds libFuzzer and the sanitizer runtimes)

@@ -161,8 +161,9 @@ def hostile_modules():
          one_row_effects(*[(r, 1, 0xE, 0xEF) for r in range(modformat.ROWS)]), None, PLAYS),
         ("EEF delay inside an E6F loop",
          one_row_effects((0, 1, 0xE, 0x60), (0, 2, 0xE, 0xEF), (1, 1, 0xE, 0x6F)), None, PLAYS),
-        # DUMB will not play a song without positions.
-        ("song length 0", modbytes.module(order=()), None, REFUSED),
+        # DUMB will not play a song without positions; libopenmpt, which then
+        # plays it, does.
+        ("song length 0", modbytes.module(order=()), None, PLAYS),
         ("song length 255", modbytes.module(song_length=255), None, REFUSED),
         ("order entry 127 in the song", modbytes.module(order=(0, 127)), None, PLAYS),
         ("order entry 255 in the song",

@@ -1,7 +1,6 @@
 // libFuzzer target: any bytes with "IMPM" at offset 0, read as song.it (see
-// fuzz_tracker.h). DUMB's IT reader appends to dupentry.txt in the working
-// directory when it reads two events for one channel in a row, which the
-// bytes handed to it never hold: the file must not grow.
+// fuzz_tracker.h). No player may write into the working directory (DUMB's
+// IT reader appended to dupentry.txt there): the file must not grow.
 #include <sys/stat.h>
 
 #include "fuzz_tracker.h"
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     fuzz_tracker_module(bytes, size, "song.it", 0, "IMPM");
     if (dupentry_size() != dupentry_at_start) {
-        fprintf(stderr, "DUMB wrote dupentry.txt: it was handed two events for one channel in a row\n");
+        fprintf(stderr, "a player wrote dupentry.txt\n");
         abort();
     }
     return 0;

@@ -1,8 +1,8 @@
-// libFuzzer target: any bytes as quorvela2.mod through the reader, the bytes
-// handed to the player, DUMB's load, run-through and a second of its sound
-// (fuzz_play), the dump, the analysis and a few frames of the row clock and
-// the scene state. The reader must refuse what does not fit, and DUMB must
-// play what it takes; nothing may read or write out of bounds.
+// libFuzzer target: any bytes as quorvela2.mod through the reader, the song's
+// player and a second of its sound (fuzz_play), the dump, the analysis and a
+// few frames of the row clock and the scene state. The reader must refuse what
+// does not fit, and the player must play what it takes; nothing may read or
+// write out of bounds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (!mod)
         return 0;
     std::vector<unsigned char> image(bytes, bytes + size);
-    module_player_bytes(mod, &image);  // what the player would be handed
     fuzz_play(mod, image);
     module_print_dump(mod);
     analysis_run(mod, "quorvela2.mod");

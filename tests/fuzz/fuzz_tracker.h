@@ -1,10 +1,11 @@
 // What the fuzz targets share. The S3M and IT targets take any bytes, with
 // the format's mark put in place so that every input reaches that format's
-// reader, through the reader, the bytes handed to the player, DUMB's load of
-// them (the programs' own call), its run-through and a second of its
-// rendering, the dump, the analysis and a few frames of the row clock and the
-// scene state. The reader must refuse what does not fit, and what it takes
-// DUMB must play without a crash; nothing may read or write out of bounds.
+// reader, through the reader, the song's player (the programs' own call:
+// DUMB, with its run-through, for a four-channel MOD, libopenmpt for the
+// rest) and a second of its rendering, the dump, the analysis and a few
+// frames of the row clock and the scene state. The reader must refuse what
+// does not fit, and what it takes the player must play without a crash;
+// nothing may read or write out of bounds.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -14,10 +15,8 @@
 
 #include "analysis/analysis.h"
 #include "module/module.h"
-#include <dumb.h>
-
 #include "playback/clock.h"
-#include "playback/duh_loader.h"
+#include "playback/song.h"
 #include "scene/scene.h"
 
 // Four frames driven by the bytes at `b` (16 of them): the player's tempo,
@@ -38,26 +37,25 @@ inline void fuzz_run_frames(const uint8_t *b)
 // DUMB allocated are left out of the fuzzers' leak reports; ours are not.
 extern "C" const char *__lsan_default_suppressions() { return "leak:libdumb.so\n"; }
 
-// What the players do with a module the reader took: DUMB's load of the
-// bytes handed to it, the run-through (which finds the song's length, and
-// divides by its tempo) and a second of sound, as the offline player renders
-// it. DUMB may refuse the bytes; it must not crash on them.
-inline void fuzz_play(const MODULE *mod, const std::vector<unsigned char> &image)
+// What the players do with a module the reader took: the song's player opens
+// the file's bytes (DUMB's load and run-through, which finds the song's
+// length and divides by its tempo; libopenmpt's load and length), tells its
+// length, and renders a second of sound in pieces as the offline player does,
+// reporting the position after each. The player may refuse the bytes; it
+// must not crash on them, and nothing it says reaches standard error.
+inline void fuzz_play(const MODULE *mod, const std::vector<unsigned char> &file)
 {
-    DUH *duh = load_duh_from_bytes(mod, image);
-    if (!duh)
+    SONG *song = song_open_bytes(mod, file, 44100, 2, NULL, 0);
+    if (!song)
         return;
-    dumb_it_do_initial_runthrough(duh);
-    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 2, 0);
-    static short sound[2 * 4096];
-    for (long done = 0; sr && done < 44100;) {
-        long got = duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 4096, sound);
-        if (got <= 0)
+    song_seconds(song);
+    static int16_t sound[2 * 4096];
+    for (long done = 0; done < 44100; done += 4096) {
+        if (song_render(song, sound, 4096) <= 0)
             break;
-        done += got;
+        song_report(song);
     }
-    duh_end_sigrenderer(sr);
-    unload_duh(duh);
+    song_close(song);
 }
 
 // The input with `mark` written at `offset` (the input padded to hold it).
@@ -75,7 +73,6 @@ inline int fuzz_tracker_module(const uint8_t *data, size_t size, const char *nam
     fclose(f);
     if (!mod)
         return 0;
-    module_player_bytes(mod, &bytes);
     fuzz_play(mod, bytes);
     module_print_dump(mod);
     analysis_run(mod, name);

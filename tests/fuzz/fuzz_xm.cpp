@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes, marked as an XM, through the XM reader, the
-// bytes handed to the player, DUMB's load, run-through and a second of its
-// sound (fuzz_play), the dump, the analysis and a few frames of the row clock
-// and the scene state. The reader must refuse what does not fit, and DUMB
-// must play what it takes; nothing may read or write out of bounds.
+// song's player and a second of its sound (fuzz_play), the dump, the analysis
+// and a few frames of the row clock and the scene state. The reader must
+// refuse what does not fit, and the player must play what it takes; nothing
+// may read or write out of bounds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!mod)
         return 0;
     std::vector<unsigned char> image = bytes;
-    module_player_bytes(mod, &image);  // what the player would be handed
     fuzz_play(mod, image);
     module_print_dump(mod);
     analysis_run(mod, "song.xm");

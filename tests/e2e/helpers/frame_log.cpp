@@ -2,10 +2,11 @@
 // picture is and where the player is, and optionally to hold the main thread
 // once so the row clock runs on alone.
 //
-// It wraps four calls of the program's shared libraries and forwards each to
+// It wraps six calls of the program's shared libraries and forwards each to
 // the real one (dlsym RTLD_NEXT):
-//   dumb_it_sr_get_current_order, dumb_it_sr_get_current_row - the player's
-//       position, kept as last reported;
+//   dumb_it_sr_get_current_order, dumb_it_sr_get_current_row,
+//   openmpt_module_get_current_order, openmpt_module_get_current_row - the
+//       player's position (DUMB's or libopenmpt's), kept as last reported;
 //   textout_centre_ex - the text starting with "pos:" is the frame's position line;
 //   show_video_bitmap - the end of a frame: one line is written to the log.
 //
@@ -28,6 +29,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,7 @@
 struct BITMAP;
 struct FONT;
 struct DUMB_IT_SIGRENDERER;
+struct openmpt_module;
 
 namespace {
 
@@ -183,6 +186,21 @@ int dumb_it_sr_get_current_row(DUMB_IT_SIGRENDERER *sr)
 {
     static auto real = (int (*)(DUMB_IT_SIGRENDERER *))real_function("dumb_it_sr_get_current_row");
     state.row = real ? real(sr) : -1;
+    return state.row;
+}
+
+// Forwards to libopenmpt; returns its answer (-1 when its function is missing).
+int32_t openmpt_module_get_current_order(openmpt_module *mod)
+{
+    static auto real = (int32_t (*)(openmpt_module *))real_function("openmpt_module_get_current_order");
+    state.order = real ? real(mod) : -1;
+    return state.order;
+}
+
+int32_t openmpt_module_get_current_row(openmpt_module *mod)
+{
+    static auto real = (int32_t (*)(openmpt_module *))real_function("openmpt_module_get_current_row");
+    state.row = real ? real(mod) : -1;
     return state.row;
 }
 
