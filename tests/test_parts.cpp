@@ -327,3 +327,32 @@ TEST(PartsByNote, FourChannelModKeepsItsTableUnlessAskedForSound)
     }
     module_free(mod);
 }
+
+// A drum's kind comes from its attack's spectrum at the rate a note plays it:
+// the kick low, the snare in the middle, a bright hat high, and the same
+// sample sounds lower or higher as the note moves it.
+TEST(PartsByNote, DrumKindsBySoundAtTheRatePlayed)
+{
+    struct { const char *name; SAMPLE_SOUND sound; double rate; DRUM_KIND kind; } cases[] = {
+        {"kick at 8363", kick(), 8363, DRUM_LOW},
+        {"kick three octaves up", kick(), 8363 * 8, DRUM_MIDDLE},
+        {"snare at 8363", snare(), 8363, DRUM_MIDDLE},
+        {"snare at 16726", snare(), 16726, DRUM_MIDDLE},
+        {"bright hat at 16726", bright_hat(), 16726, DRUM_HIGH},
+        {"bright hat two octaves down", bright_hat(), 16726 / 4.0, DRUM_MIDDLE},
+        {"noise at 44100", noise_burst(2000, 300), 44100, DRUM_HIGH},
+    };
+    for (const auto &c : cases) {
+        VOICE_PROFILE p = voice_profile(&c.sound);
+        EXPECT_EQ(drum_kind(&p, c.rate), c.kind)
+            << c.name << ": below " << DRUM_LOW_HZ << " Hz " << voice_energy_below(&p, c.rate, DRUM_LOW_HZ)
+            << ", centroid " << voice_centroid_hz(&p, c.rate) << " Hz";
+    }
+    VOICE_PROFILE none = voice_profile(nullptr);
+    EXPECT_EQ(drum_kind(&none, 8363), DRUM_MIDDLE);
+    EXPECT_EQ(drum_kind(nullptr, 8363), DRUM_MIDDLE);
+    // The bands hold the whole energy: everything lies below half the rate.
+    VOICE_PROFILE hat_profile = voice_profile(&cases[4].sound);
+    EXPECT_NEAR(voice_energy_below(&hat_profile, 16726, 16726 / 2.0), 1.0, 1e-6);
+    EXPECT_EQ(voice_energy_below(&hat_profile, 0, 200), 0);
+}

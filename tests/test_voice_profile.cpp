@@ -132,6 +132,18 @@ TEST(VoiceProfile, AVoicePlayedAsALineIsNoDrum)
     VOICE_PROFILE unknown = voice_profile(nullptr);
     EXPECT_FALSE(voice_is_drum(&unknown, 1));
     EXPECT_FALSE(voice_is_drum(nullptr, 1));
+    // Struck mostly at one pitch (a kick tuned for a fill now and then), any
+    // short voice played once is a drum; spread over its pitches, a line.
+    struct { const char *name; const VOICE_PROFILE *profile; int pitches; double top_share; bool drum; } struck[] = {
+        {"pluck, 2 pitches, 90% at one", &plucked, 2, 0.9, true},
+        {"pluck, 2 pitches, half at each", &plucked, 2, 0.5, false},
+        {"zap, 6 pitches, 85% at one", &zapped, 6, 0.85, true},
+        {"stab, 5 pitches, 40% at one", &stabbed, 5, 0.4, false},
+        {"boom, 3 pitches, 80% at one", &boom_profile, 3, VOICE_STRUCK_SHARE, true},
+        {"looped tone, 2 pitches, 95% at one", &tone_profile, 2, 0.95, false},
+    };
+    for (const auto &c : struck)
+        EXPECT_EQ(voice_is_drum(c.profile, c.pitches, c.top_share), c.drum) << c.name;
 }
 
 TEST(VoiceProfile, HeardNoteComesFromTheFundamentalOrElseTheTuning)

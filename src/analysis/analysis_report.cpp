@@ -52,7 +52,7 @@ void print_voice_lines()
 {
     for (const VOICE_PARTS &v : song_voice_parts)
         report("Voice %d: %s, notes %u, shown as drums %u%%, bass %u%%, melody %u%%, arpeggio %u%%\n", v.voice,
-               v.drum ? "drum" : "pitched", (unsigned)v.notes, share(v.shown[PART_DRUMS], v.notes),
+               v.use == USE_DRUM ? "drum" : "pitched", (unsigned)v.notes, share(v.shown[PART_DRUMS], v.notes),
                share(v.shown[PART_BASS], v.notes), share(v.shown[PART_MELODY], v.notes),
                share(v.shown[PART_ARPEGGIO], v.notes));
 }

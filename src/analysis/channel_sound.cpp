@@ -66,7 +66,7 @@ double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, co
 // pitches (whole semitones of the rate) its notes play it at.
 struct VOICES {
     std::vector<VOICE_PROFILE> profiles;
-    std::vector<std::vector<bool>> pitches;
+    std::vector<std::vector<uint32_t>> pitches;  // notes at each semitone
     std::vector<bool> drums;
 };
 
@@ -82,11 +82,11 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES 
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
     long semitone = std::lround(12 * std::log2(voice.frames_per_second));
-    std::vector<bool> &played = voices->pitches[voice.sample];
+    std::vector<uint32_t> &played = voices->pitches[voice.sample];
     if (played.empty())
-        played.assign(RATE_SEMITONES, false);
+        played.assign(RATE_SEMITONES, 0);
     if (semitone >= 0 && semitone < RATE_SEMITONES)
-        played[semitone] = true;
+        played[semitone]++;
 }
 
 // A heard note moved by whole octaves onto the keyboard (C-0 .. B-9) that
@@ -156,9 +156,13 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
                 }
         for (size_t s = 0; s < voices.profiles.size() && !judging; s++) {
             int pitches = 0;
-            for (bool played : voices.pitches[s])
-                pitches += played;
-            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches));
+            uint32_t notes = 0, most = 0;
+            for (uint32_t played : voices.pitches[s]) {
+                pitches += played > 0;
+                notes += played;
+                most = std::max(most, played);
+            }
+            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches, notes ? (double)most / notes : 1.0));
         }
     }
     song_notes.profiles = std::move(voices.profiles);

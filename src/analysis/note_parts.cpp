@@ -3,6 +3,7 @@
 // walked in the order the song plays them and each part takes, on each row,
 // the note that carries it there, whichever channel plays it.
 #include "analysis/note_parts.h"
+#include "analysis/voice_use.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,132 +12,8 @@ std::vector<VOICE_PARTS> song_voice_parts;
 
 namespace {
 
-enum {
-    VOICE_NUMBERS = 256,    // a cell's instrument byte
-    LINE_NOTES = 8,         // a voice with fewer pitched notes carries no bass line
-    BASS_BELOW_MIDDLE_C = 12,  // a line whose median heard note lies this far below middle C is a bass
-    MELODY_HOLD_ROWS = 4    // the melody waits this long on its channel's held note before another takes it
-};
-
-// A voice striking chords this often (a share of its pitched notes) plays
-// chords or pads, not a line.
-constexpr double CHORD_SHARE = 0.35;
-// A bass voice's notes are mostly the lowest sounding when they start.
-constexpr double BASS_LOWEST_SHARE = 0.3;
-
-struct VOICE_STATS {
-    uint32_t notes = 0, drums = 0, pitched = 0, chorded = 0;
-    uint32_t lowest = 0;  // pitched notes that start as the lowest pitched note sounding
-    std::vector<double> heard;
-    bool names[NOTE_NAMES] = {};
-    int distinct_names = 0;
-    double median = NAN;
-    VOICE_USE use = USE_NONE;
-};
-
-// The end of the run of notes starting at `i` that share its pattern and row.
-size_t row_end(const std::vector<SONG_NOTE> &notes, size_t i)
-{
-    size_t j = i;
-    while (j < notes.size() && notes[j].pattern == notes[i].pattern && notes[j].row == notes[i].row)
-        j++;
-    return j;
-}
-
-bool is_line_note(const SONG_NOTE &n) { return !n.drum && !std::isnan(n.heard); }
-
-// True for two heard notes that make a chord: apart, and not by whole
-// octaves (a voice doubled at the unison or the octave plays one line).
-bool chord_apart(double a, double b)
-{
-    long apart = std::labs(std::lround(a - b));
-    return apart % NOTE_NAMES != 0;
-}
-
-// Counts each voice's notes, and those that start on a row where the same
-// voice starts another note on another channel at a chord's distance: a
-// chord, or a pad's notes struck together.
-std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int channels)
-{
-    std::vector<VOICE_STATS> stats(VOICE_NUMBERS);
-    // Each channel's pitched note still sounding: a drum note ends it.
-    struct SOUNDING { int pattern = -1, end = 0; double heard = 0; };
-    std::vector<SOUNDING> sounding(MODULE_MOST_CHANNELS);
-    for (size_t i = 0; i < notes.size();) {
-        size_t end = row_end(notes, i);
-        for (size_t k = i; k < end; k++) {
-            const SONG_NOTE &n = notes[k];
-            sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard};
-        }
-        for (size_t k = i; k < end; k++) {
-            const SONG_NOTE &n = notes[k];
-            VOICE_STATS &v = stats[n.voice & (VOICE_NUMBERS - 1)];
-            v.notes++;
-            v.drums += n.drum;
-            if (!is_line_note(n))
-                continue;
-            v.pitched++;
-            v.heard.push_back(n.heard);
-            v.names[((long)std::lround(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
-            for (size_t other = i; other < end; other++)
-                if (other != k && notes[other].voice == n.voice && is_line_note(notes[other]) &&
-                    chord_apart(notes[other].heard, n.heard)) {
-                    v.chorded++;
-                    break;
-                }
-            bool lowest = true;
-            for (int ch = 0; ch < channels && lowest; ch++)
-                lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
-                         !(sounding[ch].heard < n.heard - 0.5);
-            v.lowest += lowest;
-        }
-        i = end;
-    }
-    for (VOICE_STATS &v : stats) {
-        if (!v.heard.empty()) {
-            std::sort(v.heard.begin(), v.heard.end());
-            v.median = v.heard[v.heard.size() / 2];
-        }
-        for (bool used : v.names)
-            v.distinct_names += used;
-    }
-    return stats;
-}
-
-// Drums are the voices most of whose notes are drums; pads those that
-// strike chords; basses the lines below middle C whose notes are mostly the
-// lowest sounding when they start. Without one, the lowest line is the bass
-// when another line plays above it.
-void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
-{
-    int lowest = -1, lines = 0;
-    bool any_bass = false;
-    for (int voice = 1; voice < VOICE_NUMBERS; voice++) {
-        VOICE_STATS &v = (*stats)[voice];
-        if (!v.notes)
-            continue;
-        if (2 * v.drums > v.notes) {
-            v.use = USE_DRUM;
-        } else if (v.pitched == 0) {
-            v.use = USE_NONE;
-        } else if (v.chorded >= CHORD_SHARE * v.pitched) {
-            v.use = USE_PAD;
-        } else if (v.pitched >= LINE_NOTES && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
-                   v.lowest >= BASS_LOWEST_SHARE * v.pitched) {
-            v.use = USE_BASS;
-            any_bass = true;
-        } else {
-            v.use = USE_LEAD;
-        }
-        if (v.use == USE_LEAD && v.pitched >= LINE_NOTES) {
-            lines++;
-            if (lowest < 0 || v.median < (*stats)[lowest].median)
-                lowest = voice;
-        }
-    }
-    if (!any_bass && lowest >= 0 && lines >= 2)
-        (*stats)[lowest].use = USE_BASS;
-}
+// The melody waits this long on its channel's held note before another takes it.
+enum { MELODY_HOLD_ROWS = 4 };
 
 // A note's cell holds an arpeggio command, or its channel's cells do while it sounds.
 void mark_arpeggios(const MODULE *mod, std::vector<SONG_NOTE> *notes)
@@ -389,7 +266,7 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
     }
 
     voices->clear();
-    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, false, 0, {}, USE_NONE, NAN, 0});
+    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0});
     for (const SONG_NOTE &n : notes) {
         VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
         v.notes++;
@@ -400,7 +277,6 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
         if (by_number[voice].notes) {
             by_number[voice].voice = voice;
             const VOICE_STATS &v = stats[voice];
-            by_number[voice].drum = v.use == USE_DRUM;
             by_number[voice].use = v.use;
             by_number[voice].median_heard = v.median - mod->middle_c;
             by_number[voice].chord_share = v.pitched ? (double)v.chorded / v.pitched : 0;

@@ -16,10 +16,9 @@ enum VOICE_USE { USE_NONE, USE_DRUM, USE_BASS, USE_LEAD, USE_PAD };
 // What the voice lines of the report say of one voice, and why.
 struct VOICE_PARTS {
     int voice;                    // as the cells number it
-    bool drum;                    // most of its notes play drums
     uint32_t notes;
     uint32_t shown[SCENE_PARTS];  // of its notes, those each part shows
-    VOICE_USE use;
+    VOICE_USE use;                // USE_DRUM when most of its notes play drums
     double median_heard;          // of its pitched notes, relative to middle C; NAN without any
     double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
 };
@@ -28,10 +27,10 @@ struct VOICE_PARTS {
 // the parts are chosen note by note, else empty.
 extern std::vector<VOICE_PARTS> song_voice_parts;
 
-// The drum kind of a drum voice played at `frames_per_second`: low when most
-// of its attack's energy lies below DRUM_LOW_HZ, high when its mean frequency
-// lies above DRUM_HIGH_HZ, else middle.
-constexpr double DRUM_LOW_HZ = 200, DRUM_LOW_SHARE = 0.5, DRUM_HIGH_HZ = 4000;
+// The drum kind of a drum voice played at `frames_per_second`: low when
+// DRUM_LOW_SHARE of its attack's energy lies below DRUM_LOW_HZ, high when
+// its mean frequency is DRUM_HIGH_HZ or more, else middle.
+constexpr double DRUM_LOW_HZ = 200, DRUM_LOW_SHARE = 0.6, DRUM_HIGH_HZ = 4000;
 DRUM_KIND drum_kind(const VOICE_PROFILE *profile, double frames_per_second);
 
 // Fills `parts` note by note from `notes` (marking in each note the parts

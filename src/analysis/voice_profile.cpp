@@ -26,7 +26,6 @@ const double DECAY_ENERGY_RATIO = 251.0;  // 24 dB below the loudest block: the 
 const double DIP_THRESHOLD = 0.15;        // YIN: the first dip below this is the period
 const double PITCH_APERIODICITY = 0.3;    // a window less periodic than this has no pitch to trust
 const double PLAIN_NOISE = 0.4;           // a window this aperiodic is noise, however it is played
-const double STRUCK_SECONDS = 1.0;        // a voice played once, at one pitch, that dies within this is struck
 const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sounds as long as the note
 const double STEADY_WINDOW_SECONDS = 0.12;  // windows long enough for four periods of a 35 Hz bass
 const double STEADY_PERIODIC = 0.2;         // a window less aperiodic than this holds a pitch
@@ -307,12 +306,15 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     return p;
 }
 
-bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played)
+bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played, double top_pitch_share)
 {
     if (!p || !p->known)
         return false;
+    if (!p->looped && p->seconds < VOICE_STRUCK_SECONDS &&
+        (pitches_played <= 1 || top_pitch_share >= VOICE_STRUCK_SHARE))
+        return true;
     if (!p->percussive)
-        return !p->looped && p->seconds < STRUCK_SECONDS && pitches_played <= 1;
+        return false;
     if (p->steadiness >= VOICE_STEADY)
         return pitches_played <= 1;
     return p->aperiodicity >= PLAIN_NOISE || pitches_played < VOICE_LINE_PITCHES;

@@ -35,18 +35,22 @@ struct VOICE_PROFILE {
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 
 // Whether a voice plays drums in a song that plays it at `pitches_played`
-// distinct pitches: its profile's verdict, except that
-// - a percussive voice that holds one pitch while it sounds (steadiness of
-//   VOICE_STEADY or more) and is played at two pitches or more is pitched: a
-//   bass stab dies as fast as a kick, but a kick's pitch falls as it dies;
+// distinct pitches, `top_pitch_share` of its notes at the one it plays most:
+// its profile's verdict, except that
+// - a voice played once that dies within VOICE_STRUCK_SECONDS and that the
+//   song plays at one pitch, or VOICE_STRUCK_SHARE of its notes at one, is
+//   a drum: a kick struck on every beat, tuned a little for a fill now and
+//   then, whatever its boom sounds like;
+// - else a percussive voice that holds one pitch while it sounds (steadiness
+//   of VOICE_STEADY or more) and is played at two pitches or more is
+//   pitched: a bass stab dies as fast as a kick, but a kick's pitch falls as
+//   it dies;
 // - another percussive voice that is not plain noise and is played as a line
 //   (at VOICE_LINE_PITCHES pitches or more) is pitched: a drum is struck at
-//   one or two pitches;
-// - a voice played once that dies within a second and is only ever played
-//   at one pitch is a drum (a kick's long, nearly periodic boom).
+//   one or two pitches.
 enum { VOICE_LINE_PITCHES = 4 };
-constexpr double VOICE_STEADY = 0.7;
-bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played);
+constexpr double VOICE_STEADY = 0.7, VOICE_STRUCK_SECONDS = 1.5, VOICE_STRUCK_SHARE = 0.8;
+bool voice_is_drum(const VOICE_PROFILE *profile, int pitches_played, double top_pitch_share = 0);
 
 // The share of a voice's attack energy below `hz` when its frames play at
 // `frames_per_second` (interpolated within an octave band), and the attack's

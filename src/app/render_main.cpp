@@ -203,7 +203,11 @@ static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
                 return 2;
             }
         } else if (!take_option(argc, argv, &i, request)) {
-            fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
+            if (!strcmp(arg, "--parts"))
+                fprintf(stderr, "sivrel-render: --parts takes table or sound, not %s\n",
+                        i + 1 < argc ? argv[i + 1] : "nothing");
+            else
+                fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
             print_usage(stderr);
             return 2;
         }

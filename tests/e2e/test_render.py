@@ -334,7 +334,8 @@ class RenderFailureTest(RenderTestCase):
                      ["--shard", "0/3", self.folder, out], ["--shard", "4/3", self.folder, out],
                      ["--shard", "3", self.folder, out], ["--shard", "1/0", self.folder, out],
                      ["--shard", "x/3", self.folder, out], ["--shard"],
-                     ["--shard", "1/2", module, out]):
+                     ["--shard", "1/2", module, out], ["--parts", "chords", module, out],
+                     [module, out, "--parts"]):
             with self.subTest(args=args):
                 done = self.render(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
@@ -348,7 +349,8 @@ class RenderFailureTest(RenderTestCase):
         # The help is the manual page too: its sections and every option.
         help_text = self.render("--help").stdout
         for part in ("\nOptions:\n", "\nFiles:\n", "\nExit status:\n", "\nExamples:\n", "--seconds", "--scale",
-                     "--crf", "--lossless", "--force", "--shard", "--help", "--version", "../share/sivrel/"):
+                     "--crf", "--lossless", "--force", "--shard", "--parts", "--help", "--version",
+                     "../share/sivrel/"):
             self.assertIn(part, help_text)
 
     def test_scale_two_doubles_the_size(self):

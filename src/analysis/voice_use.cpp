@@ -1,0 +1,107 @@
+// Each voice judged over the whole song: how many of its notes are drums,
+// how often it strikes chords, how low it lies and how often it is the
+// lowest note sounding.
+#include "analysis/voice_use.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+size_t row_end(const std::vector<SONG_NOTE> &notes, size_t i)
+{
+    size_t j = i;
+    while (j < notes.size() && notes[j].pattern == notes[i].pattern && notes[j].row == notes[i].row)
+        j++;
+    return j;
+}
+
+bool chord_apart(double a, double b)
+{
+    long apart = std::labs(std::lround(a - b));
+    return apart % NOTE_NAMES != 0;
+}
+
+// Counts each voice's notes, and those that start on a row where the same
+// voice starts another note on another channel at a chord's distance: a
+// chord, or a pad's notes struck together.
+std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int channels)
+{
+    std::vector<VOICE_STATS> stats(VOICE_NUMBERS);
+    // Each channel's pitched note still sounding: a drum note ends it.
+    struct SOUNDING { int pattern = -1, end = 0; double heard = 0; };
+    std::vector<SOUNDING> sounding(MODULE_MOST_CHANNELS);
+    for (size_t i = 0; i < notes.size();) {
+        size_t end = row_end(notes, i);
+        for (size_t k = i; k < end; k++) {
+            const SONG_NOTE &n = notes[k];
+            sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard};
+        }
+        for (size_t k = i; k < end; k++) {
+            const SONG_NOTE &n = notes[k];
+            VOICE_STATS &v = stats[n.voice & (VOICE_NUMBERS - 1)];
+            v.notes++;
+            v.drums += n.drum;
+            if (!is_line_note(n))
+                continue;
+            v.pitched++;
+            v.heard.push_back(n.heard);
+            v.names[((long)std::lround(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
+            for (size_t other = i; other < end; other++)
+                if (other != k && notes[other].voice == n.voice && is_line_note(notes[other]) &&
+                    chord_apart(notes[other].heard, n.heard)) {
+                    v.chorded++;
+                    break;
+                }
+            bool lowest = true;
+            for (int ch = 0; ch < channels && lowest; ch++)
+                lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
+                         !(sounding[ch].heard < n.heard - 0.5);
+            v.lowest += lowest;
+        }
+        i = end;
+    }
+    for (VOICE_STATS &v : stats) {
+        if (!v.heard.empty()) {
+            std::sort(v.heard.begin(), v.heard.end());
+            v.median = v.heard[v.heard.size() / 2];
+        }
+        for (bool used : v.names)
+            v.distinct_names += used;
+    }
+    return stats;
+}
+
+// Drums are the voices most of whose notes are drums; pads those that
+// strike chords; basses the lines below middle C whose notes are mostly the
+// lowest sounding when they start. Without one, the lowest line is the bass
+// when another line plays above it.
+void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
+{
+    int lowest = -1, lines = 0;
+    bool any_bass = false;
+    for (int voice = 1; voice < VOICE_NUMBERS; voice++) {
+        VOICE_STATS &v = (*stats)[voice];
+        if (!v.notes)
+            continue;
+        if (2 * v.drums > v.notes) {
+            v.use = USE_DRUM;
+        } else if (v.pitched == 0) {
+            v.use = USE_NONE;
+        } else if (v.chorded >= CHORD_SHARE * v.pitched) {
+            v.use = USE_PAD;
+        } else if (v.pitched >= LINE_NOTES && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
+                   v.lowest >= BASS_LOWEST_SHARE * v.pitched) {
+            v.use = USE_BASS;
+            any_bass = true;
+        } else {
+            v.use = USE_LEAD;
+        }
+        if (v.use == USE_LEAD && v.pitched >= LINE_NOTES) {
+            lines++;
+            if (lowest < 0 || v.median < (*stats)[lowest].median)
+                lowest = voice;
+        }
+    }
+    if (!any_bass && lowest >= 0 && lines >= 2)
+        (*stats)[lowest].use = USE_BASS;
+}
+
