@@ -273,7 +273,7 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
     // heard at its tuning, or a struck drum, noisy and short.
     if (s && s->synthesised != NOT_SYNTHESISED) {
         bool drum = s->synthesised != SYNTHESISED_PITCHED;
-        p = {true, !drum, drum, 0.0, drum ? 1.0 : 0.0, drum ? STRUCK_SECONDS / 4 : SUSTAINED, 0.0};
+        p = {true, !drum, drum, 0.0, drum ? 1.0 : 0.0, drum ? VOICE_STRUCK_SECONDS / 4 : SUSTAINED, 0.0};
         p.synthesised = s->synthesised;
         return p;
     }
