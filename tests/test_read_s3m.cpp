@@ -1,6 +1,7 @@
 // The S3M reader: how stored cells decode, which broken files it refuses and
-// why, one written module through the dump and the analysis, and the song
-// positions against the ones the player reports for an order list with markers.
+// why, how packed rows are read, AdLib instruments, one written module through
+// the dump and the analysis, and the song positions against the ones the
+// player reports for an order list with markers.
 #include <gtest/gtest.h>
 
 
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/note_parts.h"
+#include "analysis/voice_profile.h"
 #include "module/module.h"
+#include "other_trackers.h"
 #include "playback/song.h"
 #include "s3mwriter.h"
 #include "written_module.h"
@@ -67,7 +71,8 @@ TEST(ReadS3m, StoredCellsDecodeInTheTrackersNotation)
         {"panning, far right", {255, 0, 192, 0, 0}, "--- .. p64 ..."},
         {"past the panning: its last two digits", {255, 0, 193, 0, 0}, "--- .. 93 ..."},
         {"effect alone (Jxy, an arpeggio)", {255, 0, -1, 10, 0x37}, "--- .. .. J37"},
-        {"a note byte naming no note", {0x4C, 1, -1, 0, 0}, "--- 01 .. ..."},
+        {"a note nibble past B counts on into the next octave", {0x4C, 1, -1, 0, 0}, "C-5 01 .. ..."},
+        {"a note byte past B-9", {0xA0, 1, -1, 0, 0}, "--- 01 .. ..."},
         {"an effect past Z", {255, 0, -1, 27, 1}, "--- .. .. ?01"},
     };
     for (const Case &c : cases) {
@@ -151,12 +156,9 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
         {"pattern outside the file",
          [](std::vector<unsigned char> *b, size_t p, size_t) { (*b)[p + 4] = 0xFF; (*b)[p + 5] = 0x7F; },
          "places pattern 0 at byte 524272, past its end"},
-        {"packed data longer than declared",
-         [](std::vector<unsigned char> *b, size_t, size_t at) { (*b)[at] = 10; (*b)[at + 1] = 0; },
-         "pattern 0's packed data runs past its 10 bytes at row 4"},
-        {"file ends inside a pattern",
-         [](std::vector<unsigned char> *b, size_t, size_t at) { b->resize(at + 12); },
-         "is cut short in pattern 0: it declares"},
+        {"file ends inside a pattern's length word",
+         [](std::vector<unsigned char> *b, size_t, size_t at) { b->resize(at + 1); },
+         "is cut short in pattern 0: it needs"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +171,131 @@ TEST(ReadS3m, BrokenFilesAreRefusedWithTheirFault)
         EXPECT_NE(reason.find("Module file broken.s3m"), std::string::npos) << reason;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
+}
+
+// The packed rows are read until the 64th ends, whatever the length word
+// before them says (trackers write it wrong); a file that ends first keeps
+// the rows it holds, and an entry cut short by the end is not read.
+TEST(ReadS3m, PackedRowsAreReadToTheirEndNotToTheirLengthWord)
+{
+    S3W_MODULE song = small_song();
+    song.patterns[0].cell[3][1] = s3w_cell("C-4", 1, 20, 1, 3);
+    song.patterns[0].cell[40][2] = s3w_cell("D-5", 2);
+    const std::vector<unsigned char> good = s3w_build(song);
+    const size_t pointers = 96 + song.order.size();
+    const size_t at = (size_t)(good[pointers + 4] | good[pointers + 5] << 8) * 16;
+    const size_t row_3_entry = at + 2 + 3;  // rows 0-2 are a zero byte each
+    struct Case {
+        const char *what;
+        void (*spoil)(std::vector<unsigned char> *, size_t at, size_t entry);
+        const char *row_3, *row_40;
+    } cases[] = {
+        {"as written", [](std::vector<unsigned char> *, size_t, size_t) {}, "C-4 01 20 A03", "D-5 02 .. ..."},
+        {"a length word of 10",
+         [](std::vector<unsigned char> *b, size_t at, size_t) { (*b)[at] = 10, (*b)[at + 1] = 0; }, "C-4 01 20 A03",
+         "D-5 02 .. ..."},
+        {"a length word of 0", [](std::vector<unsigned char> *b, size_t at, size_t) { (*b)[at] = (*b)[at + 1] = 0; },
+         "C-4 01 20 A03", "D-5 02 .. ..."},
+        {"the file ends after row 3", [](std::vector<unsigned char> *b, size_t, size_t e) { b->resize(e + 7); },
+         "C-4 01 20 A03", "--- .. .. ..."},
+        {"the file ends inside row 3's entry", [](std::vector<unsigned char> *b, size_t, size_t e) { b->resize(e + 4); },
+         "--- .. .. ...", "--- .. .. ..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = good;
+        c.spoil(&bytes, at, row_3_entry);
+        std::string reason;
+        MODULE *mod = read_bytes(bytes, "rows.s3m", &reason);
+        ASSERT_NE(mod, nullptr) << reason;
+        char text[CELL_TEXT_BYTES];
+        module_format_cell(text, mod, module_cell(mod, 0, 3, 1));
+        EXPECT_STREQ(text, c.row_3);
+        module_format_cell(text, mod, module_cell(mod, 0, 40, 2));
+        EXPECT_STREQ(text, c.row_40);
+        module_free(mod);
+    }
+}
+
+// A row that names a channel twice (patterns that run on into the next one's
+// bytes do): the second entry sets only the fields it carries.
+TEST(ReadS3m, ASecondEntryForAChannelSetsOnlyItsFields)
+{
+    S3W_MODULE song = small_song();
+    std::vector<unsigned char> bytes = s3w_build(song);
+    const size_t pointers = 96 + song.order.size();
+    const size_t at = (size_t)(bytes[pointers + 4] | bytes[pointers + 5] << 8) * 16;
+    // Row 0: channel 1 with note, instrument and volume, then with a note and an effect.
+    const unsigned char row[] = {0x61, 0x40, 1, 33, 0xA1, 0x52, 2, 4, 6};
+    bytes.insert(bytes.begin() + (long)at + 2, row, row + sizeof row);
+    std::string reason;
+    MODULE *mod = read_bytes(bytes, "twice.s3m", &reason);
+    ASSERT_NE(mod, nullptr) << reason;
+    char text[CELL_TEXT_BYTES];
+    module_format_cell(text, mod, module_cell(mod, 0, 0, 1));
+    EXPECT_STREQ(text, "D-5 02 33 D06");
+    module_free(mod);
+}
+
+// Instruments of types 2-7 are AdLib instruments: voices without data that
+// the dump names by their type, and the analysis takes as pitched (a melody
+// instrument) or as drums (the five percussion types), low, middle or high.
+TEST(ReadS3m, AdlibInstrumentsAreVoicesWithoutData)
+{
+    std::string reason;
+    MODULE *mod = read_bytes(s3w_build(adlib_song()), "adlib.s3m", &reason);
+    ASSERT_NE(mod, nullptr) << reason;
+    struct Case {
+        int sample;
+        const char *kind;
+        SYNTHESISED_VOICE voice;
+    } cases[] = {
+        {0, "", NOT_SYNTHESISED},
+        {1, "AdLib melody", SYNTHESISED_PITCHED},
+        {2, "AdLib bass drum", SYNTHESISED_DRUM_LOW},
+        {3, "AdLib snare", SYNTHESISED_DRUM_MIDDLE},
+        {4, "AdLib tom", SYNTHESISED_DRUM_MIDDLE},
+        {5, "AdLib cymbal", SYNTHESISED_DRUM_HIGH},
+        {6, "AdLib hi-hat", SYNTHESISED_DRUM_HIGH},
+    };
+    ASSERT_EQ(mod->samples.size(), 7u);
+    std::vector<VOICE_PROFILE> profiles = voice_profiles(mod);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const SAMPLE_SOUND &s = mod->samples[(size_t)c.sample];
+        EXPECT_EQ(s.synthesised, c.voice);
+        EXPECT_EQ(c.sample < (int)mod->sample_kinds.size() ? mod->sample_kinds[(size_t)c.sample] : "", c.kind);
+        EXPECT_TRUE(s.readable);
+        EXPECT_EQ(s.frames.empty(), c.voice != NOT_SYNTHESISED);
+        if (c.voice != NOT_SYNTHESISED) {
+            EXPECT_EQ(s.volume, 60);
+            EXPECT_TRUE(profiles[(size_t)c.sample].known);
+            EXPECT_EQ(voice_is_drum(&profiles[(size_t)c.sample], 1), c.voice != SYNTHESISED_PITCHED);
+            EXPECT_EQ(voice_is_drum(&profiles[(size_t)c.sample], 8), c.voice != SYNTHESISED_PITCHED);
+        }
+        DRUM_KIND kind = c.voice == SYNTHESISED_DRUM_LOW    ? DRUM_LOW
+                         : c.voice == SYNTHESISED_DRUM_HIGH ? DRUM_HIGH
+                                                            : DRUM_MIDDLE;
+        for (double rate : {2000.0, 8363.0, 44100.0}) {
+            if (c.voice >= SYNTHESISED_DRUM_LOW) {
+                EXPECT_EQ(drum_kind(&profiles[(size_t)c.sample], rate), kind) << "at " << rate << " frames a second";
+            }
+        }
+    }
+    testing::internal::CaptureStdout();
+    module_print_dump(mod);
+    std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dump.find("Sample 1 text: sampled\nSample 2 text: organ\nSample 2 kind: AdLib melody\n"
+                        "Sample 3 text: kick\nSample 3 kind: AdLib bass drum\n"),
+              std::string::npos)
+        << dump.substr(0, 600);
+    analysis_run(mod, "adlib.s3m", NULL);
+    EXPECT_TRUE(channel_sound.profiled);
+    EXPECT_EQ(channel_sound.percussive_notes[1], 32u) << "every note of channel 1 plays an AdLib drum";
+    EXPECT_EQ(channel_sound.percussive_notes[2], 0u) << "channel 2 plays the AdLib melody instrument";
+    EXPECT_EQ(channel_sound.pitched_notes[2], 32u);
+    EXPECT_EQ(channel_roles.drum, 1);
+    module_free(mod);
 }
 
 // Two patterns, a third not stored, and an order list with both markers: the

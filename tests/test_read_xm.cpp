@@ -234,6 +234,17 @@ TEST(XmReader, RefusesBrokenFiles)
         {"sample header cut", cut(good, instruments_at + 263 + 30), "sample 1 of instrument 1"},
         {"sample data cut", cut(good, xw_build(good).size() - 1),
          "cut short in the sample data of instrument 2"},
+        // ADPCM data takes its table and a byte for two frames (144 bytes for
+        // 256): cut by a byte, the file is short in the next instrument.
+        {"ModPlug ADPCM sample before a cut one",
+         [&] {
+             XW_MODULE m = good;
+             m.instruments[0].samples[0].adpcm = true;  // 256 frames: 16 + 128 bytes
+             std::vector<unsigned char> b = xw_build(m);
+             b.erase(b.end() - 64 - 1);  // one byte of its nibbles gone; instrument 2 takes the place
+             return b;
+         }(),
+         "cut short in the sample data of instrument 2"},
         {"sample longer than the file", with([](XW_MODULE &m) { m.instruments[0].samples[0].declared_length = 0x7FFFFFFF; }),
          "cut short in the sample data of instrument 1"},
     };

@@ -510,13 +510,13 @@ TEST(Samples, XmOddAndPackedSamples)
     expect_sample(mod, 1, {scaled(after.data), 0, 0, 64, 8363});
     module_free(mod);
 
+    // ModPlug's ADPCM mark means nothing on a 16-bit sample.
     size_t sample_header = b.size() - 64 - 203 - 2 * 40;
     b[sample_header + 17] = 0xAD;
     mod = read_bytes(b, "adpcm.xm");
     ASSERT_NE(mod, nullptr);
-    EXPECT_FALSE(mod->samples[0].readable);
-    EXPECT_TRUE(mod->samples[0].frames.empty());
-    EXPECT_TRUE(mod->samples[1].readable);
+    expect_sample(mod, 0, {wide.data16, 0, 0, 64, 8363});
+    expect_sample(mod, 1, {scaled(after.data), 0, 0, 64, 8363});
     module_free(mod);
 }
 

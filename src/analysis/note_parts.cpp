@@ -198,6 +198,10 @@ DRUM_KIND drum_kind(const VOICE_PROFILE *profile, double frames_per_second)
 {
     if (!profile || !profile->known)
         return DRUM_MIDDLE;
+    if (profile->synthesised == SYNTHESISED_DRUM_LOW || profile->synthesised == SYNTHESISED_DRUM_HIGH)
+        return profile->synthesised == SYNTHESISED_DRUM_LOW ? DRUM_LOW : DRUM_HIGH;
+    if (profile->synthesised != NOT_SYNTHESISED)
+        return DRUM_MIDDLE;
     if (voice_energy_below(profile, frames_per_second, DRUM_LOW_HZ) >= DRUM_LOW_SHARE)
         return DRUM_LOW;
     if (voice_centroid_hz(profile, frames_per_second) >= DRUM_HIGH_HZ)

@@ -269,6 +269,14 @@ bool is_percussive(const VOICE_PROFILE &p)
 VOICE_PROFILE voice_profile(const SAMPLE_SOUND *s)
 {
     VOICE_PROFILE p = {false, false, false, 0.0, 1.0, 0.0, 0.0};
+    // A synthesised voice is what its instrument says: a sustained tone
+    // heard at its tuning, or a struck drum, noisy and short.
+    if (s && s->synthesised != NOT_SYNTHESISED) {
+        bool drum = s->synthesised != SYNTHESISED_PITCHED;
+        p = {true, !drum, drum, 0.0, drum ? 1.0 : 0.0, drum ? VOICE_STRUCK_SECONDS / 4 : SUSTAINED, 0.0};
+        p.synthesised = s->synthesised;
+        return p;
+    }
     if (!s || !s->readable || s->frames.size() < SHORTEST_SOUND)
         return p;
     ENVELOPE e = envelope(s->frames);

@@ -25,6 +25,7 @@ struct VOICE_PROFILE {
     // energy's mean frequency. Where a drum sits: a kick low, a hat high.
     float bands[SPECTRUM_BANDS] = {};
     double centroid = 0;  // cycles per frame
+    SYNTHESISED_VOICE synthesised = NOT_SYNTHESISED;  // a voice without frames: what its instrument says it is
 };
 
 

@@ -19,7 +19,9 @@ static std::string printable_text(const std::string &text)
     return out;
 }
 
-static void print_names(const char *kind, const std::vector<std::string> &names, int first_number)
+// Each name's line; a name with a kind in `kinds` is followed by a line of it.
+static void print_names(const char *kind, const std::vector<std::string> &names, int first_number,
+                        const std::vector<std::string> &kinds = {})
 {
     for (size_t i = 0; i < names.size(); i++) {
         std::string text = printable_text(names[i]);
@@ -27,6 +29,8 @@ static void print_names(const char *kind, const std::vector<std::string> &names,
             printf("%s %i text:\n", kind, first_number + (int)i);
         else
             printf("%s %i text: %s\n", kind, first_number + (int)i, text.c_str());
+        if (i < kinds.size() && !kinds[i].empty())
+            printf("%s %i kind: %s\n", kind, first_number + (int)i, printable_text(kinds[i]).c_str());
     }
 }
 
@@ -66,7 +70,7 @@ void module_print_dump(const MODULE *mod)
     if (!mod->header_lines.empty())
         printf("\n");
     print_names("Instrument", mod->instrument_names, mod->names_numbered_from);
-    print_names("Sample", mod->sample_names, mod->names_numbered_from);
+    print_names("Sample", mod->sample_names, mod->names_numbered_from, mod->sample_kinds);
     printf("\nPatterns played: %i\n", mod->song_length);
     printf("Pattern order: ");
     for (int c = 0; c < mod->song_length; c++)

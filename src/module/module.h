@@ -56,6 +56,13 @@ struct PATTERN {
     size_t first_cell;  // index in MODULE::cells of row 0, channel 0; rows x channels cells, row by row
 };
 
+// A voice the player synthesises instead of playing frames (an FM
+// instrument): what it sounds like, as its instrument says. A drum sounds
+// low (a bass drum), in the middle (a snare, a tom) or high (a cymbal, a
+// hi-hat).
+enum SYNTHESISED_VOICE { NOT_SYNTHESISED, SYNTHESISED_PITCHED, SYNTHESISED_DRUM_LOW, SYNTHESISED_DRUM_MIDDLE,
+                         SYNTHESISED_DRUM_HIGH };
+
 // One sample's sound, decoded from the file: mono, signed 16-bit (8-bit data
 // scaled by 256; a stereo sample keeps its left channel), with its loop and
 // tuning. The readers fill it; the analysis profiles it. Nothing here says
@@ -67,6 +74,7 @@ struct SAMPLE_SOUND {
     uint32_t loop_end = 0;        // 0 (or not past loop_start) for a sample that plays once
     int volume = 64;              // the sample's default volume, 0-64
     double middle_c_rate = 8363;  // frames per second at which it plays the module's middle C note (its tuning)
+    SYNTHESISED_VOICE synthesised = NOT_SYNTHESISED;  // a synthesised voice has no frames
 };
 
 enum { KEYBOARD_NOTES = 120 };  // C-0 .. B-9: note number = octave * 12 + note
@@ -92,6 +100,8 @@ struct MODULE {
     std::vector<std::string> header_lines;  // facts of the format's header for the dump, "Key: value"
     std::vector<std::string> instrument_names;  // as stored, up to the field's size
     std::vector<std::string> sample_names;
+    std::vector<std::string> sample_kinds;      // by sample: what the format calls its kind where it is not
+                                                // plain sample data ("AdLib snare"), else empty; may be shorter
     int names_numbered_from = 1;  // the number the dump gives the first name
     int channels = 4;             // 1-64
     int song_length = 0;          // positions of the order list

@@ -1,5 +1,6 @@
 // MOD reader: header, order list, the patterns the song plays, for every
-// channel count a format tag announces, and the samples' 8-bit data. Every
+// channel count a format tag announces (or, for Mod's Grave's "M.K." files
+// of eight channels, the file's size), and the samples' 8-bit data. Every
 // read is checked; a file whose header or patterns end early or do not fit
 // the record is refused whole, while a sample the file does not hold is only
 // marked unreadable.
@@ -239,17 +240,52 @@ static void read_samples(MODULE_INPUT *in, MODULE *mod, const unsigned char *hea
     }
 }
 
+// Mod's Grave writes eight-channel songs, converted from 669 files, under
+// the four-channel tag "M.K.". Such a file is told by its content, as
+// libopenmpt tells it: its size (an odd last byte aside) is exactly the
+// header, the patterns the order list names at eight channels a row, and
+// samples of some data; the samples carry no finetune, each sample with
+// data has volume 64 (669 has neither), the restart byte is 0, and what a
+// four-channel reading would take for the first sample's data looks like
+// pattern entries (at most 16 of its first 256 use a sample number past 31).
+static bool is_mods_grave(MODULE_INPUT *in, const unsigned char *header)
+{
+    if (memcmp(header + MOD_TAG_AT, "M.K.", 4) != 0 || header[MOD_RESTART_AT] != 0)
+        return false;
+    long samples = 0;
+    for (int i = 0; i < MOD_SAMPLES; i++) {
+        const unsigned char *h = header + MOD_SAMPLE_HEADERS_AT + i * MOD_SAMPLE_HEADER;
+        long bytes = 2L * be16(h + MOD_SAMPLE_LENGTH_AT);
+        if (h[MOD_SAMPLE_FINETUNE_AT] != 0 || (bytes > 0 && h[MOD_SAMPLE_VOLUME_AT] != 64))
+            return false;
+        samples += bytes;
+    }
+    const long four_channel_pattern = (long)MOD_ROWS * 4 * MOD_ENTRY_BYTES;
+    long patterns = patterns_stored(header + MOD_ORDER_AT, false);
+    if (samples == 0 || (in->size & ~1L) != MOD_HEADER_BYTES + 2 * four_channel_pattern * patterns + samples)
+        return false;
+    unsigned char entries[four_channel_pattern];
+    if (!read_at(in, MOD_HEADER_BYTES + four_channel_pattern * patterns, entries, sizeof entries, "the patterns"))
+        return false;
+    int stray = 0;
+    for (long e = 0; e < four_channel_pattern; e += MOD_ENTRY_BYTES)
+        stray += (entries[e] & 0xE0) != 0;
+    return stray <= 16;
+}
+
 bool read_mod(MODULE_INPUT *in, MODULE *mod)
 {
     PATTERN_LAYOUT layout = {4, false};
     if (!read_header(in, mod, &layout))
         return false;
+    unsigned char header[MOD_HEADER_BYTES];
+    if (!read_at(in, 0, header, sizeof header, "the header"))
+        return false;
+    if (is_mods_grave(in, header))
+        layout.channels = 8;
     if (layout.in_halves)
         halve_order(mod);
     if (!song_fits(in, mod, layout.channels) || !read_patterns(in, mod, layout))
-        return false;
-    unsigned char header[MOD_HEADER_BYTES];
-    if (!read_at(in, 0, header, sizeof header, "the header"))
         return false;
     read_samples(in, mod, header, layout);
     return true;

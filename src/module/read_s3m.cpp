@@ -1,8 +1,10 @@
 // S3M reader: header, order list, sample names, the 64-row packed patterns
 // and the samples' data, reached through the file's parapointers (offsets in
-// 16-byte paragraphs). Every read is checked; a file whose header or
-// patterns end early, name a place outside the file or do not fit the record
-// is refused whole; a sample the file does not hold is only marked unreadable.
+// 16-byte paragraphs); AdLib instruments are voices without data. Every read
+// is checked; a file whose header ends early, that names a place outside the
+// file or does not fit the record is refused whole; a pattern the file ends
+// inside keeps the rows it holds, and a sample the file does not hold is only
+// marked unreadable.
 #include <cstring>
 #include <string>
 
@@ -28,7 +30,9 @@ enum {
     S3M_MOST_INSTRUMENTS = 255,  // a cell's instrument byte
     S3M_SAMPLE_FORMAT_AT = 42,  // 1: signed sample data, 2: unsigned
     S3M_SIGNED = 1,
-    S3M_PCM_SAMPLE = 1,  // the type byte of a sample header; others are AdLib instruments, without data
+    S3M_PCM_SAMPLE = 1,  // the type byte of a sample header; 2-7 are AdLib instruments, without data
+    S3M_ADLIB_MELODY = 2,
+    S3M_ADLIB_HIHAT = 7,
     S3M_SAMPLE_MARK_AT = 76,  // "SCRS" in a sample header
     S3M_MEMSEG_AT = 13,  // the data's paragraph: its high byte, then its low word
     S3M_LENGTH_AT = 16,  // in frames, as are the loop's start and end
@@ -119,11 +123,29 @@ bool parapointers(MODULE_INPUT *in, long at, int count, const char *what, int fi
     return true;
 }
 
-// The sample a header describes: its data, loop, volume and tuning.
+// An AdLib instrument of type 2-7: its name in Scream Tracker's words, and
+// the voice it is: a melody instrument, or one of the five drums of the
+// chip's percussion mode.
+struct ADLIB_TYPE {
+    const char *kind;
+    SYNTHESISED_VOICE voice;
+};
+const ADLIB_TYPE adlib_types[] = {
+    {"AdLib melody", SYNTHESISED_PITCHED},       {"AdLib bass drum", SYNTHESISED_DRUM_LOW},
+    {"AdLib snare", SYNTHESISED_DRUM_MIDDLE},    {"AdLib tom", SYNTHESISED_DRUM_MIDDLE},
+    {"AdLib cymbal", SYNTHESISED_DRUM_HIGH},     {"AdLib hi-hat", SYNTHESISED_DRUM_HIGH},
+};
+
+bool is_adlib(unsigned type) { return type >= S3M_ADLIB_MELODY && type <= S3M_ADLIB_HIHAT; }
+
+// The sample a header describes: its data, loop, volume and tuning. An
+// AdLib instrument is a synthesised voice: tuned and with a volume, but no data.
 void read_sample(MODULE_INPUT *in, const unsigned char *h, bool signed_samples, SAMPLE_SOUND *s)
 {
     s->volume = sample_volume(h[S3M_VOLUME_AT]);
     s->middle_c_rate = middle_c_rate_played(le32(h + S3M_C2SPD_AT));
+    if (is_adlib(h[0]))
+        s->synthesised = adlib_types[h[0] - S3M_ADLIB_MELODY].voice;
     if (h[0] != S3M_PCM_SAMPLE)
         return;
     if (h[S3M_PACKING_AT]) {
@@ -161,6 +183,10 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bo
             return refuse(in, "Module file %s: sample %zu is %u bytes long, more than the file's %ld", in->name,
                           i + 1, (unsigned)length, in->size);
         mod->sample_names.push_back(field_text(header + S3M_SAMPLE_NAME_AT, S3M_SAMPLE_NAME_BYTES));
+        if (is_adlib(header[0])) {
+            mod->sample_kinds.resize(i + 1);
+            mod->sample_kinds[i] = adlib_types[header[0] - S3M_ADLIB_MELODY].kind;
+        }
         read_sample(in, header, signed_samples, &mod->samples[i]);
     }
     return true;
@@ -169,35 +195,40 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, const std::vector<long> &at, bo
 // One stored note byte as a cell's note and octave.
 void decode_note(unsigned char b, CELL *cell)
 {
+    cell->note = NO_NOTE;  // 255 and bytes past the keyboard leave the cell without one
+    cell->octave = 0;
+    // A note nibble past B counts on into the next octave, as the players
+    // take it: 0x3C is C-4.
+    int number = (b >> 4) * NOTE_NAMES + (b & 0x0F);
     if (b == S3M_NOTE_CUT) {
         cell->note = NOTE_CUT;
-    } else if ((b & 0x0F) < NOTE_NAMES && (b >> 4) <= 9) {
-        cell->note = b & 0x0F;
-        cell->octave = b >> 4;
-    }  // 255 and bytes naming no note leave the cell without one
+    } else if (b < S3M_NOTE_CUT && number < KEYBOARD_NOTES) {
+        cell->note = (unsigned char)(number % NOTE_NAMES);
+        cell->octave = (unsigned char)(number / NOTE_NAMES);
+    }
 }
 
 // The packed bytes of one pattern, `size` of them, into pattern `p`: per
 // entry a byte of flags and channel slot, then note and instrument, volume,
-// effect and parameter as the flags say; a zero byte ends a row.
-bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, const S3M_LAYOUT &layout, int p, const unsigned char *data,
-                    size_t size)
+// effect and parameter as the flags say; a zero byte ends a row. Bytes that
+// end before the last row leave the rest of the pattern empty, as the
+// trackers play it; an entry cut short by the end is not read.
+void unpack_pattern(MODULE *mod, const S3M_LAYOUT &layout, int p, const unsigned char *data, size_t size)
 {
     size_t at = 0;
-    for (int row = 0; row < S3M_ROWS; row++) {
+    for (int row = 0; row < S3M_ROWS && at < size; row++) {
         CELL *cells = row_to_fill(mod, p, row);
-        for (;;) {
-            if (at >= size)
-                return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i",
-                              in->name, p, size, row);
+        while (at < size) {
             unsigned char what = data[at++];
             if (what == 0)
                 break;
             size_t need = (what & 0x20 ? 2 : 0) + (what & 0x40 ? 1 : 0) + (what & 0x80 ? 2 : 0);
             if (size - at < need)
-                return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i",
-                              in->name, p, size, row);
-            CELL cell = empty_cell();
+                return;
+            // A second entry for a channel in one row sets only the fields it carries.
+            int column = layout.column[what & 0x1F];
+            CELL ignored = empty_cell();
+            CELL &cell = column >= 0 ? cells[column] : ignored;
             if (what & 0x20) {
                 decode_note(data[at], &cell);
                 cell.instrument = data[at + 1];
@@ -210,17 +241,15 @@ bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, const S3M_LAYOUT &layout, int
                 cell.param = data[at + 1];
                 at += 2;
             }
-            int column = layout.column[what & 0x1F];
-            if (column >= 0)
-                cells[column] = cell;
         }
     }
-    return true;
 }
 
 // Pattern `p` at `offset` (0: none stored, the pattern stays empty). The
-// length word before the packed bytes counts them; trackers differ on whether
-// it counts itself, so the longer reading is the limit.
+// length word before the packed bytes is not trusted: trackers differ on
+// whether it counts itself, and some write it wrong; Scream Tracker and the
+// players read the rows until the 64th ends, so this reader does too, up to
+// the file's end at most.
 bool read_pattern(MODULE_INPUT *in, MODULE *mod, const S3M_LAYOUT &layout, int p, long offset)
 {
     if (offset == 0)
@@ -229,17 +258,14 @@ bool read_pattern(MODULE_INPUT *in, MODULE *mod, const S3M_LAYOUT &layout, int p
     unsigned char length[2];
     if (!read_at(in, offset, length, 2, what.c_str()))
         return false;
-    size_t declared = le16(length);
+    // 64 rows of 32 full entries and their row ends: more than any pattern holds.
+    const size_t most = (size_t)S3M_ROWS * (S3M_CHANNEL_SLOTS * 6 + 1);
     size_t available = (size_t)(in->size - offset - 2);
-    std::vector<unsigned char> data(declared < available ? declared : available);
+    std::vector<unsigned char> data(available < most ? available : most);
     if (!read_at(in, offset + 2, data.data(), data.size(), what.c_str()))
         return false;
-    if (unpack_pattern(in, mod, layout, p, data.data(), data.size()))
-        return true;
-    if (declared > available)
-        refuse(in, "Module file %s is cut short in pattern %i: it declares %zu bytes, the file holds %zu", in->name,
-               p, declared, available);
-    return false;
+    unpack_pattern(mod, layout, p, data.data(), data.size());
+    return true;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // is checked; a file that ends early, holds counts past what the format
 // allows or packs a pattern past its declared size is refused whole. The
 // samples' sizes lay out the file (the next instrument follows them), so
-// sample data cut short refuses it too; a sample stored in a form this reader
-// does not decode is only marked unreadable.
+// sample data cut short refuses it too. ModPlug's 4-bit ADPCM samples are
+// decoded as well.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -211,11 +211,42 @@ bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end)
 
 // One sample header's fields.
 struct XM_SAMPLE_FIELDS {
-    uint32_t bytes, loop_start, loop_length;
+    uint32_t bytes, loop_start, loop_length;  // as stored: the data's length, for ADPCM its frames
     SAMPLE_SOUND sound;  // volume and tuning so far
     unsigned type;
-    bool packed;  // ModPlug's 4-bit ADPCM, which this reader does not decode
+    bool adpcm;  // ModPlug's 4-bit ADPCM (see decode_adpcm)
 };
+
+enum { XM_ADPCM_TABLE = 16, XM_SAMPLE_STEREO = 0x20 };
+
+// ModPlug marks an 8-bit mono sample as ADPCM in the header's reserved byte;
+// in a 16-bit or stereo sample that byte means nothing.
+bool is_adpcm(const unsigned char *h)
+{
+    return h[XM_SAMPLE_PACKING_AT] == XM_ADPCM && !(h[XM_SAMPLE_TYPE_AT] & (XM_SAMPLE_16_BIT | XM_SAMPLE_STEREO));
+}
+
+// Bytes a sample's data takes in the file: an ADPCM sample of n frames
+// stores its table of deltas, then a nibble a frame; one of no frames
+// still stores its table, as libopenmpt reads it.
+uint64_t stored_bytes(const XM_SAMPLE_FIELDS &h)
+{
+    return h.adpcm ? XM_ADPCM_TABLE + ((uint64_t)h.bytes + 1) / 2 : h.bytes;
+}
+
+// ModPlug's 4-bit ADPCM: a table of 16 signed deltas, then one nibble a
+// frame, the low nibble of each byte first; each frame is the one before
+// plus the table entry its nibble names, in 8 bits.
+void decode_adpcm(const std::vector<unsigned char> &stored, size_t frames, std::vector<int16_t> *out)
+{
+    out->resize(frames);
+    int8_t value = 0;
+    for (size_t i = 0; i < frames; i++) {
+        unsigned char b = stored[XM_ADPCM_TABLE + i / 2];
+        value = (int8_t)(value + (int8_t)stored[(i % 2 ? b >> 4 : b & 0x0F)]);
+        (*out)[i] = (int16_t)(value * 256);
+    }
+}
 
 // The sample headers of instrument `number` at `at` (`count` of `header_size`
 // bytes each): their names into the record, their fields into `headers`.
@@ -229,7 +260,7 @@ bool read_sample_headers(MODULE_INPUT *in, MODULE *mod, int number, long at, int
             return false;
         mod->sample_names.push_back(field_text(h + XM_SAMPLE_NAME_AT, XM_NAME_BYTES));
         XM_SAMPLE_FIELDS header = {le32(h), le32(h + 4), le32(h + 8), SAMPLE_SOUND(), h[XM_SAMPLE_TYPE_AT],
-                                   h[XM_SAMPLE_PACKING_AT] == XM_ADPCM};
+                                   is_adpcm(h)};
         header.sound.volume = sample_volume(h[XM_SAMPLE_VOLUME_AT]);
         double semitones = (int8_t)h[XM_SAMPLE_RELATIVE_NOTE_AT] + (int8_t)h[XM_SAMPLE_FINETUNE_AT] / 128.0;
         header.sound.middle_c_rate = XM_MIDDLE_C_RATE * std::exp2(semitones / 12.0);
@@ -242,8 +273,15 @@ bool read_sample_headers(MODULE_INPUT *in, MODULE *mod, int number, long at, int
 void decode_sample(MODULE_INPUT *in, const XM_SAMPLE_FIELDS &h, long at, SAMPLE_SOUND *s)
 {
     *s = h.sound;
-    if (h.packed) {
-        mark_unreadable(s);
+    if (h.adpcm) {
+        std::vector<unsigned char> stored;
+        if (!read_sample_bytes(in, at, stored_bytes(h), &stored)) {
+            mark_unreadable(s);
+            return;
+        }
+        decode_adpcm(stored, h.bytes, &s->frames);
+        if (h.type & XM_LOOP_TYPE && h.loop_length > 0)
+            set_sample_loop(s, h.loop_start, (uint64_t)h.loop_start + h.loop_length);
         return;
     }
     PCM_LAYOUT layout = {(h.type & XM_SAMPLE_16_BIT) != 0, false, true};
@@ -288,21 +326,22 @@ bool read_samples(MODULE_INPUT *in, MODULE *mod, int number, long start, uint32_
     if (sample_header_size < XM_SAMPLE_HEADER)
         return refuse(in, "Module file %s declares sample headers of %u bytes in instrument %i; their fields need %i",
                       in->name, (unsigned)sample_header_size, number, (int)XM_SAMPLE_HEADER);
-    long headers_at = start + (long)header_size, data_bytes = 0;
+    long headers_at = start + (long)header_size;
+    uint64_t data_bytes = 0;
     std::vector<XM_SAMPLE_FIELDS> headers;
     if (!read_sample_headers(in, mod, number, headers_at, samples, sample_header_size, &headers))
         return false;
     for (const XM_SAMPLE_FIELDS &h : headers)
-        data_bytes += h.bytes;
+        data_bytes += stored_bytes(h);
     long data_at = headers_at + (long)samples * sample_header_size;
-    if (data_at > in->size || data_bytes > in->size - data_at)
-        return refuse(in, "Module file %s is cut short in the sample data of instrument %i: it needs %ld bytes, it has %ld",
-                      in->name, number, data_at + data_bytes, in->size);
+    if (data_at > in->size || data_bytes > (uint64_t)(in->size - data_at))
+        return refuse(in, "Module file %s is cut short in the sample data of instrument %i: it needs %llu bytes, it has %ld",
+                      in->name, number, (unsigned long long)data_at + data_bytes, in->size);
     size_t first = mod->samples.size();
     mod->samples.resize(first + headers.size());
     for (size_t s = 0; s < headers.size(); s++) {
         decode_sample(in, headers[s], data_at, &mod->samples[first + s]);
-        data_at += headers[s].bytes;
+        data_at += (long)stored_bytes(headers[s]);
     }
     *end = data_at;
     return read_keyboard(in, mod, number, start, header_size, samples, (int)first);

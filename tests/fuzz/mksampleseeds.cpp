@@ -9,6 +9,7 @@
 
 #include "itwriter.h"
 #include "modwriter.h"
+#include "other_trackers.h"
 #include "s3mwriter.h"
 #include "xmwriter.h"
 
@@ -126,6 +127,10 @@ int main(int argc, char **argv)
               mw_write_bytes((std::string(argv[2]) + "/sample-data.mod").c_str(), mod_seed()) &&
               mw_write_bytes((std::string(argv[3]) + "/sample-data.xm").c_str(), xm_seed()) &&
               mw_write_bytes((std::string(argv[4]) + "/sample-data.s3m").c_str(), s3m_seed()) &&
-              mw_write_bytes((std::string(argv[5]) + "/sample-data.it").c_str(), it_seed());
+              mw_write_bytes((std::string(argv[5]) + "/sample-data.it").c_str(), it_seed()) &&
+              // The layouts of other trackers: Mod's Grave, ModPlug's ADPCM, AdLib instruments.
+              mw_write_bytes((std::string(argv[2]) + "/mods-grave.mod").c_str(), mw_build(mods_grave_song())) &&
+              mw_write_bytes((std::string(argv[3]) + "/adpcm.xm").c_str(), xw_build(adpcm_song())) &&
+              mw_write_bytes((std::string(argv[4]) + "/adlib.s3m").c_str(), s3w_build(adlib_song()));
     return ok ? 0 : 1;
 }

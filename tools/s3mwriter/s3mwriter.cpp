@@ -75,9 +75,33 @@ void put_frame(std::vector<unsigned char> *b, int value, bool wide, bool is_sign
         b->push_back((unsigned char)(stored >> 8));
 }
 
+// An AdLib instrument's header at `h`: the chip's registers for its two
+// operators (modulator, carrier), a plain tone that sounds at once and holds.
+void put_adlib(std::vector<unsigned char> *b, size_t h, const S3W_SAMPLE &s)
+{
+    static const unsigned char registers[12] = {
+        0x01, 0x01,  // multiplier 1, no vibrato or tremolo
+        0x10, 0x00,  // the modulator a little quieter, the carrier at full level
+        0xF0, 0xF0,  // the fastest attack, no decay
+        0x00, 0x00,  // full sustain, no release
+        0x00, 0x00,  // sine waves
+        0x00,        // no feedback, FM
+        0x00};
+    (*b)[h] = (unsigned char)s.adlib_type;
+    memcpy(&(*b)[h + 16], registers, sizeof registers);
+    (*b)[h + 28] = (unsigned char)s.volume;
+    put32(b, h + 32, (uint32_t)s.c2spd);
+    put_text(b, h + 48, s.name, 28);
+    memcpy(&(*b)[h + 76], "SCRI", 4);
+}
+
 // A sample's header at `h` and its data at the next paragraph of `b`.
 void put_sample(std::vector<unsigned char> *b, size_t h, const S3W_SAMPLE &s, bool is_signed)
 {
+    if (s.adlib_type) {
+        put_adlib(b, h, s);
+        return;
+    }
     bool wide = !s.data16.empty();
     size_t frames = wide ? s.data16.size() : s.data.size();
     unsigned at = paragraph(b);

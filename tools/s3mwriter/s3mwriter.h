@@ -1,6 +1,6 @@
 // Writes small S3M modules from a description in code, for the tests: the
 // header, order list, instruments with short looping 8-bit samples (so the
-// player makes sound) and 64-row packed patterns.
+// player makes sound) or AdLib instruments, and 64-row packed patterns.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,6 +33,8 @@ struct S3W_SAMPLE {
     int loop_start = 0;           // in frames
     int loop_end = -1;            // in frames; -1: the last frame
     bool stereo = false;          // stored as two channels: the frames, then the frames negated
+    int adlib_type = 0;           // 2-7: an AdLib instrument of that type (melody, bass drum, snare, tom,
+                                  // cymbal, hi-hat) with a plain organ tone's registers, and no data
 };
 
 struct S3W_MODULE {

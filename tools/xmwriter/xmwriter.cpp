@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "module/xm_format.h"
@@ -105,6 +106,31 @@ void put_pattern(std::vector<unsigned char> &out, const XW_PATTERN &p, int chann
     out.insert(out.end(), packed.begin(), packed.end());
 }
 
+}  // namespace
+
+const int8_t xw_adpcm_table[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -64, -128};
+
+std::vector<unsigned char> xw_adpcm(const std::vector<int8_t> &frames, std::vector<int8_t> *decoded)
+{
+    std::vector<unsigned char> out(xw_adpcm_table, xw_adpcm_table + 16);
+    out.resize(16 + (frames.size() + 1) / 2);
+    int8_t value = 0;
+    for (size_t i = 0; i < frames.size(); i++) {
+        int best = 0;
+        for (int n = 1; n < 16; n++)
+            if (std::abs((int8_t)(value + xw_adpcm_table[n]) - frames[i]) <
+                std::abs((int8_t)(value + xw_adpcm_table[best]) - frames[i]))
+                best = n;
+        value = (int8_t)(value + xw_adpcm_table[best]);
+        out[16 + i / 2] |= (unsigned char)(i % 2 ? best << 4 : best);
+        if (decoded)
+            decoded->push_back(value);
+    }
+    return out;
+}
+
+namespace {
+
 void put_sample_header(std::vector<unsigned char> &out, const XW_SAMPLE &s)
 {
     bool wide = !s.data16.empty();
@@ -118,13 +144,18 @@ void put_sample_header(std::vector<unsigned char> &out, const XW_SAMPLE &s)
     out.push_back((unsigned char)(loop | (wide ? 0x10 : 0)));
     out.push_back(128);                        // panning
     out.push_back((unsigned char)(int8_t)s.relative_note);
-    out.push_back(0);
+    out.push_back(s.adpcm ? XM_ADPCM : 0);
     put_text(out, s.name, XM_NAME_BYTES);
 }
 
 // A sample's frames as XM stores them: each the difference to the one before.
 void put_sample_data(std::vector<unsigned char> &out, const XW_SAMPLE &s)
 {
+    if (s.adpcm && s.data16.empty()) {
+        std::vector<unsigned char> stored = xw_adpcm(s.data);
+        out.insert(out.end(), stored.begin(), stored.end());
+        return;
+    }
     if (!s.data16.empty()) {
         uint16_t old = 0;
         for (int16_t v : s.data16) {

@@ -37,6 +37,8 @@ struct XW_SAMPLE {
     int relative_note = 0;       // semitones, -128..127
     int finetune = 0;            // 1/128 semitone, -128..127
     int declared_length = -1;    // length field in bytes; -1: the data's
+    bool adpcm = false;          // `data` stored in ModPlug's 4-bit ADPCM (see xw_adpcm); with `data16`,
+                                 // only the header's mark is written
 };
 
 struct XW_INSTRUMENT {
@@ -78,6 +80,14 @@ XW_CELL xw_cell(const char *name, int instrument, int volume = 0, int effect = 0
 
 // An instrument with one looping tone of `period` bytes (256 bytes long).
 XW_INSTRUMENT xw_tone(const char *name, int period);
+
+// The table of deltas an ADPCM sample is written with, and `frames` as
+// ADPCM stores them: that table, then a nibble a frame (the low nibble
+// first), each the table entry to add to the frame before. The frames are
+// approximated as the table allows; `decoded` (when given) receives what
+// the stored nibbles decode to.
+extern const int8_t xw_adpcm_table[16];
+std::vector<unsigned char> xw_adpcm(const std::vector<int8_t> &frames, std::vector<int8_t> *decoded = nullptr);
 
 // The bytes of the module file.
 std::vector<unsigned char> xw_build(const XW_MODULE &m);
