@@ -1,17 +1,25 @@
-// sivrel [MODULE]: reads the module (quorvela2.mod without one), prints its dump
-// and channel analysis, then plays it and draws a scene driven by its pattern
-// data until Escape or a stop signal (live_stop.h).
+// sivrel [OPTIONS] [MODULE|FOLDER]...: reads a module of the list
+// (quorvela2.mod without one), prints its dump and channel analysis, then
+// plays it and draws a scene driven by its pattern data until Escape or a
+// stop signal (live_stop.h).
 #include <allegro.h>
 #include <aldumb.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
+#include "app/display.h"
+#include "app/keys.h"
+#include "app/live_controls.h"
 #include "app/live_stop.h"
+#include "app/module_files.h"
+#include "app/playlist.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/player.h"
@@ -19,7 +27,14 @@
 #include "scene/picture_size.h"
 #include "scene/scene.h"
 
-static const char *module_name;  // from the command line, or the one read from the working directory
+static PLAYLIST playlist;  // the modules given, or the default one
+
+// The presses of the keys, counted on Allegro's input thread, and the count
+// the last frame saw.
+static KEY_COUNTS key_counts;
+static KEYS_SEEN keys_seen;
+
+static void on_key_event(int scancode) { keys_event(&key_counts, scancode); }
 
 static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[4096];
@@ -93,6 +108,25 @@ static void wait_for_next_refresh()
     }
 }
 
+// The keys' actions that wait for the parts that carry them out: the
+// player's pause and seek, opening another module while one plays, and
+// the window's full screen.
+static void pause_resume() {}
+static void move_position(int) {}
+static void move_module(int) {}
+static void full_screen() {}
+static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
+
+// True when the keys pressed since the last frame ask to quit; carries out
+// the others.
+static bool read_keys()
+{
+    KEYS_SEEN now = keys_look(key_counts);
+    std::vector<LIVE_ACTION> actions = keys_actions(keys_seen, now);
+    keys_seen = now;
+    return live_controls_apply(actions, controls);
+}
+
 // One frame: the player's position drives the clock, the clock the scene.
 static void run_frame()
 {
@@ -111,6 +145,7 @@ static void run_frame()
 static void install_devices(const char *argv0)
 {
     install_keyboard();
+    keyboard_lowlevel_callback = on_key_event;
     install_timer();
     install_mouse();
     dumb_register_packfiles();
@@ -130,21 +165,47 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// The module, loaded into the player too, then its dump and its analysis on
-// standard output. A module the player cannot play is refused before anything
-// is printed.
-static bool load_module(char *reason, size_t size)
+// Opens song `path`: the module, loaded into the player too, then its dump
+// and its analysis on standard output. A module the player cannot play is
+// refused before anything is printed, and nothing of it is kept.
+static bool open_song(const char *path, char *reason, size_t size)
 {
-    current_module = module_read(module_name, reason, size);
+    current_module = module_read(path, reason, size);
     if (!current_module)
         return false;
-    if (!player_load(current_module, module_name)) {
-        snprintf(reason, size, "DUMB cannot play module file %s", module_name);
+    if (!player_load(current_module, path)) {
+        snprintf(reason, size, "DUMB cannot play module file %s", path);
+        module_free(current_module);
+        current_module = NULL;
         return false;
     }
     module_print_dump(current_module);
-    analysis_run(current_module, module_name);
+    analysis_run(current_module, path);
     fflush(stdout);
+    return true;
+}
+
+// The list of the modules to play, from the files and folders given, or the
+// default module. False, having said why on standard error, when folders
+// were given that hold no file.
+static bool make_playlist(const LIVE_OPTIONS &options, const char *argv0)
+{
+    std::vector<std::string> files;
+    if (options.inputs.empty()) {
+        char executable[4096];
+        ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
+        executable[n > 0 ? n : 0] = 0;
+        files.push_back(module_files_default(n > 0 ? executable : argv0,
+                                             [](const char *path) { return access(path, F_OK) == 0; }, stderr));
+    } else {
+        files = module_files_expand(options.inputs, stderr);
+    }
+    if (files.empty()) {
+        fprintf(stderr, "sivrel: no files to play in the folder%s given\n", options.inputs.size() > 1 ? "s" : "");
+        return false;
+    }
+    uint64_t seed = (uint64_t)time(NULL) * 1000003u ^ (uint64_t)getpid();
+    playlist = playlist_make(files, options.shuffle, options.repeat, seed);
     return true;
 }
 
@@ -167,14 +228,21 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr);
+    LIVE_OPTIONS options;
+    int status = parse_live_arguments(argc, argv, &options, stdout, stderr);
     if (status >= 0)
         return status;
     live_stop_hold();
+    if (!make_playlist(options, argv[0]))
+        return 1;
+    display_end_when_lost();
     if (allegro_init() != 0) {
-        fprintf(stderr, "sivrel: cannot start Allegro (is there a display?): %s\n", allegro_error);
+        char reason[600];
+        display_failure_reason(getenv("DISPLAY"), reason, sizeof reason);
+        fprintf(stderr, "sivrel: cannot open the display: %s\n", reason);
         return 1;
     }
+    display_end_when_lost();
     install_devices(argv[0]);
     live_stop_catch();
     if (live_stop_signal)
@@ -190,14 +258,15 @@ int main(int argc, char **argv)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
-    if (!load_module(reason, sizeof reason))
+    if (playlist_open(&playlist, {PLAYLIST_OPEN, 0}, 1, open_song, stderr, reason, sizeof reason) !=
+        PLAYLIST_OPENED_ONE)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
     clock_start();
     player_start();
 
-    while (!key[KEY_ESC] && !live_stop_signal)
+    while (!read_keys() && !live_stop_signal)
         run_frame();
 
     shut_down();
