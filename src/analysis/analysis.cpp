@@ -319,7 +319,7 @@ static void choose_roles_of_any_count(ROLE_CHOICE *roles)
 
 // --- Any module but a four-channel MOD, with voices profiled: by sound ------
 
-// Thresholds of the choice by sound; the README's analysis section states them.
+// Thresholds of the choice by sound; docs/parts.md states them.
 enum {
     LINE_LEAST_NOTES = 8,    // a channel carries a line with at least this many pitched notes...
     LINE_ROWS_PER_NOTE = 32  // ...and one for every 32 rows of the song's patterns (a bass of long

@@ -1,10 +1,11 @@
-"""End to end: `./run MODULE` without a display.
+"""End to end: `./run MODULE`, mostly without a display.
 
 The script runs on this build (SIVREL_BUILD_DIR: nothing is configured or
 built), installs nothing (SIVREL_SKIP_INSTALL), leaves its results in a scratch
 folder instead of out/ (SIVREL_OUT) and runs for two seconds
-(SIVREL_RUN_SECONDS). Its TMPDIR is a folder of the test's own, so the private
-working directory it makes can be seen and must be gone afterwards."""
+(SIVREL_RUN_SECONDS). Its TMPDIR is a folder of the test's own, so the
+harness's scratch folder (the program's working directory among it) can be
+seen and must be gone afterwards."""
 
 import os
 import re
@@ -23,8 +24,7 @@ from test_foundation import E2ETestCase
 
 RUN = os.path.join(harness.ROOT, "run")
 RUN_SECONDS = "2"
-TOO_MANY_CHANNELS_MESSAGE = ("Module file quorvela2.mod has 33 channels; "
-                             "a module of 1 to 32 channels can be shown")
+TOO_MANY_CHANNELS_MESSAGE = "Module file %s has 33 channels; a module of 1 to 32 channels can be shown"
 
 
 def titled_song(title):
@@ -59,10 +59,11 @@ class RunModuleTest(E2ETestCase):
         return path
 
     def run_script(self, argument, timeout=120):
-        """Runs ./run ARGUMENT from the songs folder; the CompletedProcess. A
-        run still going after `timeout` seconds is killed with all it started
-        and fails the test."""
-        proc = subprocess.Popen([RUN, argument], cwd=self.songs_dir, env=self.environment(),
+        """Runs ./run ARGUMENT (None: no argument) from the songs folder; the
+        CompletedProcess. A run still going after `timeout` seconds is killed
+        with all it started and fails the test."""
+        proc = subprocess.Popen([RUN] + ([argument] if argument is not None else []),
+                                cwd=self.songs_dir, env=self.environment(),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, start_new_session=True)
         try:
@@ -77,8 +78,12 @@ class RunModuleTest(E2ETestCase):
         with open(os.path.join(self.out, name)) as f:
             return f.read()
 
-    def assert_no_private_directory_left(self):
-        self.assertEqual(os.listdir(self.tmp), [], "the private working directory was left behind")
+    def assert_nothing_left_in_tmp(self):
+        self.assertEqual(os.listdir(self.tmp), [], "the harness's scratch folder was left behind")
+
+    def assert_shown_from(self, stdout, path):
+        """The program was handed this path itself: its dump names it."""
+        self.assertIn("File %s analysis details" % path, stdout)
 
     def test_given_module_is_shown_whatever_its_name(self):
         cases = [
@@ -86,6 +91,7 @@ class RunModuleTest(E2ETestCase):
             ("blank in the name, relative path", "my song.mod", "my song.mod"),
             ("leading dash", "-song.mod", "-song.mod"),
             ("quotes and a dollar, absolute path", "it's \"$HOME\".mod", None),
+            ("a newline ending the name", "tune.mod\n", "tune.mod\n"),
         ]
         for i, (what, name, argument) in enumerate(cases):
             with self.subTest(what):
@@ -100,6 +106,7 @@ class RunModuleTest(E2ETestCase):
                 self.assertGreater(os.path.getsize(os.path.join(self.out, "sivrel.mp4")), 0)
                 self.assertTrue(self.read_out("stdout.txt").startswith("Title: %s\n" % title.decode()),
                                 self.read_out("stdout.txt")[:200])
+                self.assert_shown_from(self.read_out("stdout.txt"), path)
                 for n in (1, 2, 3):
                     picture = harness.read_ppm(os.path.join(self.out, "screenshot-%d.png" % n))
                     self.assertIsNotNone(picture, "screenshot-%d.png missing or unreadable" % n)
@@ -108,8 +115,56 @@ class RunModuleTest(E2ETestCase):
                     self.assertEqual(f.read(), data, "the given module was changed")
                 self.assertEqual(sorted(os.listdir(self.songs_dir)), [name],
                                  "something was written beside the module")
-                self.assert_no_private_directory_left()
+                self.assert_nothing_left_in_tmp()
                 os.remove(path)
+
+    def test_without_a_module_the_demo_is_shown(self):
+        done = self.run_script(None)
+        self.assertEqual(done.returncode, 0, done)
+        self.assertIn("Title: quorvela", self.read_out("stdout.txt"))
+        self.assert_shown_from(self.read_out("stdout.txt"), harness.demo_module())
+        self.assertGreater(os.path.getsize(os.path.join(self.out, "sivrel.mp4")), 0)
+        self.assertEqual(os.listdir(self.songs_dir), [], "something was written in the caller's folder")
+        self.assert_nothing_left_in_tmp()
+
+    def test_with_a_display_the_window_shows_the_module_until_escape(self):
+        path = self.write_song("shown.mod", titled_song(b"in a window"))
+        # The sound goes nowhere; a file, not a pipe, takes the dump while no one reads.
+        home = os.path.join(self.dir, "home")
+        os.mkdir(home)
+        with open(os.path.join(home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")
+        env = dict(self.environment(), HOME=home)
+        with harness.XServer() as xserver, open(os.path.join(self.dir, "stdout.txt"), "w+") as out, \
+                open(os.path.join(self.dir, "stderr.txt"), "w+") as err:
+            proc = subprocess.Popen([RUN, "shown.mod"], cwd=self.songs_dir,
+                                    env=dict(env, DISPLAY=xserver.display),
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                    start_new_session=True)
+            try:
+                env = dict(env, DISPLAY=xserver.display)
+                deadline = time.monotonic() + 30
+                window = None
+                while window is None and proc.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                    window = harness.find_window(env)
+                self.assertIsNotNone(window, "no window appeared")
+                time.sleep(0.5)
+                harness.press_escape(env, window)
+                proc.wait(timeout=30)
+            finally:
+                if proc.poll() is None:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+            out.seek(0)
+            err.seek(0)
+            stdout, stderr = out.read(), err.read()
+        self.assertEqual(proc.returncode, 0, stderr)
+        self.assertIn("Title: in a window\n", stdout)
+        self.assert_shown_from(stdout, path)
+        self.assertEqual(os.listdir(self.songs_dir), ["shown.mod"], "something was written beside the module")
+        self.assertFalse(os.path.exists(self.out), "a windowed run left headless results")
+        self.assert_nothing_left_in_tmp()
 
     def test_path_that_is_not_a_readable_file_ends_at_once(self):
         os.mkdir(os.path.join(self.songs_dir, "a folder.mod"))
@@ -132,26 +187,28 @@ class RunModuleTest(E2ETestCase):
                 # Nothing was installed, built or run before the check.
                 self.assertEqual(done.stdout, "")
                 self.assertFalse(os.path.exists(self.out))
-                self.assert_no_private_directory_left()
+                self.assert_nothing_left_in_tmp()
 
     def assert_refused(self, done, message):
         """Status 1, the program's message on ./run's standard error, no dump."""
         self.assertEqual(done.returncode, 1, done)
         self.assertIn(message.rstrip("\n"), done.stderr.splitlines(), done.stderr)
         self.assertEqual(self.read_out("stdout.txt"), "")
-        self.assert_no_private_directory_left()
+        self.assert_nothing_left_in_tmp()
 
     def test_refused_module_passes_the_programs_message_on(self):
-        cut = modbytes.module()[:modformat.HEADER_BYTES - 1]
-        with harness.run(module=cut, seconds=10) as direct:
+        path = self.write_song("cut.mod", modbytes.module()[:modformat.HEADER_BYTES - 1])
+        with harness.run(args=["--", path], seconds=10) as direct:
             self.assertEqual(direct.returncode, 1, direct)
             self.assertIsNotNone(direct.message, direct)
-        done = self.run_script(self.write_song("cut.mod", cut))
+            self.assertIn(path, direct.message)
+        done = self.run_script(path)
         self.assert_refused(done, direct.message)
 
     def test_module_of_too_many_channels_is_refused_at_start_up(self):
-        done = self.run_script(self.write_song("many.mod", modbytes.too_many_channels_module()))
-        self.assert_refused(done, TOO_MANY_CHANNELS_MESSAGE)
+        path = self.write_song("many.mod", modbytes.too_many_channels_module())
+        done = self.run_script(path)
+        self.assert_refused(done, TOO_MANY_CHANNELS_MESSAGE % path)
 
     def test_interrupted_run_leaves_nothing_behind(self):
         cases = [
@@ -165,7 +222,7 @@ class RunModuleTest(E2ETestCase):
             with self.subTest(what):
                 status = self.interrupt_run(path, sig)
                 self.assertNotEqual(status, 0)
-                self.assert_no_private_directory_left()
+                self.assert_nothing_left_in_tmp()
                 self.assertEqual(self.processes_left(), [], "processes of the run outlived it")
 
     def interrupt_run(self, path, sig):
@@ -190,12 +247,12 @@ class RunModuleTest(E2ETestCase):
     def processes_left(self):
         """Command lines of processes whose environment names this test's TMPDIR:
         everything ./run started (Xvfb, the program, xmessage) inherits it."""
-        marker = ("TMPDIR=" + self.tmp + "/").encode()
+        marker = ("TMPDIR=" + self.tmp).encode()
         left = []
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open("/proc/%s/environ" % pid, "rb") as f:
-                    if marker not in f.read():
+                    if marker not in f.read().split(b"\0"):
                         continue
                 with open("/proc/%s/cmdline" % pid, "rb") as f:
                     left.append(f.read().replace(b"\0", b" ").decode("utf-8", "replace"))
@@ -204,13 +261,7 @@ class RunModuleTest(E2ETestCase):
         return left
 
     def harness_started(self):
-        for private in os.listdir(self.tmp):
-            try:
-                if any(n.startswith("sivrel-e2e-") for n in os.listdir(os.path.join(self.tmp, private))):
-                    return True
-            except OSError:
-                pass
-        return False
+        return any(n.startswith("sivrel-e2e-") for n in os.listdir(self.tmp))
 
 
 if __name__ == "__main__":

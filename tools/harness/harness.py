@@ -8,8 +8,13 @@ click; a stub on PATH records the text and returns at once. Every process the
 harness starts gets its own process group and is killed within a bound, so a
 run always ends whatever the program does.
 
-Library use:   result = harness.run(module=..., seconds=3.0, ...)
-Command line:  harness.py --seconds 10 --shots 2,5,8 --out out/
+Library use:   result = harness.run(args=["--", path], seconds=3.0, ...)
+Command line:  harness.py --module song.xm --seconds 10 --shots 2,5,8 --out out/
+
+The program always runs in a working directory of the run's own scratch
+folder, so that nothing it or its libraries write lands anywhere else. A
+module named on the command line is handed to the program by its path and
+read where it lies.
 """
 
 import argparse
@@ -68,7 +73,7 @@ class Result:
         self.sound_started = None  # time.monotonic() when the capture's first sample was played
         self.message = None        # text given to the first xmessage call, or None
         self.messages = []         # texts of every xmessage call
-        self.workdir = None        # the program's working directory
+        self.workdir = None        # the program's working directory, inside `scratch`
         self.exe = None            # the executable that ran
         self.window_seen = False   # a window appeared on the display
         self.escapes = 0           # Escape presses sent
@@ -369,8 +374,10 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
         args=()):
     """Runs sivrel once and returns a Result.
 
-    module:        bytes or a path, copied into a fresh working dir as quorvela2.mod;
-                   None leaves the module out.
+    module:        bytes or a path, placed in the fresh working dir as quorvela2.mod,
+                   the file the program reads when it is given no module: for
+                   runs of that default. None leaves the working dir empty. A
+                   module shown by its own path goes in `args` (["--", path]).
     seconds:       when to press Escape, counted from the moment the window appears
                    (or from the start when no window appears); never before the
                    last screenshot. Escape is pressed again every few seconds
@@ -387,7 +394,9 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
     timeout:       hard bound in seconds on the program's life.
     extra_env:     variables added to the program's environment.
     xserver:       an XServer to use instead of starting one.
-    scratch:       directory for the run's files (default: a new temporary one).
+    scratch:       directory for the run's files (default: a new temporary one,
+                   removed at once when the run is cut short by an exception
+                   such as KeyboardInterrupt, else by Result.cleanup()).
     signals_at:    (time, signal number) pairs, same clock as the screenshots: each
                    signal is sent to the program's process at that time
                    (e.g. SIGSTOP then SIGCONT to pause the whole program).
@@ -398,7 +407,23 @@ def run(module=None, seconds=3.0, screenshots_at=(), display=True, sound="captur
                    the system's default.
     args:          the program's arguments after argv[0] (e.g. a module's path).
     """
+    own_scratch = not scratch
     scratch = scratch or tempfile.mkdtemp(prefix="sivrel-e2e-")
+    try:
+        return _run_in(scratch, module, seconds, screenshots_at, display, sound, datafile,
+                       argv0, workdir_setup, timeout, extra_env, xserver, signals_at,
+                       pipe_bytes, signals_from_start, args)
+    except BaseException:
+        # The caller never gets a Result to clean up: a run ended by Ctrl-C
+        # or a signal leaves nothing behind.
+        if own_scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
+        raise
+
+
+def _run_in(scratch, module, seconds, screenshots_at, display, sound, datafile, argv0,
+            workdir_setup, timeout, extra_env, xserver, signals_at, pipe_bytes,
+            signals_from_start, args):
     result = Result(scratch)
     result.workdir = os.path.join(scratch, "work")
     os.makedirs(result.workdir)
@@ -604,8 +629,10 @@ def main(argv=None):
     frames = _gif_times(args.gif) if args.gif else []
     os.makedirs(args.out, exist_ok=True)
     times = sorted(set(shots) | set(frames))
-    result = run(module=args.module or demo_module(), seconds=args.seconds,
-                 screenshots_at=times, timeout=args.timeout)
+    # The program runs elsewhere: a relative path is made absolute here.
+    module = os.path.abspath(args.module) if args.module else demo_module()
+    result = run(args=["--", module], seconds=args.seconds, screenshots_at=times,
+                 timeout=args.timeout)
     try:
         return _save(result, args.out, times, set(shots), set(frames))
     finally:
