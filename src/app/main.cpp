@@ -27,7 +27,8 @@
 #include "scene/picture_size.h"
 #include "scene/scene.h"
 
-static PLAYLIST playlist;  // the modules given, or the default one
+static LIVE_OPTIONS options;  // from the command line: the window's scale and full screen too
+static PLAYLIST playlist;     // the modules given, or the default one
 
 // The presses of the keys, counted on Allegro's input thread, and the count
 // the last frame saw.
@@ -188,7 +189,7 @@ static bool open_song(const char *path, char *reason, size_t size)
 // The list of the modules to play, from the files and folders given, or the
 // default module. False, having said why on standard error, when folders
 // were given that hold no file.
-static bool make_playlist(const LIVE_OPTIONS &options, const char *argv0)
+static bool make_playlist(const char *argv0)
 {
     std::vector<std::string> files;
     if (options.inputs.empty()) {
@@ -228,12 +229,11 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    LIVE_OPTIONS options;
     int status = parse_live_arguments(argc, argv, &options, stdout, stderr);
     if (status >= 0)
         return status;
     live_stop_hold();
-    if (!make_playlist(options, argv[0]))
+    if (!make_playlist(argv[0]))
         return 1;
     display_end_when_lost();
     if (allegro_init() != 0) {

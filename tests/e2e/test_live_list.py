@@ -3,7 +3,10 @@ none where no demo lies in the working directory."""
 
 import os
 import shutil
+import signal
+import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -70,6 +73,44 @@ class InstalledDemoTest(E2ETestCase):
         self.assertIn("sivrel: no quorvela2.mod in the working directory; playing the demo %s\n" % demo,
                       result.stderr)
         self.assertIn("quorvela", result.stdout)
+
+
+
+class KeyTapTest(SharedDisplayTestCase):
+    def test_a_tap_shorter_than_a_frame_is_read(self):
+        """xdotool presses and releases a key within a millisecond: the
+        press must still count, though no frame saw the key down."""
+        scratch = tempfile.mkdtemp(prefix="sivrel-e2e-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        env = dict(os.environ, DISPLAY=self.xserver.display, HOME=scratch)
+        with open(os.path.join(scratch, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")
+        proc = subprocess.Popen([harness.executable(), harness.demo_module()], cwd=scratch, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        try:
+            window = None
+            end = time.monotonic() + 15
+            while not window and proc.poll() is None and time.monotonic() < end:
+                window = harness.find_window(env)
+                time.sleep(0.05)
+            self.assertIsNotNone(window, "no window")
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
+            time.sleep(0.3)
+            taps = 0
+            while proc.poll() is None and taps < 5:
+                subprocess.run(["xdotool", "key", "--delay", "0", "Escape"], env=env, timeout=5)
+                taps += 1
+                try:
+                    proc.wait(timeout=2)
+                except subprocess.TimeoutExpired:
+                    pass
+            self.assertEqual(proc.poll(), 0, "five taps of Escape did not end the program")
+            self.assertEqual(taps, 1, "a tap of Escape was missed")
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
 
 
 if __name__ == "__main__":
