@@ -50,8 +50,9 @@ std::vector<std::string> expand(const std::vector<std::string> &inputs, std::str
 }  // namespace
 
 // Name order at each level, a folder's files where its name falls, hidden
-// names left out, a link back up the tree walked once, and files given as
-// they are (a missing one too: opening it says what is wrong).
+// names left out, a link back up the tree walked once, a FIFO named and left
+// out (opening it would wait for good), and files given as they are (a
+// missing one too, and a broken link: opening it says what is wrong).
 TEST(ModuleFiles, FoldersStandForTheirFilesInNameOrderRecursively)
 {
     TREE t;
@@ -65,16 +66,19 @@ TEST(ModuleFiles, FoldersStandForTheirFilesInNameOrderRecursively)
     t.folder("mods/.git");
     t.file("mods/.git/config");
     ASSERT_EQ(symlink("..", t.at("mods/a/up").c_str()), 0);  // back to mods/
+    ASSERT_EQ(symlink("nowhere", t.at("mods/a/broken.mod").c_str()), 0);
+    ASSERT_EQ(mkfifo(t.at("mods/a/pipe.mod").c_str(), 0644), 0);
     t.folder("empty");
 
     std::string err;
     std::vector<std::string> files =
         expand({t.at("one.mod"), t.at("mods"), t.at("empty"), t.at("missing.xm"), t.at("mods/b.xm")}, &err);
-    std::vector<std::string> expected = {t.at("one.mod"),     t.at("mods/B.MOD"),   t.at("mods/a/deep/x.mod"),
-                                         t.at("mods/a/z.s3m"), t.at("mods/a.it"),   t.at("mods/b.xm"),
-                                         t.at("mods/readme.txt"), t.at("missing.xm"), t.at("mods/b.xm")};
+    std::vector<std::string> expected = {
+        t.at("one.mod"),  t.at("mods/B.MOD"), t.at("mods/a/broken.mod"), t.at("mods/a/deep/x.mod"),
+        t.at("mods/a/z.s3m"), t.at("mods/a.it"), t.at("mods/b.xm"), t.at("mods/readme.txt"),
+        t.at("missing.xm"), t.at("mods/b.xm")};
     EXPECT_EQ(files, expected);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "sivrel: " + t.at("mods/a/pipe.mod") + " is not a regular file (skipped)\n");
 }
 
 TEST(ModuleFiles, AFolderGivenWithASlashNamesItsFilesWithOne)

@@ -47,6 +47,8 @@ void walk_folder(WALK *walk, const std::string &path, const struct stat &st)
         struct stat child_st;
         if (is_folder(child, &child_st))
             walk_folder(walk, child, child_st);
+        else if (stat(child.c_str(), &child_st) == 0 && !S_ISREG(child_st.st_mode))
+            fprintf(walk->err, "sivrel: %s is not a regular file (skipped)\n", child.c_str());
         else
             walk->files->push_back(child);
     }

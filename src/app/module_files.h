@@ -11,9 +11,11 @@
 // folders, in byte order of the names at each level, a folder's files
 // where its name falls among the others ("a/x.mod" before "b.mod"). Names
 // starting with '.' are left out, as is any folder met a second time (a
-// link back up the tree). A folder that cannot be read is named with the
-// reason on `err`, one line, and left out. A path that names nothing is
-// kept: opening it says what is wrong.
+// link back up the tree). A folder that cannot be read, and a file in a
+// folder that is no regular file (a FIFO, whose opening would wait for a
+// writer; a device; a socket), are named on `err`, one line each, and left
+// out. A path given that names nothing is kept: opening it says what is
+// wrong.
 std::vector<std::string> module_files_expand(const std::vector<std::string> &inputs, FILE *err);
 
 // The installed demo module: `executable`'s folder's
