@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <dumb.h>
 
 #include "analysis/analysis.h"
 #include "module/module.h"
@@ -21,7 +20,8 @@
 #include "modwriter.h"
 #include "s3mwriter.h"
 #include "xmwriter.h"
-#include "playback/duh_loader.h"
+#include "playback/song.h"
+#include "playback/sound_format.h"
 
 namespace {
 
@@ -154,29 +154,27 @@ void BM_Read128Patterns(benchmark::State &state)
 BENCHMARK(BM_Read128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // What the program does between start and its first frame, less the window
-// and the datafile: read, hand to DUMB (with its run through the song for
-// the loop points), dump and analyse.
+// and the datafile: read, hand to the song's player (DUMB's run through the
+// song for its length, or libopenmpt's load), dump and analyse.
 void start_up(benchmark::State &state, const FullModuleFile &file)
 {
     MODULE *first = file.read(state);
     if (!first)
         return;
     module_free(first);
-    dumb_register_stdfiles();
     StdoutToNull quiet;
     for (auto _ : state) {
         MODULE *mod = module_read(file.path.c_str(), NULL, 0);
-        DUH *duh = load_duh(mod, file.path.c_str());
-        if (!duh) {
-            state.SkipWithError("DUMB cannot load the module");
+        SONG *song = song_open(mod, file.path.c_str(), LIVE_SAMPLE_RATE, LIVE_SOUND_CHANNELS, NULL, 0);
+        if (!song) {
+            state.SkipWithError("no player can play the module");
             module_free(mod);
             break;
         }
-        dumb_it_do_initial_runthrough(duh);
         module_print_dump(mod);
         analysis_run(mod, "benchmark.mod");
         fflush(stdout);
-        unload_duh(duh);
+        song_close(song);
         module_free(mod);
     }
 }

@@ -60,8 +60,9 @@ bool prepare_frames()
         fprintf(stderr, "%s", problem);
         return false;
     }
+    OFFLINE_PLAYER player = {};
     current_module = module_read(SIVREL_DEMO_MODULE, NULL, 0);
-    if (!current_module || !offline_player_open(current_module, SIVREL_DEMO_MODULE)) {
+    if (!current_module || !offline_player_open(&player, current_module, SIVREL_DEMO_MODULE, problem, sizeof problem)) {
         fprintf(stderr, "cannot use %s\n", SIVREL_DEMO_MODULE);
         return false;
     }
@@ -69,7 +70,7 @@ bool prepare_frames()
     render_screen_palette(palette_rgb);
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
-    render_sound_pass(FIRST_FRAME + FRAMES, &sound, &cues);
+    render_sound_pass(&player, FIRST_FRAME + FRAMES, &sound, &cues);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     clock_start();
     for (long n = 0; n < FIRST_FRAME + FRAMES; n++) {

@@ -1,12 +1,12 @@
 // The live program's row clock against the player, frame by frame, on songs
 // that repeat positions, jump, break into rows, delay and loop rows and change
-// speed. The player is DUMB rendering offline, one frame's samples at a time; the timer is stood in for by clock_advance_frame at the rate the
+// speed. The player is the song's own (DUMB for the four-channel MOD,
+// libopenmpt for the rest) rendering offline, one frame's samples at a time;
+// the timer is stood in for by clock_advance_frame at the rate the
 // clock installs. From the first new pass on (before it the clock starts at 0
 // wherever the player is), nearly every frame shows the player's row or one
 // next to it, and none shows a row the player has not reached.
 #include <gtest/gtest.h>
-
-#include <dumb.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,12 +34,12 @@ namespace {
 const int FPS = 60;  // a frame loop as fast as a screen's refresh
 const long SAMPLES_PER_FRAME = VIDEO_SAMPLE_RATE / FPS;  // sample frames, at the offline player's rate
 const long SECONDS = 25;
+OFFLINE_PLAYER player = {};  // the song followed, closed after each test
 
 class ClockSongsBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dumb_register_stdfiles();
         row_clock.ticks = 0;
         row_clock.pattern_ticks = 0;
         row_clock.rate = 0;
@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        offline_player_close();
+        offline_player_close(&player);
         module_free(current_module);
         current_module = nullptr;
     }
@@ -63,7 +63,7 @@ void follow_the_player(const std::string &path)
     current_module = module_read(path.c_str(), reason, sizeof reason);
     ASSERT_NE(current_module, nullptr) << reason;
     analysis_run(current_module, path.c_str(), NULL);
-    ASSERT_TRUE(offline_player_open(current_module, path.c_str()));
+    ASSERT_TRUE(offline_player_open(&player, current_module, path.c_str(), reason, sizeof reason)) << reason;
     clock_start();
 
     std::vector<int16_t> sound(SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS);
@@ -71,20 +71,20 @@ void follow_the_player(const std::string &path)
     unsigned repeats_before = 0;
     int order_before = 0;
     for (long k = 0; k < SECONDS * FPS; k++) {
-        PLAYER_REPORT player = offline_player_report();
-        clock_track(player.tempo, player.speed, player.order, player.row);
+        PLAYER_REPORT heard = offline_player_report(&player);
+        clock_track(heard.tempo, heard.speed, heard.order, heard.row);
         bool new_pass = song_position.order != order_before || song_position.repeats != repeats_before;
         passes += new_pass;
         order_before = song_position.order;
         repeats_before = song_position.repeats;
         if (passes > 0) {
             counted++;
-            bool near = song_position.order == player.order && abs(song_position.row - player.row) <= 1;
+            bool near = song_position.order == heard.order && abs(song_position.row - heard.row) <= 1;
             within += near;
-            early += song_position.order == player.order && song_position.row > player.row;
+            early += song_position.order == heard.order && song_position.row > heard.row;
         }
         scene_update();  // the scene follows every pass without reading out of its tables
-        offline_player_render(sound.data(), SAMPLES_PER_FRAME);
+        offline_player_render(&player, sound.data(), SAMPLES_PER_FRAME);
         clock_advance_frame(FPS);
     }
     printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%), %ld ahead\n", path.c_str(), passes, within,

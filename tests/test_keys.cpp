@@ -99,3 +99,17 @@ TEST(Keys, EachActionIsItsCallAndQuitEndsThem)
         EXPECT_EQ(calls, c.calls);
     }
 }
+
+// Left and Right move one song position a press from where the last seek
+// asked to go, or from the one shown, however quickly the presses come.
+TEST(Keys, EachPositionKeyMovesOnePositionFromTheLastAsked)
+{
+    struct {
+        int shown, asked, by, target;
+    } cases[] = {
+        {3, -1, 1, 4}, {3, -1, -1, 2}, {0, -1, -1, 0},  // never before the first
+        {3, 4, 1, 5},  {3, 4, -1, 3},  {3, 0, -1, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(live_position_target(c.shown, c.asked, c.by), c.target) << c.shown << " " << c.asked << " " << c.by;
+}

@@ -300,7 +300,8 @@ TEST(PlayerImage, RewritesTagsThePlayerDoesNotPlace)
         MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
         ASSERT_NE(mod, nullptr) << reason;
         std::vector<unsigned char> image;
-        ASSERT_TRUE(module_player_image(mod, path.c_str(), &image, reason, sizeof reason)) << reason;
+        ASSERT_TRUE(module_file_bytes(path.c_str(), &image, reason, sizeof reason)) << reason;
+        module_player_bytes(mod, &image);
         module_free(mod);
 
         MW_MODULE expected = m;

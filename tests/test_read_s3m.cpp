@@ -1,9 +1,8 @@
 // The S3M reader: how stored cells decode, which broken files it refuses and
 // why, one written module through the dump and the analysis, and the song
-// positions against the ones DUMB reports for an order list with markers.
+// positions against the ones the player reports for an order list with markers.
 #include <gtest/gtest.h>
 
-#include <dumb.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,7 +13,7 @@
 
 #include "analysis/analysis.h"
 #include "module/module.h"
-#include "playback/duh_loader.h"
+#include "playback/song.h"
 #include "s3mwriter.h"
 #include "written_module.h"
 
@@ -211,9 +210,9 @@ TEST(ReadS3m, AFixtureThroughTheDumpAndTheAnalysis)
     module_free(mod);
 }
 
-// DUMB numbers positions by the stored order list, markers included: the
-// positions it reports are the ones the record gives the same patterns.
-TEST(ReadS3m, PositionsAreTheOnesDumbReports)
+// The player numbers positions by the stored order list, markers included:
+// the positions it reports are the ones the record gives the same patterns.
+TEST(ReadS3m, PositionsAreTheOnesThePlayerReports)
 {
     S3W_MODULE m = small_song();
     m.order = {254, 0, 254, 254, 1, 7, 255, 0};  // pattern 7 is not in the file
@@ -228,31 +227,26 @@ TEST(ReadS3m, PositionsAreTheOnesDumbReports)
     char reason[512];
     MODULE *mod = module_read(path, reason, sizeof reason);
     ASSERT_NE(mod, nullptr) << reason;
-    dumb_register_stdfiles();
-    DUH *duh = load_duh(mod, path);
-    ASSERT_NE(duh, nullptr);
-    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 2, 0);
-    DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
+    SONG *song = song_open(mod, path, 44100, 2, reason, sizeof reason);
+    ASSERT_NE(song, nullptr) << reason;
     std::set<int> seen;
     int most_rows[8] = {};
-    short sound[2 * 512];
+    int16_t sound[2 * 512];
     for (int k = 0; k < 400; k++) {
-        duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 512, sound);
-        int order = dumb_it_sr_get_current_order(it), row = dumb_it_sr_get_current_row(it);
+        song_render(song, sound, 512);
+        int order = song_report(song).order, row = song_report(song).row;
         seen.insert(order);
         if (order >= 0 && order < 8 && row + 1 > most_rows[order])
             most_rows[order] = row + 1;
     }
-    EXPECT_EQ(seen, (std::set<int>{1, 4, 5}));
+    // libopenmpt passes over position 5, which names a pattern the file lacks.
+    EXPECT_EQ(seen, (std::set<int>{1, 4}));
     for (int order : seen) {
         int pattern = module_pattern_at(mod, order);
-        EXPECT_EQ(pattern, order == 1 ? 0 : order == 4 ? 1 : 7);
-        // A pattern the file does not hold plays as 64 empty rows, but DUMB
-        // reports row 0 all through it; the clock follows that report.
-        EXPECT_EQ(most_rows[order], pattern == 7 ? 1 : module_pattern_rows(mod, pattern));
+        EXPECT_EQ(pattern, order == 1 ? 0 : 1);
+        EXPECT_EQ(most_rows[order], module_pattern_rows(mod, pattern));
     }
-    duh_end_sigrenderer(sr);
-    unload_duh(duh);
+    song_close(song);
     module_free(mod);
     std::remove(path);
 }

@@ -1,9 +1,8 @@
 // The XM reader: packed cells decoded, patterns at their own lengths, names
 // and header facts, refused files, the dump, the analysis on an XM, and the
-// positions DUMB plays against the record's patterns.
+// positions the player plays against the record's patterns.
 #include <gtest/gtest.h>
 
-#include <dumb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +13,7 @@
 
 #include "analysis/analysis.h"
 #include "module/module.h"
-#include "playback/duh_loader.h"
+#include "playback/song.h"
 #include "xmwriter.h"
 
 namespace {
@@ -237,13 +236,6 @@ TEST(XmReader, RefusesBrokenFiles)
          "cut short in the sample data of instrument 2"},
         {"sample longer than the file", with([](XW_MODULE &m) { m.instruments[0].samples[0].declared_length = 0x7FFFFFFF; }),
          "cut short in the sample data of instrument 1"},
-        // DUMB would look instrument 250 up past the 128 it holds, and no
-        // empty one is left to hand it in its place.
-        {"instrument 250 named in a song of 128, each with samples", with([](XW_MODULE &m) {
-             m.instruments.resize(128, xw_tone("tone", 16));
-             m.patterns[0].at(2, 1) = xw_cell("===", 250);
-         }),
-         "names instrument 250 in row 2 of pattern 0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,57 +336,14 @@ TEST(XmAnalysis, RolesAndNoteLengths)
     module_free(r.mod);
 }
 
-// The player is handed the file as it is, unless a pattern holds no cells or
-// the order list names one the file lacks: those come as patterns of empty
-// rows (64 for a missing one), and everything else stays as it was.
-TEST(XmPlayerImage, GivesCelllessPatternsTheirRows)
-{
-    XW_MODULE m = song({0, 1, 2, 1}, {8, 20, 3}, 2);
-    m.patterns[0].at(7, 1) = xw_cell("D-3", 2, 0x20, 0xF, 3);
-    m.patterns[2].at(2, 0) = xw_cell("===", 0);
-    std::vector<unsigned char> plain = xw_build(m);
-    READ_RESULT r = read_bytes(plain);
-    ASSERT_NE(r.mod, nullptr) << r.error;
-    std::vector<unsigned char> image = plain;
-    module_player_bytes(r.mod, &image);
-    EXPECT_EQ(image, plain) << "nothing to rewrite";
-
-    m.patterns[1].packed_size = 0;
-    m.order = {0, 1, 4, 2};
-    module_free(r.mod);
-    std::vector<unsigned char> bytes = xw_build(m);
-    READ_RESULT held = read_bytes(bytes);
-    ASSERT_NE(held.mod, nullptr) << held.error;
-    image = bytes;
-    module_player_bytes(held.mod, &image);
-    READ_RESULT given = read_bytes(image);
-    ASSERT_NE(given.mod, nullptr) << given.error;
-    ASSERT_EQ(given.mod->patterns.size(), 5u);
-    const int rows[] = {8, 20, 3, 64, 64};
-    for (int p = 0; p < 5; p++) {
-        SCOPED_TRACE("pattern " + std::to_string(p));
-        ASSERT_EQ(module_pattern_rows(given.mod, p), rows[p]);
-        for (int row = 0; row < rows[p]; row++)
-            for (int ch = 0; ch < 2; ch++)
-                EXPECT_EQ(0, memcmp(module_cell(given.mod, p, row, ch), module_cell(held.mod, p, row, ch), sizeof(CELL)));
-    }
-    EXPECT_EQ(given.mod->instrument_names, held.mod->instrument_names);
-    EXPECT_EQ(given.mod->sample_names, held.mod->sample_names);
-    // The instruments and their samples follow the patterns unchanged.
-    std::vector<unsigned char> tail(bytes.end() - 2 * (263 + 40 + 256), bytes.end());
-    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), image.end() - (long)tail.size()));
-    module_free(given.mod);
-    module_free(held.mod);
-}
-
 namespace {
 
-// The positions DUMB plays, in the order it plays them, over `seconds` of
+// The positions the player plays, in the order it plays them, over `seconds` of
 // its render, each (order, row) once per visit.
-std::vector<std::pair<int, int>> dumb_visits(const std::vector<unsigned char> &bytes, double seconds)
+std::vector<std::pair<int, int>> player_visits(const std::vector<unsigned char> &bytes, double seconds)
 {
     std::vector<std::pair<int, int>> visits;
-    std::string path = testing::TempDir() + "sivrel_dumb_visits.xm";
+    std::string path = testing::TempDir() + "sivrel_player_visits.xm";
     FILE *f = fopen(path.c_str(), "wb");
     if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
         ADD_FAILURE() << "cannot write " << path;
@@ -405,34 +354,32 @@ std::vector<std::pair<int, int>> dumb_visits(const std::vector<unsigned char> &b
     fclose(f);
     char reason[512];
     MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
-    DUH *duh = mod ? load_duh(mod, path.c_str()) : nullptr;
+    SONG *song = mod ? song_open(mod, path.c_str(), 44100, 1, reason, sizeof reason) : nullptr;
     module_free(mod);
     std::remove(path.c_str());
-    if (!duh) {
-        ADD_FAILURE() << "DUMB cannot load the module: " << reason;
+    if (!song) {
+        ADD_FAILURE() << "the player cannot load the module: " << reason;
         return visits;
     }
-    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, 1, 0);
-    DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
-    short samples[64];
+    int16_t samples[64];
     for (long n = 0; n < (long)(seconds * 44100); n += 64) {
-        duh_render(sr, 16, 0, 1.0f, 65536.0f / 44100, 64, samples);
-        std::pair<int, int> at = {dumb_it_sr_get_current_order(it), dumb_it_sr_get_current_row(it)};
+        song_render(song, samples, 64);
+        PLAYER_REPORT report = song_report(song);
+        std::pair<int, int> at = {report.order, report.row};
         if (visits.empty() || visits.back() != at)
             visits.push_back(at);
     }
-    duh_end_sigrenderer(sr);
-    unload_duh(duh);
+    song_close(song);
     return visits;
 }
 
 }  // namespace
 
-// DUMB's reported order is the song position the record's order list
+// The player's reported order is the song position the record's order list
 // numbers, and it plays each position's pattern for the rows the record
-// gives it: patterns of 1 to 256 rows, one held with no packed data, and
-// positions naming patterns the file lacks (64 empty rows).
-TEST(XmPositions, DumbPlaysTheRecordsPatternsRowByRow)
+// gives it: patterns of 1 to 256 rows and one held with no packed data.
+// libopenmpt passes over a position naming a pattern the file lacks.
+TEST(XmPositions, ThePlayerPlaysTheRecordsPatternsRowByRow)
 {
     XW_MODULE m = song({0, 1, 2, 9, 3, 4, 1, 255, 0}, {5, 1, 200, 17, 30}, 3);
     m.speed = 1;  // a row a tick: every row is seen between two renders
@@ -444,11 +391,15 @@ TEST(XmPositions, DumbPlaysTheRecordsPatternsRowByRow)
     READ_RESULT r = read_bytes(bytes);
     ASSERT_NE(r.mod, nullptr) << r.error;
     std::vector<std::pair<int, int>> expected;
-    for (int position = 0; position < r.mod->song_length; position++)
-        for (int row = 0; row < module_pattern_rows(r.mod, module_pattern_at(r.mod, position)); row++)
+    for (int position = 0; position < r.mod->song_length; position++) {
+        int pattern = module_pattern_at(r.mod, position);
+        if (pattern >= (int)r.mod->patterns.size())
+            continue;
+        for (int row = 0; row < module_pattern_rows(r.mod, pattern); row++)
             expected.push_back({position, row});
+    }
     module_free(r.mod);
-    std::vector<std::pair<int, int>> played = dumb_visits(bytes, 25);
+    std::vector<std::pair<int, int>> played = player_visits(bytes, 25);
     ASSERT_GE(played.size(), expected.size());
     for (size_t k = 0; k < expected.size(); k++)
         ASSERT_EQ(played[k], expected[k]) << "visit " << k;

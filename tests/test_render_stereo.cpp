@@ -1,11 +1,10 @@
-// The video's sound is stereo as the module pans its channels: DUMB places
-// Amiga channels 0 and 3 on the left and 1 and 2 on the right, and so on
-// for every further group of four, partly (each is heard on the other side
-// too, more quietly). A note on one channel only
-// must come out of the sound pass far louder on that channel's side.
+// The video's sound is stereo as the module pans its channels: both players
+// place Amiga channels 0 and 3 on the left and 1 and 2 on the right, and so
+// on for every further group of four (DUMB, for the four-channel MOD, partly:
+// each is heard on the other side too, more quietly; libopenmpt, for the
+// rest, fully). A note on one channel only must come out of the sound pass
+// far louder on that channel's side.
 #include <gtest/gtest.h>
-
-#include <dumb.h>
 
 #include <cerrno>
 #include <cmath>
@@ -60,7 +59,6 @@ const double LOUDER_BY_AT_LEAST = 2.0;
 TEST(RenderStereo, ANoteOnOneChannelIsLouderOnThatChannelsSide)
 {
     static_assert(VIDEO_SOUND_CHANNELS == 2, "left, then right");
-    dumb_register_stdfiles();
     const struct {
         int channels, channel;
         bool left;
@@ -73,12 +71,13 @@ TEST(RenderStereo, ANoteOnOneChannelIsLouderOnThatChannelsSide)
         char reason[256];
         MODULE *mod = module_read(path.c_str(), reason, sizeof reason);
         ASSERT_NE(mod, nullptr) << reason;
-        ASSERT_TRUE(offline_player_open(mod, path.c_str()));
+        OFFLINE_PLAYER player = {};
+        ASSERT_TRUE(offline_player_open(&player, mod, path.c_str(), reason, sizeof reason)) << reason;
         module_free(mod);
         std::vector<int16_t> sound;
         std::vector<FRAME_CUE> cues;
-        render_sound_pass(VIDEO_FPS, &sound, &cues);  // one second
-        offline_player_close();
+        render_sound_pass(&player, VIDEO_FPS, &sound, &cues);  // one second
+        offline_player_close(&player);
         ASSERT_EQ(sound.size(), (size_t)VIDEO_SAMPLE_RATE * VIDEO_SOUND_CHANNELS);
         const double left = rms_of_channel(sound, 0), right = rms_of_channel(sound, 1);
         printf("channel %d: RMS left %.0f, right %.0f\n", c.channel, left, right);

@@ -1,12 +1,12 @@
 // The renderer's frames against the music: every frame drawn through the
-// render steps must show the row that DUMB plays at the frame's first sample,
-// whatever the song does (positions that repeat, jumps, breaks into a row,
-// delayed and looped rows, speed changes, rates of a fraction of a tick). The
-// reference is a second DUMB renderer of the same sound (the video's channels
-// and rate) stepped one sample frame at a time.
+// render steps must show the row that the song's player (DUMB for the
+// four-channel MOD, libopenmpt for XM, S3M, IT and the MODs of more channels)
+// plays at the frame's first sample, whatever the song does (positions that
+// repeat, jumps, breaks into a row, delayed and looped rows, speed changes,
+// rates of a fraction of a tick). The reference is a second copy of the song
+// in the same player (the video's channels and rate) stepped one sample frame
+// at a time.
 #include <gtest/gtest.h>
-
-#include <dumb.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +20,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
-#include "playback/duh_loader.h"
+#include "playback/song.h"
 #include "songs/sync_songs.h"
 #include "songs/tracker_songs.h"
 
@@ -33,10 +33,9 @@ struct POSITION {
     bool operator==(const POSITION &o) const { return order == o.order && row == o.row; }
 };
 
-// The position DUMB plays at the first sample frame of each frame: the report
-// once that sample frame has been rendered, one sample frame at a time. DUMB
-// is handed the module as the players hand it.
-std::vector<POSITION> dumb_positions(const char *path, long frames)
+// The position the player plays at the first sample frame of each frame: the
+// report once that sample frame has been rendered, one sample frame at a time.
+std::vector<POSITION> played_positions(const char *path, long frames)
 {
     std::vector<POSITION> positions;
     char reason[512];
@@ -45,22 +44,21 @@ std::vector<POSITION> dumb_positions(const char *path, long frames)
         ADD_FAILURE() << reason;
         return positions;
     }
-    DUH *duh = load_duh(mod, path);
+    SONG *song = song_open(mod, path, VIDEO_SAMPLE_RATE, VIDEO_SOUND_CHANNELS, reason, sizeof reason);
     module_free(mod);
-    if (!duh) {
-        ADD_FAILURE() << "DUMB cannot load " << path;
+    if (!song) {
+        ADD_FAILURE() << reason;
         return positions;
     }
-    DUH_SIGRENDERER *sr = duh_start_sigrenderer(duh, 0, VIDEO_SOUND_CHANNELS, 0);
-    DUMB_IT_SIGRENDERER *it = duh_get_it_sigrenderer(sr);
-    short sample_frame[VIDEO_SOUND_CHANNELS];
+    int16_t sample_frame[VIDEO_SOUND_CHANNELS];
     for (long n = 0; n < frames * SOUND_SAMPLES_PER_FRAME; n++) {
-        duh_render(sr, 16, 0, 1.0f, 65536.0f / VIDEO_SAMPLE_RATE, 1, sample_frame);
-        if (n % SOUND_SAMPLES_PER_FRAME == 0)
-            positions.push_back({dumb_it_sr_get_current_order(it), dumb_it_sr_get_current_row(it)});
+        song_render(song, sample_frame, 1);
+        if (n % SOUND_SAMPLES_PER_FRAME == 0) {
+            PLAYER_REPORT r = song_report(song);
+            positions.push_back({r.order, r.row});
+        }
     }
-    duh_end_sigrenderer(sr);
-    unload_duh(duh);
+    song_close(song);
     return positions;
 }
 
@@ -85,14 +83,15 @@ std::vector<POSITION> rendered_positions(const char *path, long frames)
         return shown;
     }
     analysis_run(current_module, path, NULL);
-    if (!offline_player_open(current_module, path)) {
-        ADD_FAILURE() << "the offline player cannot open " << path;
+    OFFLINE_PLAYER player = {};
+    if (!offline_player_open(&player, current_module, path, reason, sizeof reason)) {
+        ADD_FAILURE() << reason;
         return shown;
     }
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
-    render_sound_pass(frames, &sound, &cues);
-    offline_player_close();
+    render_sound_pass(&player, frames, &sound, &cues);
+    offline_player_close(&player);
     reset_clock();
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
     for (long k = 0; k < frames; k++) {
@@ -111,7 +110,6 @@ protected:
     {
         char problem[512];
         ASSERT_TRUE(render_load_pictures(SIVREL_DATAFILE, problem, sizeof problem)) << problem;
-        dumb_register_stdfiles();
         for (const std::vector<SYNC_SONG> &table : {sync_songs(), many_channel_songs()})
             for (const SYNC_SONG &s : table)
                 ASSERT_TRUE(mw_write((s.name + std::string(".mod")).c_str(), s.module)) << strerror(errno);
@@ -125,7 +123,7 @@ TEST_P(RenderSync, EachFrameShowsTheRowPlayedAtItsFirstSample)
 {
     std::string path = GetParam();
     long frames = SECONDS * VIDEO_FPS;
-    std::vector<POSITION> played = dumb_positions(path.c_str(), frames);
+    std::vector<POSITION> played = played_positions(path.c_str(), frames);
     std::vector<POSITION> shown = rendered_positions(path.c_str(), frames);
     ASSERT_EQ(shown.size(), played.size());
     long exact = 0, near = 0;
@@ -139,7 +137,7 @@ TEST_P(RenderSync, EachFrameShowsTheRowPlayedAtItsFirstSample)
         near += next_to;
         if (!next_to)
             ADD_FAILURE() << "frame " << k << " shows order " << shown[k].order << " row " << shown[k].row
-                          << ", DUMB plays order " << played[k].order << " row " << played[k].row;
+                          << ", the player plays order " << played[k].order << " row " << played[k].row;
     }
     printf("%s: %ld of %ld frames exact (%.2f%%), %ld a row off\n", path.c_str(), exact, frames,
            100.0 * exact / frames, near);

@@ -24,3 +24,9 @@ bool live_controls_apply(const std::vector<LIVE_ACTION> &actions, const LIVE_CON
     }
     return false;
 }
+
+int live_position_target(int shown, int asked, int by)
+{
+    int target = (asked >= 0 ? asked : shown) + (by < 0 ? -1 : 1);
+    return target < 0 ? 0 : target;
+}

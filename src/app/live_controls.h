@@ -15,3 +15,9 @@ struct LIVE_CONTROLS {
 // Carries out `actions` in their order through `controls`; true when one of
 // them is to quit, and then none after it is carried out.
 bool live_controls_apply(const std::vector<LIVE_ACTION> &actions, const LIVE_CONTROLS &controls);
+
+// The song position that Left (`by` -1) or Right (1) asks for: the one
+// before or after `asked`, the position a seek has asked for and the player
+// is not yet heard at (-1 for none), else `shown`, the one the picture
+// shows; never before 0. Each press moves one on, however quickly they come.
+int live_position_target(int shown, int asked, int by);

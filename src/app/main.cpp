@@ -3,7 +3,6 @@
 // plays it and draws a scene driven by its pattern data until Escape or a
 // stop signal (live_stop.h).
 #include <allegro.h>
-#include <aldumb.h>
 
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +28,8 @@
 
 static LIVE_OPTIONS options;  // from the command line: the window's scale and full screen too
 static PLAYLIST playlist;     // the modules given, or the default one
+static PLAYER player = player_none();
+static bool sound_device;  // Allegro found a device to play the sound on
 
 // The presses of the keys, counted on Allegro's input thread, and the count
 // the last frame saw.
@@ -75,9 +76,15 @@ static bool open_window_with_two_pages()
     return false;
 }
 
+// The row clock's timer period, installed unless the song is paused: a
+// paused picture holds still.
+static int clock_period;
+
 static void install_clock_timer(int period)
 {
-    install_int_ex(clock_tick, period);
+    clock_period = period;
+    if (!player.paused)
+        install_int_ex(clock_tick, period);
 }
 
 // A window under X does not wait for the display when its pages flip, so
@@ -109,14 +116,66 @@ static void wait_for_next_refresh()
     }
 }
 
-// The keys' actions that wait for the parts that carry them out: the
-// player's pause and seek, opening another module while one plays, and
-// the window's full screen.
-static void pause_resume() {}
-static void move_position(int) {}
-static void move_module(int) {}
+// Sound and picture stop together: the player holds the position heard,
+// and the row clock's timer stops.
+static void pause_resume()
+{
+    if (!player.playing)
+        return;
+    if (!player.paused) {
+        player_pause(&player);
+        remove_int(clock_tick);
+    } else {
+        player_resume(&player);
+        if (clock_period > 0)
+            install_int_ex(clock_tick, clock_period);
+    }
+}
+
+// The song position a seek has asked for until the player is heard there;
+// -1 for none.
+static int position_asked = -1;
+
+static void move_position(int by)
+{
+    int order = live_position_target(song_position.order, position_asked, by);
+    if (player_seek_order(&player, order))
+        position_asked = order;
+}
+
+// Opens module `index` of the list in place of the one playing. The song's
+// state is spread over records that start-up fills once (current_module,
+// the row clock, the scene), and the module playing is the only one the
+// program can hold: until that state is one record, the module playing goes
+// on.
+static void replace_song(int index) { (void)index; }
+
+// True once the list is over: the program is to end.
+static bool list_over;
+
+// Goes where `step` leads in the list of modules.
+static void follow_step(PLAYLIST_STEP step)
+{
+    if (step.kind == PLAYLIST_OVER)
+        list_over = true;
+    if (step.kind == PLAYLIST_OPEN && step.index != playlist.current)
+        replace_song(step.index);
+}
+
+static void move_module(int by) { follow_step(playlist_move(playlist, by)); }
 static void full_screen() {}
 static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
+
+// Follows the list when the song of the module playing ends, the first time
+// it would start over.
+static void follow_song_end()
+{
+    static bool followed;
+    if (followed || !player_song_ended(&player))
+        return;
+    followed = true;
+    follow_step(playlist_after_end(playlist));
+}
 
 // True when the keys pressed since the last frame ask to quit; carries out
 // the others.
@@ -131,9 +190,12 @@ static bool read_keys()
 // One frame: the player's position drives the clock, the clock the scene.
 static void run_frame()
 {
-    PLAYER_REPORT player = player_poll();
-    clock_track(player.tempo, player.speed, player.order, player.row, install_clock_timer,
-                player_heard_row_samples());
+    PLAYER_REPORT heard = player_poll(&player);
+    if (heard.order == position_asked)
+        position_asked = -1;
+    follow_song_end();
+    clock_track(heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
+                player_heard_row_samples(&player));
     scene_update();
     clear_to_color(hidden_page, COLOR_SKY);
     scene_draw(hidden_page);
@@ -142,15 +204,25 @@ static void run_frame()
     wait_for_next_refresh();
 }
 
-// Allegro's keyboard, timer, mouse and sound, and DUMB's file reading.
+// Allegro's keyboard, timer, mouse and sound. ALSA is asked first, so that
+// when it has no device its reason can be told; then whatever Allegro finds.
+// Without a device the song plays silently at its own pace, and the program
+// says so once.
 static void install_devices(const char *argv0)
 {
     install_keyboard();
     keyboard_lowlevel_callback = on_key_event;
     install_timer();
     install_mouse();
-    dumb_register_packfiles();
-    install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
+    char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
+    if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
+        snprintf(alsa_reason, sizeof alsa_reason, "%s", allegro_error[0] ? allegro_error : "no device");
+        install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
+    }
+    sound_device = digi_driver && digi_driver->id != DIGI_NONE;
+    if (!sound_device)
+        fprintf(stderr, "sivrel: no sound device (ALSA: %s); playing without sound\n",
+                alsa_reason[0] ? alsa_reason : "none found");
 }
 
 // The pictures and their palette, from the datafile the program finds.
@@ -174,8 +246,7 @@ static bool open_song(const char *path, char *reason, size_t size)
     current_module = module_read(path, reason, size);
     if (!current_module)
         return false;
-    if (!player_load(current_module, path)) {
-        snprintf(reason, size, "DUMB cannot play module file %s", path);
+    if (!player_open(&player, current_module, path, reason, size)) {
         module_free(current_module);
         current_module = NULL;
         return false;
@@ -212,10 +283,10 @@ static bool make_playlist(const char *argv0)
 
 static void shut_down()
 {
-    player_stop();
+    player_close(&player);
     remove_timer();
     remove_sound();
-    dumb_exit();
+    song_libraries_exit();
     allegro_exit();
 }
 
@@ -264,9 +335,9 @@ int main(int argc, char **argv)
     if (live_stop_signal)
         return stopped();
     clock_start();
-    player_start();
+    player_start(&player, sound_device);
 
-    while (!read_keys() && !live_stop_signal)
+    while (!read_keys() && !live_stop_signal && !list_over)
         run_frame();
 
     shut_down();

@@ -287,13 +287,13 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
 }
 
 // The sound pass, then the frames into `encoder`, which writes `output`.
-static bool render_to(VIDEO_ENCODER *encoder, const char *output, long frames, const char *label, char *reason,
-                      size_t size)
+static bool render_to(OFFLINE_PLAYER *player, VIDEO_ENCODER *encoder, const char *output, long frames,
+                      const char *label, char *reason, size_t size)
 {
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
-    bool sounded = render_sound_pass(frames, &sound, &cues, &render_stop_signal);
-    offline_player_close();
+    bool sounded = render_sound_pass(player, frames, &sound, &cues, &render_stop_signal);
+    offline_player_close(player);
     if (!sounded) {
         snprintf(reason, size, "%s: interrupted", output);
         return false;
@@ -305,10 +305,10 @@ static bool render_to(VIDEO_ENCODER *encoder, const char *output, long frames, c
 }
 
 // Frames of the video: `seconds` long, or the song once through when 0.
-static long frame_count(double seconds)
+static long frame_count(const OFFLINE_PLAYER *player, double seconds)
 {
     if (seconds <= 0) {
-        seconds = offline_player_song_seconds();
+        seconds = offline_player_song_seconds(player);
         if (seconds <= 0 || seconds > LONGEST_SECONDS)
             seconds = LONGEST_SECONDS;
     }
@@ -332,17 +332,19 @@ static bool render_module(const char *module, const char *output, const char *la
     if (!current_module)
         return false;
     analysis_run(current_module, module, NULL);
-    if (!offline_player_open(current_module, module)) {
-        snprintf(reason, size, "DUMB cannot play module file %s", module);
+    OFFLINE_PLAYER player = {};
+    if (!offline_player_open(&player, current_module, module, reason, size))
         return false;
-    }
-    long frames = frame_count(request.seconds);
+    long frames = frame_count(&player, request.seconds);
     VIDEO_OPTIONS options = request.video;
     options.stop = &render_stop_signal;
     VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
-    if (!encoder)
+    if (!encoder) {
+        offline_player_close(&player);
         return false;
-    bool ok = render_to(encoder, output, frames, label, reason, size);
+    }
+    bool ok = render_to(&player, encoder, output, frames, label, reason, size);
+    offline_player_close(&player);
     video_close(encoder);
     module_free(current_module);
     current_module = NULL;

@@ -173,24 +173,14 @@ static void count_ticks_played(const MODULE *mod, int number, long cap, long *pl
     }
 }
 
-// True when the song, once through its order list, ends within
-// MOST_TICKS_PLAYED ticks. Pattern loops on several channels nest, and a few
-// of them, with slow speeds and row delays, make a song that plays for
-// days: the player goes through the whole song at start-up to learn its
-// length, and would not get past it. Two million ticks are over 5 hours
-// at the fastest tempo; the player goes through them in a few seconds.
-static bool song_ends(MODULE_INPUT *in, const MODULE *mod)
+bool module_song_ticks_within(const MODULE *mod, long most_ticks)
 {
-    const long MOST_TICKS_PLAYED = 2000000;
     long played = 0;
     int speed = mod->speed;
-    for (int position = 0; position < mod->song_length && played <= MOST_TICKS_PLAYED; position++)
+    for (int position = 0; position < mod->song_length && played <= most_ticks; position++)
         if (module_pattern_at(mod, position) >= 0)
-            count_ticks_played(mod, module_pattern_at(mod, position), MOST_TICKS_PLAYED, &played, &speed);
-    if (played <= MOST_TICKS_PLAYED)
-        return true;
-    return refuse(in, "Module file %s would play for more than 5 hours before its song ends (its pattern loops "
-                  "nest); it cannot be shown", in->name);
+            count_ticks_played(mod, module_pattern_at(mod, position), most_ticks, &played, &speed);
+    return played <= most_ticks;
 }
 
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
@@ -211,7 +201,7 @@ MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size)
     bool (*read)(MODULE_INPUT *, MODULE *) = reader_for(&in);
     bool ok = false;
     try {
-        ok = read(&in, mod) && song_ends(&in, mod);
+        ok = read(&in, mod);
     } catch (const std::bad_alloc &) {
         refuse(&in, "Not enough memory to read module file %s", name);
     }
@@ -236,8 +226,7 @@ MODULE *module_read(const char *filename, char *reason, size_t size)
 
 void module_free(MODULE *mod) { delete mod; }
 
-bool module_player_image(const MODULE *mod, const char *filename, std::vector<unsigned char> *bytes, char *reason,
-                         size_t size)
+bool module_file_bytes(const char *filename, std::vector<unsigned char> *bytes, char *reason, size_t size)
 {
     MODULE_INPUT in = {fopen(filename, "rb"), filename, 0, reason, size};
     if (!in.file) {
@@ -253,41 +242,13 @@ bool module_player_image(const MODULE *mod, const char *filename, std::vector<un
         ok = read_at(&in, 0, bytes->data(), bytes->size(), "its bytes");
     }
     fclose(in.file);
-    if (ok)
-        module_player_bytes(mod, bytes);
     return ok;
-}
-
-// The highest instrument number any cell of `mod` names.
-static int highest_instrument_named(const MODULE *mod)
-{
-    int highest = 0;
-    for (const CELL &c : mod->cells)
-        highest = std::max(highest, (int)c.instrument);
-    return highest;
 }
 
 void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes)
 {
     if (mod->notation == NOTATION_MOD)
         mod_player_image(bytes);
-    else if (mod->notation == NOTATION_XM)
-        xm_player_image(bytes, highest_instrument_named(mod));
-    else if (mod->notation == NOTATION_S3M)
-        s3m_player_image(bytes);
-    else if (mod->notation == NOTATION_IT)
-        it_player_image(bytes);
-}
-
-MODULE_PLAYER_READER module_player_reader(const MODULE *mod)
-{
-    switch (mod->notation) {
-    case NOTATION_MOD: return PLAYER_READER_MOD;
-    case NOTATION_XM: return PLAYER_READER_XM;
-    case NOTATION_S3M: return PLAYER_READER_S3M;
-    case NOTATION_IT: return PLAYER_READER_IT;
-    }
-    return PLAYER_READER_MOD;
 }
 
 bool module_cell_is_arpeggio(const MODULE *mod, const CELL *c)

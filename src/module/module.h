@@ -142,25 +142,22 @@ MODULE *module_read(const char *filename, char *reason, size_t size);
 // Same, from an open stream that can seek; `name` only appears in the reason.
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size);
 
-// Which of the player's readers is to read the module: the one for the
-// format the module reader recognised, and no other.
-enum MODULE_PLAYER_READER { PLAYER_READER_MOD, PLAYER_READER_XM, PLAYER_READER_S3M, PLAYER_READER_IT };
-MODULE_PLAYER_READER module_player_reader(const MODULE *mod);
+// The bytes of the module file `filename`, as they are. False with `reason`
+// naming the file when it cannot be read.
+bool module_file_bytes(const char *filename, std::vector<unsigned char> *bytes, char *reason, size_t size);
 
-// The bytes of the module file `filename` (which `mod` was read from) as the
-// player is to read them: the file as it is, except for the MOD tags the
-// player does not place, which are rewritten to the equal ones it does
-// ("CD61" and "FA06" to "6CHN", "FA08" to "8CHN", "FA04" to "M.K.", and
-// "FLT8" to "8CHN" with each pattern's two halves laid side by side), and
-// the XM patterns stored without cells, or named by the order list but not
-// stored, which the player is handed as patterns of empty rows so that it
-// reports each of their rows as it plays them. False
-// with `reason` naming the file when it cannot be read.
-bool module_player_image(const MODULE *mod, const char *filename, std::vector<unsigned char> *bytes, char *reason,
-                         size_t size);
-
-// The same rewriting, in place, of the bytes of the file `mod` was read from.
+// The bytes of the MOD file `mod` was read from rewritten, in place, for
+// DUMB's MOD reader: the tags it does not place become the equal ones it
+// does ("CD61" and "FA06" to "6CHN", "FA08" to "8CHN", "FA04" to "M.K.", and
+// "FLT8" to "8CHN" with each pattern's two halves laid side by side). Any
+// other format is left as it is.
 void module_player_bytes(const MODULE *mod, std::vector<unsigned char> *bytes);
+
+// True when the song, once through its order list with its pattern loops
+// followed (each channel's own, so that loops on several channels nest and
+// multiply), plays `most_ticks` ticks or fewer. Jumps are not followed: each
+// position counts once.
+bool module_song_ticks_within(const MODULE *mod, long most_ticks);
 
 // Releases a record from module_read; NULL is fine.
 void module_free(MODULE *mod);

@@ -263,30 +263,3 @@ bool read_s3m(MODULE_INPUT *in, MODULE *mod)
             return false;
     return true;
 }
-
-// Each sample header's rate as the song plays it (see middle_c_rate_played).
-static void player_sample_rates(std::vector<unsigned char> *bytes)
-{
-    unsigned char *b = bytes->data();
-    size_t size = bytes->size();
-    size_t table = S3M_HEADER_BYTES + le16(b + S3M_ORDERS_AT);
-    unsigned instruments = le16(b + S3M_INSTRUMENTS_AT);
-    for (unsigned i = 0; i < instruments; i++) {
-        if (table + 2 * (i + 1) > size)
-            return;
-        size_t at = 16 * (size_t)le16(b + table + 2 * i);
-        if (at >= size || size - at < S3M_INSTRUMENT_BYTES)
-            continue;
-        put_le32(b + at + S3M_C2SPD_AT, middle_c_rate_played(le32(b + at + S3M_C2SPD_AT)));
-    }
-}
-
-void s3m_player_image(std::vector<unsigned char> *bytes)
-{
-    if (bytes->size() < S3M_HEADER_BYTES)
-        return;
-    unsigned char *b = bytes->data();
-    b[S3M_SPEED_AT] = (unsigned char)speed_or_default(b[S3M_SPEED_AT]);
-    b[S3M_TEMPO_AT] = (unsigned char)tempo_or_default(b[S3M_TEMPO_AT]);
-    player_sample_rates(bytes);
-}

@@ -19,12 +19,6 @@ namespace {
 
 const unsigned XM_MOST_TEMPO = 255;
 
-// Where a cell first names an instrument the player looks up outside those
-// it holds (see stray_instrument); pattern -1 for none.
-struct STRAY_INSTRUMENT {
-    int pattern = -1, row = 0, instrument = 0;
-};
-
 // The header's facts that only the dump shows.
 struct XM_FACTS {
     int patterns, instruments;
@@ -39,13 +33,6 @@ struct PACKED_PATTERN {
     long data_at;
     unsigned data_bytes;
 };
-
-// A cell's instrument byte the player looks up outside the instruments it
-// holds: 0 written in the field, or past the 128 it holds. The player takes
-// it as the channel's instrument, and a key off while a note sounds reads
-// that instrument's volume envelope flags (xm_note_off): for 0 before its
-// first instrument, for 129-255 past its last, out of its memory.
-bool stray_instrument(unsigned instrument) { return instrument == 0 || instrument > XM_MOST_INSTRUMENTS; }
 
 bool read_counts(MODULE_INPUT *in, const unsigned char *h, MODULE *mod, XM_FACTS *facts)
 {
@@ -157,10 +144,8 @@ bool find_patterns(MODULE_INPUT *in, long at, int count, std::vector<PACKED_PATT
 }
 
 // One cell from `data` at `*pos`: a full five-byte cell, or a mask byte and
-// the fields it names. False when the cell runs past `size`. `*stray` is
-// the instrument byte when it is one the player looks up outside its
-// instruments, else left as it is.
-bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell, int *stray)
+// the fields it names. False when the cell runs past `size`.
+bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell)
 {
     unsigned mask = 0x1F;
     if (data[*pos] & XM_CELL_PACKED)
@@ -181,49 +166,34 @@ bool unpack_cell(const unsigned char *data, size_t size, size_t *pos, CELL *cell
         cell->note = NOTE_OFF;
     }
     cell->instrument = field[1];
-    if (mask & 2 && stray_instrument(field[1]))
-        *stray = field[1];
     cell->volume = field[2] ? field[2] : (unsigned short)NO_VOLUME;  // 0 is no command
     cell->effect = field[3];
     cell->param = field[4];
     return true;
 }
 
-// The most packed bytes of one pattern the player takes: five bytes a cell
-// for 256 rows, and what the pattern header's size field holds.
-int most_packed_bytes(int channels) { return std::min(XM_MOST_ROWS * XM_CELL_FIELDS * channels, 0xFFFF); }
-
 // Pattern `p`'s packed cells, row by row and channel by channel, into the
-// record. Packed data that ends before the last row leaves the rest empty,
-// and the player is handed those rows as empty cells (see xm_player_image),
-// so the pattern must still fit what the player takes once they are added.
+// record. Packed data that ends before the last row leaves the rest empty.
 bool unpack_pattern(MODULE_INPUT *in, MODULE *mod, int p, const PACKED_PATTERN &packed,
-                    std::vector<unsigned char> *data, STRAY_INSTRUMENT *stray)
+                    std::vector<unsigned char> *data)
 {
     data->resize(packed.data_bytes);
     std::string what = "pattern " + std::to_string(p);
     if (packed.data_bytes && !read_at(in, packed.data_at, data->data(), data->size(), what.c_str()))
         return false;
-    size_t pos = 0, cells = 0;
+    size_t pos = 0;
     for (int r = 0; r < packed.rows && pos < data->size(); r++) {
         CELL *row = row_to_fill(mod, p, r);
-        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++, cells++) {
-            int instrument = -1;
-            if (!unpack_cell(data->data(), data->size(), &pos, &row[ch], &instrument))
+        for (int ch = 0; ch < mod->channels && pos < data->size(); ch++) {
+            if (!unpack_cell(data->data(), data->size(), &pos, &row[ch]))
                 return refuse(in, "Module file %s packs row %i of pattern %i past the pattern's %u bytes", in->name,
                               r, p, packed.data_bytes);
-            if (instrument >= 0 && stray->pattern < 0)
-                *stray = {p, r, instrument};
         }
     }
-    size_t handed = pos + ((size_t)packed.rows * mod->channels - cells);
-    if (handed > (size_t)most_packed_bytes(mod->channels))
-        return refuse(in, "Module file %s packs pattern %i in %zu bytes; the player takes at most %i for %i channels",
-                      in->name, p, handed, most_packed_bytes(mod->channels), mod->channels);
     return true;
 }
 
-bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end, STRAY_INSTRUMENT *stray)
+bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end)
 {
     std::vector<PACKED_PATTERN> found;
     if (!find_patterns(in, at, count, &found, end))
@@ -234,7 +204,7 @@ bool read_patterns(MODULE_INPUT *in, MODULE *mod, int count, long at, long *end,
     layout_patterns(mod, rows);
     std::vector<unsigned char> data;
     for (int p = 0; p < count; p++)
-        if (!unpack_pattern(in, mod, p, found[p], &data, stray))
+        if (!unpack_pattern(in, mod, p, found[p], &data))
             return false;
     return true;
 }
@@ -368,280 +338,15 @@ bool read_instrument(MODULE_INPUT *in, MODULE *mod, int number, long *at, bool *
 bool read_xm(MODULE_INPUT *in, MODULE *mod)
 {
     XM_FACTS facts;
-    STRAY_INSTRUMENT stray;
     long at = 0;
-    if (!read_header(in, mod, &facts, &at) || !read_patterns(in, mod, facts.patterns, at, &at, &stray))
+    if (!read_header(in, mod, &facts, &at) || !read_patterns(in, mod, facts.patterns, at, &at))
         return false;
-    bool any_empty = false;
     for (int i = 1; i <= facts.instruments; i++) {
         bool empty = false;
         if (!read_instrument(in, mod, i, &at, &empty))
             return false;
-        any_empty |= empty;
     }
-    // The player is handed an empty instrument in place of a stray one (see
-    // xm_player_image); a song of 128 instruments, each with samples, leaves
-    // no place for it.
-    if (stray.pattern >= 0 && facts.instruments == XM_MOST_INSTRUMENTS && !any_empty)
-        return refuse(in,
-                      "Module file %s names instrument %i in row %i of pattern %i, which the player would look up "
-                      "outside its instruments; all %i instruments have samples, none can stand in for it",
-                      in->name, stray.instrument, stray.row, stray.pattern, (int)XM_MOST_INSTRUMENTS);
     mod->header_lines = header_lines(mod, facts);
     return true;
 }
 
-namespace {
-
-// Bytes of the packed cell at data[pos]: a mask byte and the fields it
-// names, or a full cell.
-size_t packed_cell_bytes(const unsigned char *data, size_t pos)
-{
-    if (!(data[pos] & XM_CELL_PACKED))
-        return XM_CELL_FIELDS;
-    size_t bytes = 1;
-    for (int f = 0; f < XM_CELL_FIELDS; f++)
-        bytes += (data[pos] >> f) & 1;
-    return bytes;
-}
-
-// The complete cells `cells` (`size` bytes) onto `out`, as stored, except
-// that:
-// - a note byte past the key off (98-255) is left out: the reader shows no
-//   note there, and the player takes such a byte as a note past its
-//   keyboard (with an instrument the song lacks, it then reads outside the
-//   instrument's note map and crashes). A note byte of 0 would not do: the
-//   player takes a stored 0 as a key off;
-// - a stray instrument (see stray_instrument) is `stand_in`, when not 0: an
-//   instrument without samples, which the player takes as it takes a stray
-//   one (no sample for any note: the note sounding stops) but holds, so that
-//   a key off finds its volume envelope, off.
-void put_cells_for_player(std::vector<unsigned char> *out, const unsigned char *cells, size_t size, int stand_in)
-{
-    for (size_t pos = 0; pos < size; pos += packed_cell_bytes(cells, pos)) {
-        bool packed = cells[pos] & XM_CELL_PACKED;
-        unsigned mask = packed ? cells[pos] & 0x1F : 0x1F;
-        const unsigned char *stored = cells + pos + (packed ? 1 : 0);
-        unsigned char field[XM_CELL_FIELDS] = {};
-        for (int f = 0, at = 0; f < XM_CELL_FIELDS; f++)
-            if (mask & 1u << f)
-                field[f] = stored[at++];
-        if (mask & 1 && field[0] > XM_NOTE_OFF)
-            mask &= ~1u;
-        if (mask & 2 && stray_instrument(field[1]) && stand_in)
-            field[1] = (unsigned char)stand_in;
-        if (!packed && mask == 0x1F) {
-            out->insert(out->end(), field, field + XM_CELL_FIELDS);
-            continue;
-        }
-        out->push_back((unsigned char)(XM_CELL_PACKED | mask));
-        for (int f = 0; f < XM_CELL_FIELDS; f++)
-            if (mask & 1u << f)
-                out->push_back(field[f]);
-    }
-}
-
-// A pattern as stored: its rows and packed cells.
-struct STORED_PATTERN {
-    int rows;
-    const unsigned char *data;
-    size_t size;
-};
-
-// Bytes of the complete cells of `p` the player is handed: at most `rows`
-// rows of `channels` cells; `*cells` their count.
-size_t handed_bytes(const STORED_PATTERN &p, int channels, size_t *cells)
-{
-    size_t pos = 0, most = (size_t)p.rows * channels;
-    for (*cells = 0; *cells < most && pos < p.size && pos + packed_cell_bytes(p.data, pos) <= p.size; ++*cells)
-        pos += packed_cell_bytes(p.data, pos);
-    return pos;
-}
-
-// One pattern as the player is to read it: the header it takes (nine bytes,
-// packing type 0) and exactly `rows` rows of cells: the stored cells of
-// those rows, as the reader reads them (see put_cells_for_player), then a
-// bare mask byte (an empty cell) for each cell the data lacks. The player
-// refuses packed data that ends before the last row, or runs past it, and
-// plays a pattern without cells as one whose rows it never reports.
-void put_pattern(std::vector<unsigned char> *out, const STORED_PATTERN &p, int channels, int stand_in)
-{
-    size_t at = out->size(), cells;
-    out->resize(at + XM_PATTERN_HEADER, 0);
-    (*out)[at] = XM_PATTERN_HEADER;
-    put_le16(out->data() + at + XM_PATTERN_ROWS_AT, (unsigned)p.rows);
-    put_cells_for_player(out, p.data, handed_bytes(p, channels, &cells), stand_in);
-    out->insert(out->end(), (size_t)p.rows * channels - cells, XM_CELL_PACKED);
-    put_le16(out->data() + at + XM_PATTERN_SIZE_AT, (unsigned)(out->size() - at - XM_PATTERN_HEADER));
-}
-
-// Whether a cell the player is handed names a stray instrument.
-bool names_a_stray_instrument(const STORED_PATTERN &p, int channels)
-{
-    size_t cells, size = handed_bytes(p, channels, &cells);
-    for (size_t pos = 0; pos < size; pos += packed_cell_bytes(p.data, pos)) {
-        bool packed = p.data[pos] & XM_CELL_PACKED;
-        if (packed && !(p.data[pos] & 2))
-            continue;
-        size_t at = pos + (packed ? 1 + (p.data[pos] & 1) : 1);  // past the mask and the note
-        if (stray_instrument(p.data[at]))
-            return true;
-    }
-    return false;
-}
-
-int highest_pattern_named(const unsigned char *b, size_t size)
-{
-    int highest = -1, length = (int)le16(b + XM_SONG_LENGTH_AT);
-    for (int c = 0; c < length && c < XM_POSITIONS && XM_ORDER_AT + (size_t)c < size; c++)
-        highest = b[XM_ORDER_AT + c] > highest ? b[XM_ORDER_AT + c] : highest;
-    return highest;
-}
-
-// The header as the player takes it: the size field 276 (the player refuses
-// any other) and a 256-entry order list holding the positions the reader
-// reads, whatever header size the file declares; speed and tempo mended.
-std::vector<unsigned char> player_header(const std::vector<unsigned char> &b)
-{
-    std::vector<unsigned char> out(b.begin(), b.begin() + XM_ORDER_AT);
-    out.resize(XM_ORDER_AT + XM_POSITIONS, 0);
-    size_t length = std::min<size_t>(le16(b.data() + XM_SONG_LENGTH_AT), XM_POSITIONS);
-    for (size_t c = 0; c < length && XM_ORDER_AT + c < b.size(); c++)
-        out[XM_ORDER_AT + c] = b[XM_ORDER_AT + c];
-    put_le16(out.data() + XM_HEADER_SIZE_AT, XM_HEADER_SIZE);
-    put_le16(out.data() + XM_HEADER_SIZE_AT + 2, 0);
-    put_le16(out.data() + XM_SPEED_AT, speed_or_default(le16(b.data() + XM_SPEED_AT)));
-    put_le16(out.data() + XM_TEMPO_AT, xm_tempo(le16(b.data() + XM_TEMPO_AT)));
-    return out;
-}
-
-// An instrument that plays nothing, named as the header at `h` names one:
-// one sample of no frames, which every note plays. The player leaves the
-// note map of an instrument without samples unread and then reads it.
-std::vector<unsigned char> silent_instrument(const unsigned char *h)
-{
-    std::vector<unsigned char> out(XM_INSTRUMENT_HEADER + XM_SAMPLE_HEADER, 0);
-    memcpy(out.data() + XM_INSTRUMENT_NAME_AT, h + XM_INSTRUMENT_NAME_AT, XM_NAME_BYTES);
-    out[0] = XM_INSTRUMENT_HEADER & 0xFF;
-    out[1] = XM_INSTRUMENT_HEADER >> 8;
-    out[XM_INSTRUMENT_SAMPLES_AT] = 1;
-    out[XM_SAMPLE_HEADER_SIZE_AT] = XM_SAMPLE_HEADER;
-    return out;
-}
-
-// The instruments from `at` in `b` on as the player is to read them, when
-// that differs from the file: an instrument without samples becomes a
-// silent one, and the instruments a cell names past the file's last (up to
-// `highest_named`, at most the 128th) are added as silent ones: in the
-// trackers of the format they are there, empty, and their notes play
-// nothing. With `stand_in_wanted`, `*stand_in` is a silent one to stand in
-// for stray instruments (see put_cells_for_player), added when there is
-// none yet and room for one; 0 when there is no room (the reader has
-// refused such a file). `*count` is then the instruments handed over.
-// Empty when the file's instruments do as they are, or do not fit in `b`
-// (the reader has refused such a file already).
-std::vector<unsigned char> player_instruments(const std::vector<unsigned char> &b, size_t at, int highest_named,
-                                              bool stand_in_wanted, int *count, int *stand_in)
-{
-    std::vector<unsigned char> out;
-    int instruments = (int)le16(b.data() + XM_INSTRUMENTS_AT), first_silent = 0;
-    bool silent_made = false;
-    *stand_in = 0;
-    for (int i = 0; i < instruments; i++) {
-        // An instrument without samples may end after its sample count:
-        // the sample header size is read only where there are samples.
-        if (at > b.size() || b.size() - at < XM_INSTRUMENT_FIELDS)
-            return {};
-        const unsigned char *h = b.data() + at;
-        uint32_t header_size = le32(h);
-        unsigned samples = le16(h + XM_INSTRUMENT_SAMPLES_AT);
-        if (header_size < XM_INSTRUMENT_FIELDS || header_size > b.size() - at ||
-            (samples && b.size() - at < XM_SAMPLE_HEADER_SIZE_AT + 4))
-            return {};
-        uint32_t sample_header_size = samples ? le32(h + XM_SAMPLE_HEADER_SIZE_AT) : 0;
-        size_t start = at;
-        at += header_size;
-        uint64_t data_bytes = 0;
-        for (unsigned s = 0; s < samples; s++) {
-            if (sample_header_size < 4 || b.size() - at < sample_header_size)
-                return {};
-            data_bytes += le32(b.data() + at);
-            at += sample_header_size;
-        }
-        if (data_bytes > b.size() - at)
-            return {};
-        at += (size_t)data_bytes;
-        std::vector<unsigned char> instrument =
-            samples ? std::vector<unsigned char>(b.begin() + (long)start, b.begin() + (long)at) : silent_instrument(h);
-        silent_made |= samples == 0;
-        if (samples == 0 && !first_silent)
-            first_silent = i + 1;
-        out.insert(out.end(), instrument.begin(), instrument.end());
-    }
-    *count = std::max(instruments, std::min(highest_named, (int)XM_MOST_INSTRUMENTS));
-    if (*count > instruments && !first_silent)
-        first_silent = instruments + 1;
-    if (stand_in_wanted && !first_silent && *count < XM_MOST_INSTRUMENTS)
-        first_silent = ++*count;
-    if (stand_in_wanted)
-        *stand_in = first_silent;
-    if (!silent_made && *count == instruments)
-        return {};
-    const unsigned char none[XM_INSTRUMENT_FIELDS] = {};
-    for (int i = instruments; i < *count; i++) {
-        std::vector<unsigned char> instrument = silent_instrument(none);
-        out.insert(out.end(), instrument.begin(), instrument.end());
-    }
-    out.insert(out.end(), b.begin() + (long)std::min(at, b.size()), b.end());
-    return out;
-}
-
-}  // namespace
-
-// Every pattern is handed over in the one form the player reads the same
-// way as the reader (see put_pattern), and so is the header, and the
-// instruments (see player_instruments). A position may
-// name a pattern the file lacks: it is handed over as 64 empty rows, which
-// the player would play without reporting them.
-void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_named)
-{
-    const std::vector<unsigned char> &b = *bytes;
-    if (b.size() < XM_FIXED_BYTES)
-        return;
-    size_t at = XM_HEADER_SIZE_AT + (size_t)le32(b.data() + XM_HEADER_SIZE_AT);
-    int channels = (int)le16(b.data() + XM_CHANNELS_AT), patterns = (int)le16(b.data() + XM_PATTERNS_AT);
-    if (at > b.size() || channels < 1 || channels > XM_MOST_CHANNELS || patterns > XM_MOST_PATTERNS)
-        return;
-    std::vector<STORED_PATTERN> stored;
-    bool strays = false;
-    for (int p = 0; p < patterns; p++) {
-        if (b.size() - at < XM_PATTERN_HEADER)
-            return;
-        uint32_t header_length = le32(b.data() + at);
-        int rows = (int)le16(b.data() + at + XM_PATTERN_ROWS_AT);
-        size_t size = le16(b.data() + at + XM_PATTERN_SIZE_AT);
-        if (header_length < XM_PATTERN_HEADER || header_length > b.size() - at ||
-            size > b.size() - at - header_length)
-            return;
-        stored.push_back({rows, b.data() + at + header_length, size});
-        strays |= names_a_stray_instrument(stored.back(), channels);
-        at += header_length + size;
-    }
-    int named = highest_pattern_named(b.data(), b.size());
-    for (int p = patterns; p <= named; p++)
-        stored.push_back({MODULE_DEFAULT_ROWS, nullptr, 0});
-    int count = 0, stand_in = 0;
-    std::vector<unsigned char> instruments =
-        player_instruments(b, at, highest_instrument_named, strays, &count, &stand_in);
-    std::vector<unsigned char> out = player_header(b);
-    for (const STORED_PATTERN &p : stored)
-        put_pattern(&out, p, channels, stand_in);
-    put_le16(out.data() + XM_PATTERNS_AT, (unsigned)stored.size());
-    if (instruments.empty()) {
-        out.insert(out.end(), b.begin() + (long)at, b.end());
-    } else {
-        out.insert(out.end(), instruments.begin(), instruments.end());
-        put_le16(out.data() + XM_INSTRUMENTS_AT, (unsigned)count);
-    }
-    bytes->swap(out);
-}

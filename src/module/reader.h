@@ -64,43 +64,29 @@ bool read_xm(MODULE_INPUT *in, MODULE *mod);
 bool read_s3m(MODULE_INPUT *in, MODULE *mod);
 bool read_it(MODULE_INPUT *in, MODULE *mod);
 
-// A header's speed and tempo as the player is to start the song. DUMB puts
-// speed 6 in place of a speed 0, and divides by a tempo 0 (SIGFPE in its
-// run-through). Neither is a value the trackers can set; speed 6 and tempo
-// 125 are what FastTracker 2, Scream Tracker 3 and Impulse Tracker start a
-// new song at, and what the record and the bytes handed to the player both
-// carry in place of a 0.
+// A header's speed and tempo as the song starts. Neither 0 is a value the
+// trackers can set; speed 6 and tempo 125 are what FastTracker 2, Scream
+// Tracker 3 and Impulse Tracker start a new song at, and what the record
+// carries in place of a 0, so the clock, the dump and the analysis never
+// divide by it.
 const unsigned DEFAULT_SPEED = 6, DEFAULT_TEMPO = 125;
 inline unsigned speed_or_default(unsigned speed) { return speed ? speed : DEFAULT_SPEED; }
 inline unsigned tempo_or_default(unsigned tempo) { return tempo ? tempo : DEFAULT_TEMPO; }
 
-// An S3M or IT sample's rate at the middle C as the song plays it. DUMB
-// steps through a sample by a fixed-point step it keeps in an int: a rate
-// of 0 makes the step 0, which it divides by (SIGFPE in its run-through),
-// and a rate of a few ten million frames a second overflows it on the high
-// notes, and its resampler then never reaches the sample's end (the program
-// hangs). The trackers play a rate of 0 as 8363, the rate of a new sample,
-// and set none past 9,999,999 (Impulse Tracker's highest, past Scream
-// Tracker's): the record and the bytes handed to the player both carry
-// those in place of the rate stored.
+// An S3M or IT sample's rate at the middle C as the song plays it. The
+// trackers play a rate of 0 as 8363, the rate of a new sample, and set none
+// past 9,999,999 (Impulse Tracker's highest, past Scream Tracker's): the
+// record carries those in place of the rate stored, so that the analysis
+// measures no pitch from a rate of 0 or one out of all range.
 const uint32_t DEFAULT_MIDDLE_C_RATE = 8363, MOST_MIDDLE_C_RATE = 9999999;
 inline uint32_t middle_c_rate_played(uint32_t stored)
 {
     return stored == 0 ? DEFAULT_MIDDLE_C_RATE : stored > MOST_MIDDLE_C_RATE ? MOST_MIDDLE_C_RATE : stored;
 }
 
-// Rewrites a MOD file's bytes into a form the player places (see
-// module_player_image); leaves any other file as it is.
+// Rewrites a MOD file's bytes into a form DUMB's MOD reader places (see
+// module_player_bytes); leaves any other file as it is.
 void mod_player_image(std::vector<unsigned char> *bytes);
-
-// Rewrites an XM file's bytes so that the player reports every row of every
-// pattern it plays: patterns stored without cells, and patterns the order
-// list names but the file lacks, become patterns of empty rows; instruments
-// without samples, and those past the file's last up to the highest a cell
-// names, become silent ones, and one of them stands in for an instrument
-// byte of 0 or past the 128th, which the player would look up outside its
-// instruments.
-void xm_player_image(std::vector<unsigned char> *bytes, int highest_instrument_named);
 
 // How a sample's frames are stored, in the formats that store them plainly.
 struct PCM_LAYOUT {
@@ -138,11 +124,3 @@ void mark_unreadable(SAMPLE_SOUND *s);
 // `offset`, walking their byte counts; false when a block's count or bytes
 // lie outside the file.
 bool it_compressed_span(MODULE_INPUT *in, long offset, uint64_t frames, bool sixteen_bit, uint64_t *bytes);
-
-// An S3M's or IT's bytes with a header speed or tempo of 0 mended (see
-// speed_or_default), and the samples' rates (see middle_c_rate_played); any
-// other file as it is. An IT's other sample fields the player cannot take
-// are mended too, and patterns with two events for one channel in a row are
-// handed over with the two merged into one.
-void s3m_player_image(std::vector<unsigned char> *bytes);
-void it_player_image(std::vector<unsigned char> *bytes);

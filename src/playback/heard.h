@@ -4,7 +4,7 @@
 // with the rendered sample it was taken at, and answers which report was in
 // force at the sample being heard. No DUMB and no Allegro here.
 #pragma once
-#include "playback/player.h"
+#include "playback/song.h"
 
 enum { REPORT_HISTORY_RECORDS = 256 };
 

@@ -1,61 +1,56 @@
-// The player edge: DUMB renders the module into an Allegro audio stream that
-// this file owns (DUMB's own Allegro player hides its stream, and with it the
-// play position of the stream's voice). Each frame the stream is topped up,
-// and the frame loop is handed the player's tempo, speed and position as they
-// were at the sample being heard, not at the last sample rendered.
+// The live player's edge: the song is rendered into an Allegro audio stream
+// that this file owns, so that the play position of the stream's voice is
+// known. Each frame the stream is topped up, and the frame loop is handed the
+// player's tempo, speed and position as they were at the sample being heard,
+// not at the last sample rendered.
 #include "playback/player.h"
 
 #include <allegro.h>
-#include <aldumb.h>
+
 #include <chrono>
 #include <climits>
 
-#include "playback/duh_loader.h"
-#include "playback/heard.h"
 #include "playback/sound_format.h"
 
-static DUH *loaded_duh;
-static AUDIOSTREAM *stream;
-static DUH_SIGRENDERER *sigrenderer;
-static DUMB_IT_SIGRENDERER *song_renderer;  // borrowed from sigrenderer
-static int silent_buffers;                  // buffers in a row the song rendered nothing into
-static long long rendered;                  // samples of the song rendered so far
-static long long last_heard;                // the sample heard at the last poll; below 0 before the song
-static long long heard_row_samples = -1;
-static long long in_device;  // device_samples(), fixed once the device is open
-static long long fragment;   // the driver's mixing fragment, in samples
-static int voice_position_seen = -1;                           // the voice's play position at the last poll
-static std::chrono::steady_clock::time_point voice_moved_at;  // the first poll that saw it there
-static REPORT_HISTORY history;
-
 enum {
-    PLAY_START = 0,       // from the beginning of the song
-    // The buffer is rendered in slices with a report after each, so a row is
+    // The song is rendered in slices with a report after each, so a row is
     // placed to within 3 ms of where it begins, not to within a buffer.
     PLAY_SLICE = 128,
-    SILENCE = 0x8000,     // unsigned 16-bit
     STREAM_VOLUME = 255,
     STREAM_PAN = 128,
     ALLEGRO_ALSA_FRAGMENTS = 5,  // Allegro 4.4's ALSA driver: 100 ms in five fragments
     // The card's own buffer past the driver's ring, which no call tells:
     // taking more shows a row a little late, taking less shows it too early.
-    CARD_FRAGMENTS = 2
+    CARD_FRAGMENTS = 2,
+    // Without sound, at most this much is rendered at one poll: after a
+    // longer stall the song goes on from where it was rather than racing.
+    MOST_SILENT_CATCH_UP = LIVE_SAMPLE_RATE
 };
 
-PLAYER_REPORT player_report_of(DUMB_IT_SIGRENDERER *song)
+static long long steady_microseconds()
 {
-    PLAYER_REPORT report;
-    report.tempo = dumb_it_sr_get_tempo(song);
-    report.speed = dumb_it_sr_get_speed(song);
-    report.order = dumb_it_sr_get_current_order(song);
-    report.row = dumb_it_sr_get_current_row(song);
-    return report;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool player_load(const MODULE *mod, const char *filename)
+PLAYER player_none()
 {
-    loaded_duh = load_duh(mod, filename);
-    return loaded_duh != NULL;
+    PLAYER p = {};
+    p.now = steady_microseconds;
+    p.last_heard = LLONG_MIN;
+    p.heard_row_samples = -1;
+    p.voice_position_seen = -1;
+    history_clear(&p.history);
+    return p;
+}
+
+bool player_open(PLAYER *player, const MODULE *mod, const char *filename, char *reason, size_t size)
+{
+    PLAYER_CLOCK now = player->now;
+    player_close(player);
+    player->now = now ? now : steady_microseconds;
+    player->song = song_open(mod, filename, LIVE_SAMPLE_RATE, LIVE_SOUND_CHANNELS, reason, size);
+    return player->song != NULL;
 }
 
 // Samples the sound device holds after the voice's play position. Allegro
@@ -66,7 +61,7 @@ bool player_load(const MODULE *mod, const char *filename)
 // cannot be asked for: it is taken as CARD_FRAGMENTS fragments, or as the
 // `card_samples` of the Allegro configuration's [sound] section. Taking too
 // much shows a row a little late; too little shows it before it is heard.
-static long long device_samples()
+static long long device_samples(long long fragment)
 {
     long long driver = fragment;
     if (digi_driver->id == DIGI_ALSA)
@@ -75,116 +70,173 @@ static long long device_samples()
     return driver + (card > 0 ? card : 0);
 }
 
-void player_start()
+void player_start(PLAYER *player, bool with_sound)
 {
-    history_clear(&history);
-    rendered = 0;
-    last_heard = LLONG_MIN;
-    silent_buffers = 0;
-    if (!loaded_duh || !digi_driver || digi_driver->id == DIGI_NONE)
-        return;  // silent: the frame loop runs on without a player
-    dumb_it_do_initial_runthrough(loaded_duh);
-    stream = play_audio_stream(LIVE_BUFFER_SAMPLES, 16, LIVE_SOUND_CHANNELS > 1, LIVE_SAMPLE_RATE, STREAM_VOLUME,
-                               STREAM_PAN);
-    if (!stream)
+    history_clear(&player->history);
+    player->last_heard = LLONG_MIN;
+    player->heard_row_samples = -1;
+    player->silent_buffers = 0;
+    player->paused = false;
+    if (!player->song)
         return;
-    voice_set_priority(stream->voice, 255);
-    fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
-    in_device = device_samples();
-    voice_position_seen = -1;
-    sigrenderer = duh_start_sigrenderer(loaded_duh, 0, LIVE_SOUND_CHANNELS, PLAY_START);
-    song_renderer = duh_get_it_sigrenderer(sigrenderer);
-    history_note(&history, player_report_of(song_renderer), 0);
+    player->playing = true;
+    history_note(&player->history, song_report(player->song), song_rendered(player->song));
+    player->started_at = player->now();
+    if (!with_sound || !digi_driver || digi_driver->id == DIGI_NONE)
+        return;  // by the wall clock
+    player->stream = play_audio_stream(LIVE_BUFFER_SAMPLES, 16, LIVE_SOUND_CHANNELS > 1, LIVE_SAMPLE_RATE,
+                                       STREAM_VOLUME, STREAM_PAN);
+    if (!player->stream)
+        return;
+    voice_set_priority(player->stream->voice, 255);
+    player->fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
+    player->in_device = device_samples(player->fragment);
+    player->voice_position_seen = -1;
 }
 
-void player_stop()
+void player_close(PLAYER *player)
 {
-    if (stream)
-        stop_audio_stream(stream);
-    stream = NULL;
-    duh_end_sigrenderer(sigrenderer);
-    sigrenderer = NULL;
-    song_renderer = NULL;
-    unload_duh(loaded_duh);
-    loaded_duh = NULL;
+    if (player->stream)
+        stop_audio_stream(player->stream);
+    song_close(player->song);
+    PLAYER_CLOCK now = player->now;
+    *player = player_none();
+    if (now)
+        player->now = now;
 }
 
-// Renders one stream buffer slice by slice, noting the report after each.
-// Returns the samples the song gave; the rest of the buffer is silence.
-static long render_buffer(unsigned short *buffer)
+// Renders `frames` samples of the song into `out` slice by slice, noting the
+// report after each. Returns the samples the song gave; the rest is silence.
+static long render_noted(PLAYER *player, int16_t *out, long frames)
 {
     long given = 0;
-    for (long at = 0; at < LIVE_BUFFER_SAMPLES; at += PLAY_SLICE) {
-        long n = duh_render(sigrenderer, 16, 1, 1.0f, 65536.0f / LIVE_SAMPLE_RATE, PLAY_SLICE,
-                            buffer + at * LIVE_SOUND_CHANNELS);
-        given += n;
-        history_note(&history, player_report_of(song_renderer), rendered + at + n);
+    for (long at = 0; at < frames; at += PLAY_SLICE) {
+        long n = frames - at < (long)PLAY_SLICE ? frames - at : (long)PLAY_SLICE;
+        given += song_render(player->song, out + at * LIVE_SOUND_CHANNELS, n);
+        history_note(&player->history, song_report(player->song), song_rendered(player->song));
     }
-    for (long i = given * LIVE_SOUND_CHANNELS; i < LIVE_BUFFER_SAMPLES * LIVE_SOUND_CHANNELS; i++)
-        buffer[i] = SILENCE;
     return given;
 }
 
-// Fills the stream's free buffer, if it has one.
-static void top_up_stream()
+// Fills the stream's free buffer, if it has one. The song renders signed
+// samples; the stream plays unsigned ones.
+static void top_up_stream(PLAYER *player)
 {
-    if (!stream || !sigrenderer)
-        return;
-    unsigned short *buffer = (unsigned short *)get_audio_stream_buffer(stream);
+    unsigned short *buffer = (unsigned short *)get_audio_stream_buffer(player->stream);
     if (!buffer)
         return;
-    long given = render_buffer(buffer);
-    free_audio_stream_buffer(stream);
-    rendered += LIVE_BUFFER_SAMPLES;
-    // A song that has ended renders nothing; two such buffers end the player,
-    // stream and all, as DUMB's own Allegro player does.
-    silent_buffers = given == 0 ? silent_buffers + 1 : 0;
-    if (silent_buffers >= 2) {
-        stop_audio_stream(stream);
-        stream = NULL;
-        duh_end_sigrenderer(sigrenderer);
-        sigrenderer = NULL;
-        song_renderer = NULL;
+    long given = render_noted(player, (int16_t *)buffer, LIVE_BUFFER_SAMPLES);
+    for (long i = 0; i < LIVE_BUFFER_SAMPLES * LIVE_SOUND_CHANNELS; i++)
+        buffer[i] ^= 0x8000;
+    free_audio_stream_buffer(player->stream);
+    // A song that has stopped renders nothing; two such buffers end the
+    // stream, as DUMB's own Allegro player does.
+    player->silent_buffers = given == 0 ? player->silent_buffers + 1 : 0;
+    if (player->silent_buffers >= 2) {
+        stop_audio_stream(player->stream);
+        player->stream = NULL;
+        player->playing = false;
     }
 }
 
 // Samples the device has played since the voice last moved on. The move is
 // seen at the first poll after it, so this never counts more than was played.
-static long long played_since_voice_moved(int position)
+static long long played_since_voice_moved(PLAYER *player, int position)
 {
-    auto now = std::chrono::steady_clock::now();
-    if (position != voice_position_seen) {
-        voice_position_seen = position;
-        voice_moved_at = now;
+    long long now = player->now();
+    if (position != player->voice_position_seen) {
+        player->voice_position_seen = position;
+        player->voice_moved_at = now;
         return 0;
     }
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - voice_moved_at).count();
-    return samples_played_since_voice_moved(elapsed, LIVE_SAMPLE_RATE, fragment);
+    return samples_played_since_voice_moved(now - player->voice_moved_at, LIVE_SAMPLE_RATE, player->fragment);
 }
 
 // Samples rendered but not yet heard: those the stream's voice has still to
 // play, and those the device holds after it, less what the device has played
 // since the voice last moved.
-static long long samples_queued()
+static long long samples_queued(PLAYER *player)
 {
-    int position = voice_get_position(stream->voice);
-    long long in_stream = stream_samples_queued(rendered, position, stream->samp->len);
-    return in_stream + in_device - played_since_voice_moved(position);
+    int position = voice_get_position(player->stream->voice);
+    long long in_stream = stream_samples_queued(song_rendered(player->song), position, player->stream->samp->len);
+    return in_stream + player->in_device - played_since_voice_moved(player, position);
 }
 
-PLAYER_REPORT player_poll()
+// Without sound: renders up to the sample the wall clock has reached, and
+// that sample is the one heard.
+static long long render_by_the_clock(PLAYER *player)
 {
-    heard_row_samples = -1;
-    if (!stream)
+    long long now = player->now();
+    long long due = (now - player->started_at) * LIVE_SAMPLE_RATE / 1000000;
+    long long rendered = song_rendered(player->song);
+    if (due - rendered > MOST_SILENT_CATCH_UP) {
+        player->started_at += (due - rendered - MOST_SILENT_CATCH_UP) * 1000000 / LIVE_SAMPLE_RATE;
+        due = rendered + MOST_SILENT_CATCH_UP;
+    }
+    static int16_t scratch[MOST_SILENT_CATCH_UP * LIVE_SOUND_CHANNELS];
+    if (due > rendered)
+        render_noted(player, scratch, (long)(due - rendered));
+    return song_rendered(player->song);
+}
+
+PLAYER_REPORT player_poll(PLAYER *player)
+{
+    if (!player->playing)
         return no_player_report();
-    top_up_stream();
-    if (!stream)
-        return no_player_report();
-    last_heard = heard_sample(rendered, samples_queued(), last_heard);
+    if (!player->paused) {
+        long long heard;
+        if (player->stream) {
+            top_up_stream(player);
+            if (!player->stream)
+                return no_player_report();
+            heard = heard_sample(song_rendered(player->song), samples_queued(player), player->last_heard);
+        } else {
+            heard = render_by_the_clock(player);
+        }
+        player->last_heard = heard;
+    }
     long long since = 0;
-    PLAYER_REPORT heard = history_report_at(&history, last_heard, &since);
-    heard_row_samples = heard.order < 0 ? -1 : last_heard - since;
+    PLAYER_REPORT heard = history_report_at(&player->history, player->last_heard, &since);
+    player->heard_row_samples = heard.order < 0 ? -1 : player->last_heard - since;
     return heard;
 }
 
-long long player_heard_row_samples() { return heard_row_samples; }
+long long player_heard_row_samples(const PLAYER *player) { return player->heard_row_samples; }
+
+long long player_heard_sample(const PLAYER *player) { return player->last_heard; }
+
+void player_pause(PLAYER *player)
+{
+    if (!player->playing || player->paused)
+        return;
+    player->paused = true;
+    player->paused_at = player->now();
+    if (player->stream)
+        voice_stop(player->stream->voice);
+}
+
+void player_resume(PLAYER *player)
+{
+    if (!player->playing || !player->paused)
+        return;
+    player->paused = false;
+    player->started_at += player->now() - player->paused_at;
+    if (player->stream) {
+        player->voice_position_seen = -1;  // the device's count starts again
+        voice_start(player->stream->voice);
+    }
+}
+
+bool player_seek_order(PLAYER *player, int order)
+{
+    if (!player->song || !song_seek_order(player->song, order))
+        return false;
+    history_note(&player->history, song_report(player->song), song_rendered(player->song));
+    return true;
+}
+
+bool player_song_ended(const PLAYER *player)
+{
+    long long end = player->song ? song_end_frame(player->song) : -1;
+    return end >= 0 && player->last_heard >= end;
+}

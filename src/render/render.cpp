@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "playback/clock.h"
-#include "playback/offline_player.h"
 #include "scene/datafile.h"
 #include "scene/scene.h"
 #include "video/video_format.h"
@@ -33,13 +32,14 @@ static bool same_position(const PLAYER_REPORT &a, const PLAYER_REPORT &b)
 // Renders one frame's sound into `out`, adding a row start wherever the
 // player's position changes. A change seen after the n-th sample frame of the
 // call makes that sample frame the first of the new row.
-static void render_frame_sound(int16_t *out, long first_sample, std::vector<ROW_START> *starts)
+static void render_frame_sound(OFFLINE_PLAYER *player, int16_t *out, long first_sample,
+                               std::vector<ROW_START> *starts)
 {
     long done = 0;
     while (done < SOUND_SAMPLES_PER_FRAME) {
-        done += offline_player_render_to_row_change(out + done * VIDEO_SOUND_CHANNELS,
+        done += offline_player_render_to_row_change(player, out + done * VIDEO_SOUND_CHANNELS,
                                                     SOUND_SAMPLES_PER_FRAME - done);
-        PLAYER_REPORT now = offline_player_report();
+        PLAYER_REPORT now = offline_player_report(player);
         if (same_position(now, starts->back().player))
             continue;
         long sample = first_sample + done - 1;
@@ -50,7 +50,7 @@ static void render_frame_sound(int16_t *out, long first_sample, std::vector<ROW_
     }
 }
 
-bool render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues,
+bool render_sound_pass(OFFLINE_PLAYER *player, long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues,
                        const volatile sig_atomic_t *stop)
 {
     const long frame_samples = SOUND_SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS;
@@ -59,14 +59,14 @@ bool render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRA
     // Reserved, not filled: filling 20 minutes of sound at once takes long
     // enough to hold up a stop. Each frame's share is filled as it comes.
     sound->reserve((size_t)frames * frame_samples);
-    std::vector<ROW_START> starts = {{0, offline_player_report()}};
+    std::vector<ROW_START> starts = {{0, offline_player_report(player)}};
     // A frame's sound takes microseconds: a stop is seen at once, even in
     // the minutes of sound a long song takes to render.
     for (long k = 0; k < frames; k++) {
         if (stop && *stop)
             return false;
         sound->resize(sound->size() + frame_samples);
-        render_frame_sound(sound->data() + k * frame_samples, k * SOUND_SAMPLES_PER_FRAME, &starts);
+        render_frame_sound(player, sound->data() + k * frame_samples, k * SOUND_SAMPLES_PER_FRAME, &starts);
     }
     *cues = render_frame_cues(starts, frames);
     return true;

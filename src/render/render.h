@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "playback/player.h"
+#include "playback/offline_player.h"
 
 // Starts Allegro without a display and loads the picture datafile at `path`
 // with the program's checks. False with one line in `problem` when it fails.
@@ -29,13 +29,13 @@ struct ROW_START {
     PLAYER_REPORT player;
 };
 
-// Renders `frames` frames' worth of the open offline player's sound into
+// Renders `frames` frames' worth of `player`'s sound into
 // `sound`: SOUND_SAMPLES_PER_FRAME sample frames a frame, interleaved left and
 // right as the offline player renders them. Notes where every row starts, to
 // the sample frame, and from that each frame's cue in `cues`. Looks at `stop`
 // (may be NULL) before each frame's sound: once it is set, returns false at
 // once with `cues` empty.
-bool render_sound_pass(long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues,
+bool render_sound_pass(OFFLINE_PLAYER *player, long frames, std::vector<int16_t> *sound, std::vector<FRAME_CUE> *cues,
                        const volatile sig_atomic_t *stop = nullptr);
 
 // The cue of each frame of `frames` from the row starts of its sound (in

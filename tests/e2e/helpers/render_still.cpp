@@ -26,8 +26,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "render_still: %s", problem);
         return 1;
     }
+    OFFLINE_PLAYER player = {};
     current_module = module_read(argv[2], NULL, 0);
-    if (!current_module || !offline_player_open(current_module, argv[2])) {
+    if (!current_module || !offline_player_open(&player, current_module, argv[2], problem, sizeof problem)) {
         fprintf(stderr, "render_still: cannot use %s\n", argv[2]);
         return 1;
     }
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     long frame = atol(argv[3]);
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> reports;
-    render_sound_pass(frame + 1, &sound, &reports);
+    render_sound_pass(&player, frame + 1, &sound, &reports);
 
     BITMAP *page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
     clock_start();
