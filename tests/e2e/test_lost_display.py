@@ -1,22 +1,27 @@
-"""End to end: the X server goes away while the live program runs.
+"""End to end: the X display goes away while the live program runs.
 
 Twenty runs, each on an X server of its own that is ended (SIGTERM or
 SIGKILL, in turn) at a random moment: during start-up, while the program
 draws, during the shutdown that Escape starts, and just after a SIGTERM,
-while the program is shutting down for it. Every run must be gone within
-2 s of the server's end, never by a signal of its own (an abort), with
-status 1 and the line "sivrel: lost the display" on standard error; a
-server ended before the program reached it gives "cannot open the display"
-instead, and a shutdown that finished before the server's end its own
-status. The moments are random; the seed is printed with any failure
+while the program is shutting down for it. A few more runs reach their
+server through a relay, as over SSH's X forwarding, whose connections are
+dropped while the program draws and the server lives on. Every run must be
+gone within 2 s of the display's end, never by a signal of its own (an
+abort), with status 1 and the line "sivrel: lost the display" on standard
+error; a server ended before the program reached it gives "cannot open the
+display" instead, and a shutdown that finished before the server's end its
+own status. The moments are random; the seed is printed with any failure
 (SIVREL_LOST_DISPLAY_SEED sets it)."""
 
 import os
 import random
+import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -26,8 +31,9 @@ from test_foundation import E2ETestCase, side_by_side
 GONE_WITHIN = 2.0  # seconds from the server's end to the program's
 LOST = "sivrel: lost the display"
 NOT_OPENED = "sivrel: cannot open the display"
-# (moment, runs)
-MOMENTS = (("start-up", 6), ("drawing", 8), ("shutdown", 3), ("sigterm", 3))
+# (moment, runs): "forwarding" drops a relay's connections instead of ending
+# the server.
+MOMENTS = (("start-up", 6), ("drawing", 8), ("shutdown", 3), ("sigterm", 3), ("forwarding", 4))
 NULL_SOUND = "pcm.!default { type null }\n"
 
 
@@ -39,6 +45,66 @@ def wait_for_window(env, proc, timeout=15.0):
             return window
         time.sleep(0.02)
     return None
+
+
+class XRelay:
+    """A display on TCP (127.0.0.1:N) whose connections are relayed to the
+    local X server `display` (":M"), as SSH forwards X; drop() cuts them all,
+    the server living on."""
+
+    def __init__(self, display):
+        self.target = "/tmp/.X11-unix/X" + display.lstrip(":")
+        self.listener = socket.socket()
+        for number in range(150, 1000):
+            try:
+                self.listener.bind(("127.0.0.1", 6000 + number))
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError("no free X display port from 6150 on")
+        self.listener.listen(8)
+        self.display = "127.0.0.1:%d" % number
+        self.sockets = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX)
+            try:
+                server.connect(self.target)
+            except OSError:
+                client.close()
+                continue
+            with self.lock:
+                self.sockets += [client, server]
+            threading.Thread(target=self.relay, args=(client, server), daemon=True).start()
+
+    @staticmethod
+    def relay(a, b):
+        try:
+            while True:
+                ready, _, _ = select.select([a, b], [], [])
+                for source in ready:
+                    data = source.recv(65536)
+                    if not data:
+                        return
+                    (b if source is a else a).sendall(data)
+        except (OSError, ValueError):
+            return
+
+    def drop(self):
+        for s in [self.listener] + self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
 
 
 class LostDisplayTest(E2ETestCase):
@@ -67,7 +133,8 @@ class LostDisplayTest(E2ETestCase):
         server's end to the program's, standard error, what happened)."""
         n, moment, at, server_signal = case
         server = harness.XServer()
-        env = dict(self.base_env, DISPLAY=server.display)
+        relay = XRelay(server.display) if moment == "forwarding" else None
+        env = dict(self.base_env, DISPLAY=relay.display if relay else server.display)
         err_path = os.path.join(self.scratch, "stderr%02d.txt" % n)
         with open(err_path, "wb") as err:
             proc = subprocess.Popen([harness.executable(), harness.demo_module()], cwd=self.scratch, env=env,
@@ -77,12 +144,13 @@ class LostDisplayTest(E2ETestCase):
             if moment == "start-up":
                 time.sleep(at)
             else:
-                window = wait_for_window(env, proc)
-                if moment == "drawing":
+                window = wait_for_window(dict(env, DISPLAY=server.display), proc)
+                if moment in ("drawing", "forwarding"):
                     time.sleep(at)
                 elif moment == "shutdown":
                     time.sleep(0.5)
-                    subprocess.run(["xdotool", "key", "--window", window or "0", "Escape"], env=env,
+                    subprocess.run(["xdotool", "key", "--window", window or "0", "Escape"],
+                                   env=dict(env, DISPLAY=server.display),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5)
                     time.sleep(at)
                 else:
@@ -91,7 +159,10 @@ class LostDisplayTest(E2ETestCase):
                     time.sleep(at)
             alive_at_end = proc.poll() is None
             ended = time.monotonic()
-            server.proc.send_signal(server_signal)
+            if relay:
+                relay.drop()
+            else:
+                server.proc.send_signal(server_signal)
             try:
                 proc.wait(timeout=GONE_WITHIN + 1.0)
                 after = time.monotonic() - ended
@@ -102,6 +173,8 @@ class LostDisplayTest(E2ETestCase):
             if proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
+            if relay:
+                relay.drop()
             server.close()
         with open(err_path, "rb") as f:
             stderr = f.read().decode("utf-8", "replace")
@@ -113,6 +186,7 @@ class LostDisplayTest(E2ETestCase):
         for moment, runs in MOMENTS:
             for _ in range(runs):
                 at = {"start-up": rand.uniform(0.0, 0.25), "drawing": rand.uniform(0.1, 2.0),
+                      "forwarding": rand.uniform(0.1, 2.0),
                       "shutdown": rand.uniform(0.0, 0.05), "sigterm": rand.uniform(0.0, 0.03)}[moment]
                 server_signal = (signal.SIGTERM, signal.SIGKILL)[len(cases) % 2]
                 cases.append((len(cases), moment, at, server_signal))
@@ -127,6 +201,8 @@ class LostDisplayTest(E2ETestCase):
             self.assertIsNotNone(returncode, "still running %.1f s after the server ended: %s" % (GONE_WITHIN + 1, context))
             self.assertGreaterEqual(returncode, 0, "ended by a signal: " + context)
             self.assertNotIn("Shutting down Allegro", stderr, context)
+            if moment in ("drawing", "forwarding"):
+                self.assertTrue(alive_at_end, "ended before its display did: " + context)
             if not alive_at_end:
                 # It had ended before the server did: through Escape or the
                 # signal, or at start-up for a reason of its own.
@@ -145,7 +221,7 @@ class LostDisplayTest(E2ETestCase):
                 self.assertIn(returncode, {"shutdown": (0,), "sigterm": (143,)}.get(moment, ()), context)
                 self.assertEqual(lines, [], context)
         self.assertGreater(lost, len(cases) // 2, "few runs met a lost display (seed %d)" % self.seed)
-        print("\n%d runs: %d met the lost display; gone %.3f s after the server's end at worst"
+        print("\n%d runs: %d met the lost display; gone %.3f s after the display's end at worst"
               % (len(cases), lost, worst))
 
 
