@@ -13,9 +13,8 @@ namespace {
 
 struct PARSED {
     int status;
-    const char *module;
+    LIVE_OPTIONS options;
     std::string out, err;
-    PARTS_CHOICE parts;
 };
 
 // Runs the parser on `args` (argv[0] added), catching what it prints.
@@ -30,114 +29,134 @@ PARSED parse(std::vector<std::string> args)
     size_t out_size = 0, err_size = 0;
     FILE *out = open_memstream(&out_text, &out_size), *err = open_memstream(&err_text, &err_size);
     PARSED p;
-    p.module = nullptr;
-    p.parts = (PARTS_CHOICE)-1;
-    p.status = parse_live_arguments((int)args.size(), argv.data(), &p.module, out, err, &p.parts);
+    p.status = parse_live_arguments((int)args.size(), argv.data(), &p.options, out, err);
     fclose(out);
     fclose(err);
     p.out = out_text;
     p.err = err_text;
     free(out_text);
     free(err_text);
-    // A module path must outlive argv: only the default, a static, is kept as is.
-    if (p.module && p.module != LIVE_DEFAULT_MODULE)
-        p.module = "(given)";
     return p;
 }
 
 }  // namespace
 
-TEST(LiveArguments, AModuleOrTheDefault)
+TEST(LiveArguments, ModulesFoldersAndOptions)
 {
+    typedef std::vector<std::string> ARGS;
     struct {
-        std::vector<std::string> args;
-        bool given;
+        ARGS args;
+        ARGS inputs;
+        bool shuffle, repeat, fullscreen;
+        int scale;
     } cases[] = {
-        {{}, false},
-        {{"song.xm"}, true},
-        {{"--", "-odd.mod"}, true},  // a name starting with a dash after --
-        {{"-"}, true},               // a file named "-": no standard input here
-        {{"--", "--help"}, true},
+        {{}, {}, false, false, false, 0},
+        {{"song.xm"}, {"song.xm"}, false, false, false, 0},
+        {{"a.mod", "mods/", "b.it"}, {"a.mod", "mods/", "b.it"}, false, false, false, 0},
+        {{"--shuffle", "mods", "--repeat"}, {"mods"}, true, true, false, 0},  // options after modules too
+        {{"--scale", "2", "a.mod"}, {"a.mod"}, false, false, false, 2},
+        {{"--scale=4", "--fullscreen"}, {}, false, false, true, 4},
+        {{"--scale", "1", "--scale", "3"}, {}, false, false, false, 3},  // the last one given
+        {{"--", "-odd.mod", "--help"}, {"-odd.mod", "--help"}, false, false, false, 0},
+        {{"-"}, {"-"}, false, false, false, 0},  // a file named "-": no standard input here
     };
     for (const auto &c : cases) {
         PARSED p = parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
         EXPECT_EQ(p.status, -1) << p.err;
-        EXPECT_STREQ(p.module, c.given ? "(given)" : LIVE_DEFAULT_MODULE);
+        EXPECT_EQ(p.options.inputs, c.inputs);
+        EXPECT_EQ(p.options.shuffle, c.shuffle);
+        EXPECT_EQ(p.options.repeat, c.repeat);
+        EXPECT_EQ(p.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(p.options.scale, c.scale);
         EXPECT_EQ(p.out + p.err, "");
     }
     EXPECT_STREQ(LIVE_DEFAULT_MODULE, "quorvela2.mod");
 }
 
-TEST(LiveArguments, TheModuleIsTheOneGiven)
-{
-    std::string path = "/some where/tune.dat";
-    std::vector<char *> argv = {(char *)"sivrel", &path[0], nullptr};
-    const char *module = nullptr;
-    EXPECT_EQ(parse_live_arguments(2, argv.data(), &module, stdout, stderr), -1);
-    EXPECT_EQ(module, argv[1]);
-}
-
-TEST(LiveArguments, HelpVersionAndUsageErrors)
+// A usage error is one line saying what is wrong and the pointer to the
+// help, as Debian's tools write them; never the help itself.
+TEST(LiveArguments, AUsageErrorIsOneLineAndThePointerToTheHelp)
 {
     struct {
         std::vector<std::string> args;
-        int status;
-        const char *first_error_line;  // nullptr: nothing on the error stream
+        const char *line;
     } cases[] = {
-        {{"--help"}, 0, nullptr},
-        {{"-h"}, 0, nullptr},
-        {{"song.mod", "--version"}, 0, nullptr},
-        {{"--version", "--bogus"}, 0, nullptr},  // done at the first that ends the program
-        {{"--bogus"}, 2, "sivrel: wrong argument --bogus"},
-        {{"-x", "song.mod"}, 2, "sivrel: wrong argument -x"},
-        {{"a.mod", "b.mod"}, 2, "sivrel: takes one module, not a second: b.mod"},
-        {{"--", "a.mod", "-b.mod"}, 2, "sivrel: takes one module, not a second: -b.mod"},
-        {{"--parts", "chords", "a.mod"}, 2, "sivrel: --parts takes table or sound, not chords"},
-        {{"a.mod", "--parts"}, 2, "sivrel: --parts takes table or sound, not nothing"},
+        {{"--bogus"}, "sivrel: unknown option --bogus"},
+        {{"-x", "song.mod"}, "sivrel: unknown option -x"},
+        {{"--shuf"}, "sivrel: unknown option --shuf"},  // no abbreviations
+        {{"--scale"}, "sivrel: --scale needs a value: a whole number from 1 to 4"},
+        {{"--scale", "0"}, "sivrel: --scale takes a whole number from 1 to 4, not '0'"},
+        {{"--scale=5"}, "sivrel: --scale takes a whole number from 1 to 4, not '5'"},
+        {{"--scale", "2x"}, "sivrel: --scale takes a whole number from 1 to 4, not '2x'"},
+        {{"--scale="}, "sivrel: --scale takes a whole number from 1 to 4, not ''"},
+        {{"--scale", "a.mod"}, "sivrel: --scale takes a whole number from 1 to 4, not 'a.mod'"},
+        {{"--repeat=yes"}, "sivrel: --repeat takes no value"},
+        {{"a.mod", "--fullscreen=1"}, "sivrel: --fullscreen takes no value"},
+        {{"--parts", "chords", "a.mod"}, "sivrel: --parts takes table or sound, not 'chords'"},
+        {{"a.mod", "--parts"}, "sivrel: --parts needs a value: table or sound"},
     };
     for (const auto &c : cases) {
         PARSED p = parse(c.args);
-        EXPECT_EQ(p.status, c.status) << c.args[0];
-        if (c.first_error_line) {
-            EXPECT_EQ(p.out, "");
-            EXPECT_EQ(p.err.substr(0, p.err.find('\n')), c.first_error_line);
-            EXPECT_NE(p.err.find("Usage: sivrel [--parts P] [MODULE]\n"), std::string::npos) << p.err;
-        } else {
-            EXPECT_EQ(p.err, "");
-            EXPECT_NE(p.out, "");
-        }
+        EXPECT_EQ(p.status, 2) << c.args[0];
+        EXPECT_EQ(p.err, std::string(c.line) + "\nTry 'sivrel --help'.\n");
+        EXPECT_EQ(p.out, "");
     }
 }
 
-// --parts chooses what a four-channel MOD shows, wherever it stands before
-// the module's "--"; without it the table.
+// --parts chooses what a four-channel MOD shows, wherever it stands.
 TEST(LiveArguments, PartsTableOrSound)
 {
     struct {
         std::vector<std::string> args;
         PARTS_CHOICE parts;
-        bool given;
     } cases[] = {
-        {{"song.mod"}, PARTS_TABLE, true},
-        {{"--parts", "sound", "song.mod"}, PARTS_SOUND, true},
-        {{"song.mod", "--parts", "sound"}, PARTS_SOUND, true},
-        {{"--parts", "sound", "--parts", "table"}, PARTS_TABLE, false},
-        {{"--parts", "sound", "--", "--parts"}, PARTS_SOUND, true},  // a module named --parts
+        {{"song.mod"}, PARTS_TABLE},
+        {{"--parts", "sound", "song.mod"}, PARTS_SOUND},
+        {{"song.mod", "--parts=table"}, PARTS_TABLE},
+        {{"--parts", "sound", "--parts", "table"}, PARTS_TABLE},  // the last one given
     };
     for (const auto &c : cases) {
         PARSED p = parse(c.args);
         EXPECT_EQ(p.status, -1) << p.err;
-        EXPECT_EQ(p.parts, c.parts) << c.args[0];
-        EXPECT_STREQ(p.module, c.given ? "(given)" : LIVE_DEFAULT_MODULE);
+        EXPECT_EQ(p.options.parts, c.parts) << c.args[0];
     }
 }
 
-TEST(LiveArguments, HelpNamesEveryOptionAndTheSectionsOfTheManualPage)
+TEST(LiveArguments, HelpAndVersionEndAtTheFirstOfThem)
+{
+    struct {
+        std::vector<std::string> args;
+        const char *starts;
+    } cases[] = {
+        {{"--help"}, "Usage: sivrel [OPTIONS] [MODULE|FOLDER]...\n"},
+        {{"-h"}, "Usage: "},
+        {{"song.mod", "--version"}, "sivrel " SIVREL_VERSION "\n"},
+        {{"--version", "--bogus"}, "sivrel " SIVREL_VERSION "\n"},
+        {{"--scale", "2", "--help", "--scale", "9"}, "Usage: "},
+    };
+    for (const auto &c : cases) {
+        PARSED p = parse(c.args);
+        EXPECT_EQ(p.status, 0) << c.args[0];
+        EXPECT_EQ(p.out.rfind(c.starts, 0), 0u) << p.out;
+        EXPECT_EQ(p.err, "");
+    }
+}
+
+// The manual page is made from the help: it must name every option and key
+// under the headings that become its sections, each name followed by two
+// spaces at least, which is how help2man tells a name from its text.
+TEST(LiveArguments, HelpNamesEveryOptionEveryKeyAndTheSectionsOfTheManualPage)
 {
     PARSED p = parse({"--help"});
-    for (const char *part : {"Usage: sivrel [--parts P] [MODULE]\n", "\nOptions:\n", "  --parts P ", "  --help ", "  --version ", "\nFiles:\n",
-                             "sivrel2.dat", "../share/sivrel/", "\nExit status:\n", "\nExamples:\n"})
+    for (const char *part :
+         {"\nOptions:\n", "  --shuffle  ", "  --repeat  ", "  --scale K  ", "  --fullscreen  ", "  --parts P  ", "  --help  ",
+          "  --version  ", "\nKeys:\n", "  Space  ", "  Left, Right  ", "  Page Up, P  ", "  Page Down, N  ",
+          "  F, Alt+Enter  ", "  Escape  ", "\nFiles:\n", "sivrel2.dat", "../share/sivrel/", "\nExit status:\n", "\nExamples:\n"})
         EXPECT_NE(p.out.find(part), std::string::npos) << part;
+    size_t start = 0;
+    for (size_t end; (end = p.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << p.out.substr(start, end - start);
 }
 
 TEST(Version, ProgramNameAndTheProjectsVersion)

@@ -1,17 +1,24 @@
-// sivrel [MODULE]: reads the module (quorvela2.mod without one), prints its dump
-// and channel analysis, then plays it and draws a scene driven by its pattern
-// data until Escape or a stop signal (live_stop.h).
+// sivrel [OPTIONS] [MODULE|FOLDER]...: reads a module of the list
+// (quorvela2.mod without one), prints its dump and channel analysis, then
+// plays it and draws a scene driven by its pattern data until Escape or a
+// stop signal (live_stop.h).
 #include <allegro.h>
-#include <dlfcn.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
+#include "app/display.h"
+#include "app/keys.h"
+#include "app/live_controls.h"
 #include "app/live_stop.h"
+#include "app/module_files.h"
+#include "app/playlist.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/player.h"
@@ -19,10 +26,17 @@
 #include "scene/picture_size.h"
 #include "scene/scene.h"
 
-static const char *module_name;  // from the command line, or the one read from the working directory
-static PARTS_CHOICE parts_choice;  // --parts: what a four-channel MOD shows
+static LIVE_OPTIONS options;  // from the command line: the window's scale and full screen too
+static PLAYLIST playlist;     // the modules given, or the default one
 static PLAYER player = player_none();
 static bool sound_device;  // Allegro found a device to play the sound on
+
+// The presses of the keys, counted on Allegro's input thread, and the count
+// the last frame saw.
+static KEY_COUNTS key_counts;
+static KEYS_SEEN keys_seen;
+
+static void on_key_event(int scancode) { keys_event(&key_counts, scancode); }
 
 static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[4096];
@@ -62,9 +76,15 @@ static bool open_window_with_two_pages()
     return false;
 }
 
+// The row clock's timer period, installed unless the song is paused: a
+// paused picture holds still.
+static int clock_period;
+
 static void install_clock_timer(int period)
 {
-    install_int_ex(clock_tick, period);
+    clock_period = period;
+    if (!player.paused)
+        install_int_ex(clock_tick, period);
 }
 
 // A window under X does not wait for the display when its pages flip, so
@@ -96,10 +116,84 @@ static void wait_for_next_refresh()
     }
 }
 
+// Sound and picture stop together: the player holds the position heard,
+// and the row clock's timer stops.
+static void pause_resume()
+{
+    if (!player.playing)
+        return;
+    if (!player.paused) {
+        player_pause(&player);
+        remove_int(clock_tick);
+    } else {
+        player_resume(&player);
+        if (clock_period > 0)
+            install_int_ex(clock_tick, clock_period);
+    }
+}
+
+// The song position a seek has asked for until the player is heard there;
+// -1 for none.
+static int position_asked = -1;
+
+static void move_position(int by)
+{
+    int order = live_position_target(song_position.order, position_asked, by);
+    if (player_seek_order(&player, order))
+        position_asked = order;
+}
+
+// Opens module `index` of the list in place of the one playing. The song's
+// state is spread over records that start-up fills once (current_module,
+// the row clock, the scene), and the module playing is the only one the
+// program can hold: until that state is one record, the module playing goes
+// on.
+static void replace_song(int index) { (void)index; }
+
+// True once the list is over: the program is to end.
+static bool list_over;
+
+// Goes where `step` leads in the list of modules.
+static void follow_step(PLAYLIST_STEP step)
+{
+    if (step.kind == PLAYLIST_OVER)
+        list_over = true;
+    if (step.kind == PLAYLIST_OPEN && step.index != playlist.current)
+        replace_song(step.index);
+}
+
+static void move_module(int by) { follow_step(playlist_move(playlist, by)); }
+static void full_screen() {}
+static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
+
+// Follows the list when the song of the module playing ends, the first time
+// it would start over.
+static void follow_song_end()
+{
+    static bool followed;
+    if (followed || !player_song_ended(&player))
+        return;
+    followed = true;
+    follow_step(playlist_after_end(playlist));
+}
+
+// True when the keys pressed since the last frame ask to quit; carries out
+// the others.
+static bool read_keys()
+{
+    KEYS_SEEN now = keys_look(key_counts);
+    std::vector<LIVE_ACTION> actions = keys_actions(keys_seen, now);
+    keys_seen = now;
+    return live_controls_apply(actions, controls);
+}
+
 // One frame: the player's position drives the clock, the clock the scene.
 static void run_frame()
 {
     PLAYER_REPORT heard = player_poll(&player);
+    if (heard.order == position_asked)
+        position_asked = -1;
+    follow_song_end();
     clock_track(heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
     scene_update();
@@ -110,24 +204,6 @@ static void run_frame()
     wait_for_next_refresh();
 }
 
-// ALSA's library prints its own lines on standard error when it finds no
-// device; the program says that once, in its own words. Allegro loads ALSA
-// with its sound driver module at start-up, so it is found among the
-// libraries already loaded, if at all.
-static void drop_alsa_message(const char *, int, const char *, int, const char *, ...) {}
-
-static void quiet_alsa()
-{
-    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-    if (!alsa)
-        return;
-    typedef void (*HANDLER)(const char *, int, const char *, int, const char *, ...);
-    int (*set_handler)(HANDLER) = (int (*)(HANDLER))dlsym(alsa, "snd_lib_error_set_handler");
-    if (set_handler)
-        set_handler(drop_alsa_message);
-    dlclose(alsa);  // Allegro's own reference keeps it loaded
-}
-
 // Allegro's keyboard, timer, mouse and sound. ALSA is asked first, so that
 // when it has no device its reason can be told; then whatever Allegro finds.
 // Without a device the song plays silently at its own pace, and the program
@@ -135,9 +211,9 @@ static void quiet_alsa()
 static void install_devices(const char *argv0)
 {
     install_keyboard();
+    keyboard_lowlevel_callback = on_key_event;
     install_timer();
     install_mouse();
-    quiet_alsa();
     char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
     if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
         snprintf(alsa_reason, sizeof alsa_reason, "%s", allegro_error[0] ? allegro_error : "no device");
@@ -162,19 +238,46 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// The module, loaded into the player too, then its dump and its analysis on
-// standard output. A module the player cannot play is refused before anything
-// is printed.
-static bool load_module(char *reason, size_t size)
+// Opens song `path`: the module, loaded into the player too, then its dump
+// and its analysis on standard output. A module the player cannot play is
+// refused before anything is printed, and nothing of it is kept.
+static bool open_song(const char *path, char *reason, size_t size)
 {
-    current_module = module_read(module_name, reason, size);
+    current_module = module_read(path, reason, size);
     if (!current_module)
         return false;
-    if (!player_open(&player, current_module, module_name, reason, size))
+    if (!player_open(&player, current_module, path, reason, size)) {
+        module_free(current_module);
+        current_module = NULL;
         return false;
+    }
     module_print_dump(current_module);
-    analysis_run(current_module, module_name, stdout, parts_choice);
+    analysis_run(current_module, path, stdout, options.parts);
     fflush(stdout);
+    return true;
+}
+
+// The list of the modules to play, from the files and folders given, or the
+// default module. False, having said why on standard error, when folders
+// were given that hold no file.
+static bool make_playlist(const char *argv0)
+{
+    std::vector<std::string> files;
+    if (options.inputs.empty()) {
+        char executable[4096];
+        ssize_t n = readlink("/proc/self/exe", executable, sizeof executable - 1);
+        executable[n > 0 ? n : 0] = 0;
+        files.push_back(module_files_default(n > 0 ? executable : argv0,
+                                             [](const char *path) { return access(path, F_OK) == 0; }, stderr));
+    } else {
+        files = module_files_expand(options.inputs, stderr);
+    }
+    if (files.empty()) {
+        fprintf(stderr, "sivrel: no files to play in the folder%s given\n", options.inputs.size() > 1 ? "s" : "");
+        return false;
+    }
+    uint64_t seed = (uint64_t)time(NULL) * 1000003u ^ (uint64_t)getpid();
+    playlist = playlist_make(files, options.shuffle, options.repeat, seed);
     return true;
 }
 
@@ -197,14 +300,20 @@ static int stopped()
 
 int main(int argc, char **argv)
 {
-    int status = parse_live_arguments(argc, argv, &module_name, stdout, stderr, &parts_choice);
+    int status = parse_live_arguments(argc, argv, &options, stdout, stderr);
     if (status >= 0)
         return status;
     live_stop_hold();
+    if (!make_playlist(argv[0]))
+        return 1;
+    display_end_when_lost();
     if (allegro_init() != 0) {
-        fprintf(stderr, "sivrel: cannot start Allegro (is there a display?): %s\n", allegro_error);
+        char reason[600];
+        display_failure_reason(getenv("DISPLAY"), reason, sizeof reason);
+        fprintf(stderr, "sivrel: cannot open the display: %s\n", reason);
         return 1;
     }
+    display_end_when_lost();
     install_devices(argv[0]);
     live_stop_catch();
     if (live_stop_signal)
@@ -220,14 +329,15 @@ int main(int argc, char **argv)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
-    if (!load_module(reason, sizeof reason))
+    if (playlist_open(&playlist, {PLAYLIST_OPEN, 0}, 1, open_song, stderr, reason, sizeof reason) !=
+        PLAYLIST_OPENED_ONE)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
     clock_start();
     player_start(&player, sound_device);
 
-    while (!key[KEY_ESC] && !live_stop_signal)
+    while (!read_keys() && !live_stop_signal && !list_over)
         run_frame();
 
     shut_down();

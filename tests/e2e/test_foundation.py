@@ -171,7 +171,6 @@ class ModuleArgumentTest(SharedDisplayTestCase):
     def test_a_missing_module_given_fails_as_the_default_one_does(self):
         cases = [
             ("missing", "nowhere/song.xm", "Cannot open module file nowhere/song.xm: No such file or directory\n"),
-            ("a directory", ".", "Cannot read module file .: Is a directory\n"),
         ]
         for what, path, message in cases:
             with self.subTest(what):
@@ -187,23 +186,43 @@ class CommandLineTest(E2ETestCase):
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
 
     def test_help_version_and_usage_errors(self):
+        usage = "Usage: sivrel [OPTIONS] [MODULE|FOLDER]..."
         cases = [
             # (arguments, status, text expected on stdout, on stderr)
-            (["--help"], 0, "Usage: sivrel [--parts P] [MODULE]", ""),
+            (["--help"], 0, usage, ""),
             (["--version"], 0, "sivrel ", ""),  # the number: the unit test
-            (["--bogus"], 2, "", "sivrel: wrong argument --bogus"),
-            (["a.mod", "b.mod"], 2, "", "sivrel: takes one module, not a second: b.mod"),
-            (["a.mod", "--help"], 0, "Usage: sivrel [--parts P] [MODULE]", ""),
+            (["--bogus"], 2, "", "sivrel: unknown option --bogus\nTry 'sivrel --help'.\n"),
+            (["a.mod", "--scale", "9"], 2, "", "sivrel: --scale takes a whole number from 1 to 4, not '9'\n"
+                                              "Try 'sivrel --help'.\n"),
+            (["a.mod", "--help"], 0, usage, ""),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
                 done = self.run_bare(*args)
                 self.assertEqual(done.returncode, status, done.stderr)
                 self.assertIn(out, done.stdout)
-                self.assertIn(err, done.stderr)
                 if status == 2:
-                    self.assertIn("Usage: sivrel [--parts P] [MODULE]", done.stderr)
+                    self.assertEqual(done.stderr, err)  # one line and the pointer: never the help
                     self.assertEqual(done.stdout, "")
+                else:
+                    self.assertEqual(done.stderr, "")
+
+    def test_without_a_display_it_says_why(self):
+        unused = next(n for n in range(4000, 5000) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+        cases = [
+            # (DISPLAY, the line on stderr)
+            ("", "sivrel: cannot open the display: DISPLAY is not set\n"),
+            (":%d" % unused, "sivrel: cannot open the display: no X server answers at :%d (" % unused),
+        ]
+        for display, line in cases:
+            with self.subTest(display=display):
+                done = subprocess.run([harness.executable(), harness.demo_module()],
+                                      env=dict(os.environ, DISPLAY=display), stdin=subprocess.DEVNULL,
+                                      capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertTrue(done.stderr.startswith(line), done.stderr)
+                self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                self.assertEqual(done.stdout, "")
 
 
 if __name__ == "__main__":
