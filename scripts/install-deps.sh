@@ -20,8 +20,9 @@ PACKAGES=(
   # the end-to-end harness and tests
   python3
   # the manual pages (from --help) and the Debian package: dpkg-shlibdeps and
-  # file for CPack's dependency list, lintian for the package check of ./test
-  help2man dpkg-dev file lintian
+  # file for CPack's dependency list, lintian for the package check of ./test,
+  # faketime for the test that writes the manual pages under other clocks
+  help2man dpkg-dev file lintian faketime
 )
 
 # One query for all of them; a package dpkg has never heard of prints nothing.
