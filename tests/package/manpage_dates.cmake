@@ -5,6 +5,7 @@
 #   cmake -DMANPAGE=packaging/manpage.cmake -DHELP2MAN=... -DFAKETIME=... (may be empty)
 #         -DEPOCH=SECONDS -DPROGRAM=build/sivrel -DSUMMARY="one line" -DINCLUDE=sivrel.h2m
 #         -DBUILT=build/man/sivrel.1.gz -DWORK=DIR -P manpage_dates.cmake
+cmake_minimum_required(VERSION 3.16)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
