@@ -1,8 +1,8 @@
 // The parts chosen note by note, on XM files written with synthesised
 // voices and read back: the traps of real songs (a kit over three channels,
 // a bass that moves between channels, a lead that rests while another voice
-// takes the tune, a pad whose low notes lie under the bass, a hat on every
-// row), each part's note lengths, the report's voice lines and the
+// takes the tune, a pad whose low notes lie under the bass, a bass in
+// power chords, a hat on every row), each part's note lengths, the report's voice lines and the
 // four-channel MOD that keeps its table unless asked.
 #include <gtest/gtest.h>
 
@@ -132,6 +132,19 @@ XW_MODULE pad_under_the_bass()
     return m;
 }
 
+// The bass strikes a fifth above its own note on another channel on every
+// fourth note, a power chord, and is otherwise the lowest note alone.
+XW_MODULE bass_in_power_chords()
+{
+    XW_MODULE m = song(4, 1);
+    XW_PATTERN &p = m.patterns[0];
+    line(&p, 0, KICK, {"C-4"}, 4);
+    line(&p, 1, BASS, BASS_LINE, 4);
+    line(&p, 2, LEAD, TUNE, 2);
+    line(&p, 3, BASS, {"G-4"}, 16);
+    return m;
+}
+
 // A hat on every row beside the kick and snare.
 XW_MODULE hat_on_every_row()
 {
@@ -223,6 +236,10 @@ TEST(PartsByNote, EachTrapShowsEveryNoteOfItsPart)
         {"a pad whose low notes lie under the bass", pad_under_the_bass,
          {{BASS, PART_BASS, 100}, {PAD, PART_BASS, 0}, {PAD, PART_MELODY, 0}, {LEAD, PART_MELODY, 100}},
          {{0, 0, PART_BASS, 1}, {0, 16, PART_BASS, 1}, {0, 0, PART_MELODY, 2}},
+         {}},
+        {"a bass in power chords now and then", bass_in_power_chords,
+         {{BASS, PART_BASS, 80}, {BASS, PART_MELODY, 0}, {LEAD, PART_MELODY, 100}},
+         {{0, 0, PART_BASS, 1}, {0, 4, PART_BASS, 1}},
          {}},
         {"a hat on every row", hat_on_every_row,
          {{HAT, PART_DRUMS, 100}, {KICK, PART_DRUMS, 100}, {SNARE, PART_DRUMS, 100}},

@@ -132,10 +132,13 @@ TEST(VoiceProfile, AVoicePlayedAsALineIsNoDrum)
     VOICE_PROFILE unknown = voice_profile(nullptr);
     EXPECT_FALSE(voice_is_drum(&unknown, 1));
     EXPECT_FALSE(voice_is_drum(nullptr, 1));
-    // Struck mostly at one pitch (a kick tuned for a fill now and then), any
+    // Struck mostly at one pitch (a kick tuned for a fill now and then), a
     // short voice played once is a drum; spread over its pitches, a line.
+    // One that holds a steady pitch as it dies is a bass stab on a pedal
+    // note, played at a second pitch now and then: a line.
     struct { const char *name; const VOICE_PROFILE *profile; int pitches; double top_share; bool drum; } struck[] = {
-        {"pluck, 2 pitches, 90% at one", &plucked, 2, 0.9, true},
+        {"pluck, 1 pitch", &plucked, 1, 1.0, true},
+        {"pluck, 2 pitches, 90% at one", &plucked, 2, 0.9, false},
         {"pluck, 2 pitches, half at each", &plucked, 2, 0.5, false},
         {"zap, 6 pitches, 85% at one", &zapped, 6, 0.85, true},
         {"stab, 5 pitches, 40% at one", &stabbed, 5, 0.4, false},

@@ -311,7 +311,7 @@ bool voice_is_drum(const VOICE_PROFILE *p, int pitches_played, double top_pitch_
     if (!p || !p->known)
         return false;
     if (!p->looped && p->seconds < VOICE_STRUCK_SECONDS &&
-        (pitches_played <= 1 || top_pitch_share >= VOICE_STRUCK_SHARE))
+        (pitches_played <= 1 || (top_pitch_share >= VOICE_STRUCK_SHARE && p->steadiness < VOICE_STEADY)))
         return true;
     if (!p->percussive)
         return false;

@@ -38,8 +38,9 @@ VOICE_PROFILE voice_profile(const SAMPLE_SOUND *sample);
 // distinct pitches, `top_pitch_share` of its notes at the one it plays most:
 // its profile's verdict, except that
 // - a voice played once that dies within VOICE_STRUCK_SECONDS and that the
-//   song plays at one pitch, or VOICE_STRUCK_SHARE of its notes at one, is
-//   a drum: a kick struck on every beat, tuned a little for a fill now and
+//   song plays at one pitch, or VOICE_STRUCK_SHARE of its notes at one
+//   without holding a steady pitch (steadiness under VOICE_STEADY), is a
+//   drum: a kick struck on every beat, tuned a little for a fill now and
 //   then, whatever its boom sounds like;
 // - else a percussive voice that holds one pitch while it sounds (steadiness
 //   of VOICE_STEADY or more) and is played at two pitches or more is

@@ -70,9 +70,10 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
     return stats;
 }
 
-// Drums are the voices most of whose notes are drums; pads those that
-// strike chords; basses the lines below middle C whose notes are mostly the
-// lowest sounding when they start. Without one, the lowest line is the bass
+// Drums are the voices most of whose notes are drums; basses the lines
+// below middle C whose notes are often the lowest sounding when they start,
+// more often than they strike chords (a bass in power chords now and then);
+// pads the other voices that strike chords. Without one, the lowest line is the bass
 // when another line plays above it.
 void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
 {
@@ -82,16 +83,17 @@ void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
         VOICE_STATS &v = (*stats)[voice];
         if (!v.notes)
             continue;
+        bool low_line = v.pitched >= LINE_NOTES && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
+                        v.lowest >= BASS_LOWEST_SHARE * v.pitched;
         if (2 * v.drums > v.notes) {
             v.use = USE_DRUM;
         } else if (v.pitched == 0) {
             v.use = USE_NONE;
-        } else if (v.chorded >= CHORD_SHARE * v.pitched) {
-            v.use = USE_PAD;
-        } else if (v.pitched >= LINE_NOTES && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
-                   v.lowest >= BASS_LOWEST_SHARE * v.pitched) {
+        } else if (low_line && v.lowest > v.chorded) {
             v.use = USE_BASS;
             any_bass = true;
+        } else if (v.chorded >= CHORD_SHARE * v.pitched) {
+            v.use = USE_PAD;
         } else {
             v.use = USE_LEAD;
         }

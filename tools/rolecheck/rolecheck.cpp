@@ -148,21 +148,31 @@ void print_voices(const MODULE *mod, bool by_channel)
 void print_profiles(const MODULE *mod)
 {
     std::vector<std::vector<long>> pitches(song_notes.profiles.size());
+    std::vector<std::vector<long>> played(song_notes.profiles.size());  // notes at each of those pitches
     for (const SONG_NOTE &n : song_notes.notes)
         if (n.sample >= 0 && n.frames_per_second >= 1) {
             long semitone = lround(12 * log2(n.frames_per_second));
             std::vector<long> &seen = pitches[n.sample];
-            if (std::find(seen.begin(), seen.end(), semitone) == seen.end())
+            size_t at = std::find(seen.begin(), seen.end(), semitone) - seen.begin();
+            if (at == seen.size()) {
                 seen.push_back(semitone);
+                played[n.sample].push_back(0);
+            }
+            played[n.sample][at]++;
         }
     for (size_t i = 0; i < song_notes.profiles.size(); i++) {
         const VOICE_PROFILE &p = song_notes.profiles[i];
         if (!p.known)
             continue;
         double rate = mod->samples[i].middle_c_rate;
-        printf("    sample %3zu: %s pitches %2zu loop %d aper %.2f sec %6.2f f0 %.5f steady %.2f low %.2f centroid %5.0f Hz (at middle C) "
+        long notes = 0, most = 0;
+        for (long count : played[i]) {
+            notes += count;
+            most = std::max(most, count);
+        }
+        printf("    sample %3zu: %s pitches %2zu top %3ld%% loop %d aper %.2f sec %6.2f f0 %.5f steady %.2f low %.2f centroid %5.0f Hz (at middle C) "
                "[%s]\n",
-               i + 1, p.percussive ? "PERC" : "pitc", pitches[i].size(), p.looped, p.aperiodicity, p.looped ? -1.0 : p.seconds, p.fundamental,
+               i + 1, p.percussive ? "PERC" : "pitc", pitches[i].size(), notes ? 100 * most / notes : 0, p.looped, p.aperiodicity, p.looped ? -1.0 : p.seconds, p.fundamental,
                p.steadiness, voice_energy_below(&p, rate, DRUM_LOW_HZ), voice_centroid_hz(&p, rate),
                name_at(mod->sample_names, (int)i).c_str());
     }
