@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -272,6 +273,7 @@ static pid_t start_child(const FOLDER_JOB &job, int number, int total, FOLDER_RE
         return -1;
     }
     fflush(NULL);  // nothing buffered is printed twice
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         snprintf(reason, size, "cannot start a process: %s", strerror(errno));
@@ -280,6 +282,11 @@ static pid_t start_child(const FOLDER_JOB &job, int number, int total, FOLDER_RE
         return -1;
     }
     if (pid == 0) {
+        // The module's process ends with the run however the run ends, and
+        // its ffmpeg with it; a run that ended before this line is caught
+        // by the check after it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(1);
         close(channel[0]);
         parent_channel = channel[1];
         output_file_on_made(tell_parent_made);
