@@ -143,10 +143,11 @@ static long frame_count(const OFFLINE_PLAYER *player, double seconds)
 
 // Renders `module` to `output` as the request says; `label` goes before each
 // progress line. False with `reason` set when the module is refused or the
-// render fails.
-static bool render_module(const char *module, const char *output, const char *label, char *reason,
-                          size_t size)
+// render fails, `*refused` set when the file is not a module it can show.
+static bool render_module(const char *module, const char *output, const char *label, bool *refused,
+                          char *reason, size_t size)
 {
+    *refused = false;
     if (!output_file_is_not(output, module, reason, size) || !output_file_name_fits(output, module, reason, size))
         return false;
     char datafile[4096];
@@ -155,11 +156,11 @@ static bool render_module(const char *module, const char *output, const char *la
         return false;
     current_module = module_read(module, reason, size);
     if (!current_module)
-        return false;
+        return !(*refused = true);
     analysis_run(current_module, module, NULL, request.parts);
     OFFLINE_PLAYER player = {};
     if (!offline_player_open(&player, current_module, module, reason, size))
-        return false;
+        return !(*refused = true);
     long frames = frame_count(&player, request.seconds);
     VIDEO_OPTIONS options = request.video;
     options.stop = &render_stop_signal;
@@ -176,11 +177,14 @@ static bool render_module(const char *module, const char *output, const char *la
 }
 
 // One module of a folder, in a process of its own.
-static bool render_job(const FOLDER_JOB &job, int number, int total, char *reason, size_t size)
+static FOLDER_OUTCOME render_job(const FOLDER_JOB &job, int number, int total, char *reason, size_t size)
 {
     char label[32];
     snprintf(label, sizeof label, "[%d/%d] ", number, total);
-    return render_module(job.module_path.c_str(), job.output_path.c_str(), label, reason, size);
+    bool refused = false;
+    if (render_module(job.module_path.c_str(), job.output_path.c_str(), label, &refused, reason, size))
+        return FOLDER_RENDERED;
+    return refused ? FOLDER_REFUSED : FOLDER_FAILED;
 }
 
 static bool is_folder(const char *path)
@@ -189,10 +193,21 @@ static bool is_folder(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Removes what killed runs left in the folder `dir` (output_file_sweep) and
+// says so on standard error when there was any.
+static void sweep_folder(const char *dir)
+{
+    int removed = output_file_sweep(dir);
+    if (removed > 0)
+        fprintf(stderr, "sivrel-render: removed %d temporary file%s that a stopped run left in %s\n", removed,
+                removed == 1 ? "" : "s", folder_shown_name(dir).c_str());
+}
+
 // Every module of the folder `request.input_path` (of the shard asked for)
 // into `request.output_path` (made when missing). Returns the exit status: 0
-// when each was rendered or skipped, 1 when any was refused or failed,
-// 128 + the signal when a stop signal cut the run short.
+// when each was rendered, skipped or refused as no module it can show, 1
+// when any failed or the output folder cannot be written, 128 + the signal
+// when a stop signal cut the run short.
 static int render_folder()
 {
     char reason[1200];
@@ -201,6 +216,10 @@ static int render_folder()
         snprintf(reason, sizeof reason, "cannot make folder %s: %s", request.output_path, strerror(errno));
         return fail(reason);
     }
+    // Once for the folder, not once per module.
+    if (!output_file_folder_takes_files(request.output_path, reason, sizeof reason))
+        return fail(reason);
+    sweep_folder(request.output_path);
     std::vector<FOLDER_JOB> jobs;
     const char *extension = request.video.lossless ? ".mkv" : ".mp4";
     if (!folder_jobs(request.input_path, request.output_path, extension, request.shard, &jobs, reason,
@@ -210,6 +229,41 @@ static int render_folder()
     if (summary.interrupted)
         return render_signal_status(summary.interrupted);
     return summary.failed == 0 ? 0 : 1;
+}
+
+// The folder a single video goes in.
+static std::string output_folder(const char *output)
+{
+    const char *slash = strrchr(output, '/');
+    return !slash ? "." : slash == output ? "/" : std::string(output, slash);
+}
+
+// The module `request.input_path` into the video `request.output_path`.
+// Returns the exit status: 0 when rendered, skipped (the video is there, no
+// --force) or refused as no module it can show; 1 when it failed; 128 + the
+// signal when a stop signal cut it short.
+static int render_one(char *reason, size_t size)
+{
+    const char *output = request.output_path;
+    struct stat st;
+    if (!request.force && stat(output, &st) == 0 && !S_ISDIR(st.st_mode) &&
+        output_file_is_not(output, request.input_path, reason, size)) {
+        fprintf(stderr, "sivrel-render: skipped, %s exists (--force renders it again)\n",
+                folder_shown_name(output).c_str());
+        return 0;
+    }
+    sweep_folder(output_folder(output).c_str());
+    bool refused = false;
+    if (render_module(request.input_path, output, "", &refused, reason, size))
+        return 0;
+    if (render_stop_signal) {
+        fail(reason);
+        return render_signal_status(render_stop_signal);
+    }
+    if (!refused)
+        return fail(reason);
+    fprintf(stderr, "sivrel-render: refused: %s\n", folder_shown_name(reason).c_str());
+    return 0;
 }
 
 int main(int argc, char **argv)
@@ -230,9 +284,5 @@ int main(int argc, char **argv)
     render_catch_stop_signals();
     if (is_folder(request.input_path))
         return render_folder();
-    if (!render_module(request.input_path, request.output_path, "", reason, sizeof reason)) {
-        fail(reason);
-        return render_stop_signal ? render_signal_status(render_stop_signal) : 1;
-    }
-    return 0;
+    return render_one(reason, sizeof reason);
 }

@@ -27,7 +27,11 @@ static double monotonic_seconds()
 static const double STOP_GRACE_SECONDS = 0.5;
 static const int LOOK_EVERY_MS = 50;
 
-enum JOB_END { JOB_RENDERED, JOB_FAILED, JOB_INTERRUPTED };
+enum JOB_END { JOB_RENDERED, JOB_REFUSED, JOB_FAILED, JOB_INTERRUPTED };
+
+// The exit status of a child whose file is not a module it can show (0:
+// rendered; anything else: failed).
+static const int CHILD_REFUSED = 3;
 
 // Reads what the child says on `fd` until it closes it (by ending). Once
 // `stop` is set, passes that signal on to the child, and kills it should it
@@ -152,11 +156,10 @@ static pid_t start_child(const FOLDER_JOB &job, int number, int total, FOLDER_RE
         parent_channel = channel[1];
         output_file_on_made(tell_parent_made);
         char why[1200] = "";
-        bool ok = render(job, number, total, why, sizeof why);
-        if (!ok && !write_all(channel[1], std::string("R") + why + std::string(1, '\0')))
-            ok = false;
+        FOLDER_OUTCOME outcome = render(job, number, total, why, sizeof why);
+        bool told = outcome == FOLDER_RENDERED || write_all(channel[1], std::string("R") + why + std::string(1, '\0'));
         fflush(NULL);
-        _exit(ok ? 0 : 1);
+        _exit(outcome == FOLDER_RENDERED ? 0 : outcome == FOLDER_REFUSED && told ? CHILD_REFUSED : 1);
     }
     close(channel[1]);
     *said_fd = channel[0];
@@ -185,6 +188,10 @@ static JOB_END render_in_child(const FOLDER_JOB &job, int number, int total, FOL
         return JOB_RENDERED;
     if (stop && *stop)
         return JOB_INTERRUPTED;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CHILD_REFUSED && !said.reason.empty()) {
+        snprintf(reason, size, "%s", said.reason.c_str());
+        return JOB_REFUSED;
+    }
     if (!said.reason.empty())
         snprintf(reason, size, "%s", said.reason.c_str());
     else if (WIFSIGNALED(status))
@@ -225,8 +232,12 @@ static void run_job(const FOLDER_JOB &job, int number, int total, bool force, FO
         fprintf(report, "%s: interrupted\n", name.c_str());
         summary->left++;
         break;
-    case JOB_FAILED:
+    case JOB_REFUSED:
         fprintf(report, "%s: refused: %s\n", name.c_str(), folder_shown_name(reason).c_str());
+        summary->refused++;
+        break;
+    case JOB_FAILED:
+        fprintf(report, "%s: failed: %s\n", name.c_str(), folder_shown_name(reason).c_str());
         summary->failed++;
         break;
     }
@@ -244,8 +255,8 @@ FOLDER_SUMMARY folder_render(const std::vector<FOLDER_JOB> &jobs, bool force, FO
     }
     summary.left += total - i;
     summary.interrupted = stop ? *stop : 0;
-    fprintf(report, "%d module%s: %d rendered, %d skipped, %d refused or failed", total, total == 1 ? "" : "s",
-            summary.rendered, summary.skipped, summary.failed);
+    fprintf(report, "%d module%s: %d rendered, %d skipped, %d refused, %d failed", total, total == 1 ? "" : "s",
+            summary.rendered, summary.skipped, summary.refused, summary.failed);
     if (summary.interrupted)
         fprintf(report, ", %d left: interrupted by %s", summary.left,
                 render_signal_name(summary.interrupted).c_str());

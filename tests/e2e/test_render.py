@@ -258,21 +258,23 @@ class RenderFailureTest(RenderTestCase):
         kept = os.path.join(out_dir, "kept.mp4")
         with open(kept, "wb") as f:
             f.write(b"an earlier video")
+        # A file that is no module it can show is refused with status 0, as
+        # a batch leaves it; any other failure is status 1.
         cases = [
-            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "has 33 channels"),
-            ("a refused module over an existing output", [refused, kept], None, "has 33 channels"),
+            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "refused: ", 0),
+            ("a refused module over an existing output", ["--force", refused, kept], None, "has 33 channels", 0),
             ("no datafile beside the renderer", [module, os.path.join(out_dir, "new.mp4")],
-             os.path.join(lone, "sivrel-render"), "Error loading"),
+             os.path.join(lone, "sivrel-render"), "Error loading", 1),
             ("an output in a missing folder", [module, os.path.join(self.folder, "nowhere", "x.mp4")],
-             None, "nowhere"),
-            ("an output that is a folder", [module, out_dir], None, out_dir),
+             None, "nowhere", 1),
+            ("an output that is a folder", [module, out_dir], None, out_dir, 1),
             ("a lossless master to an MP4", ["--lossless", module, os.path.join(out_dir, "new.mp4")], None,
-             ".mkv"),
+             ".mkv", 1),
         ]
-        for what, args, program, message in cases:
+        for what, args, program, message, status in cases:
             with self.subTest(what):
                 done = self.render("--seconds", "1", *args, program=program)
-                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.returncode, status, done.stderr)
                 lines = done.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, done.stderr)
                 self.assertIn(message, lines[0])
@@ -383,26 +385,26 @@ class FolderRenderTest(RenderTestCase):
             f.write(b"rendered before")
 
         first = self.render("--seconds", "0.5", modules, out_dir)
-        self.assertEqual(first.returncode, 1, first.stderr)
+        self.assertEqual(first.returncode, 0, first.stderr)
         lines = first.stdout.strip().splitlines()
         self.assertEqual(len(lines), 5, first.stdout)
         self.assertRegex(lines[0], r"^a_tune\.mod: rendered in \d+\.\d s to .*/videos/a_tune\.mp4$")
         self.assertRegex(lines[1], r"^b_many\.mod: refused: .*has 33 channels")
         self.assertRegex(lines[2], r"^c_notes\.txt: refused: .*c_notes\.txt is too short")
         self.assertRegex(lines[3], r"^d_done\.mod: skipped, .*/videos/d_done\.mp4 exists$")
-        self.assertEqual(lines[4], "4 modules: 1 rendered, 1 skipped, 2 refused or failed")
+        self.assertEqual(lines[4], "4 modules: 1 rendered, 1 skipped, 2 refused, 0 failed")
         self.assertIn("[1/4] 100%", first.stderr, "progress names the module's number of the total")
         self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
         with open(done_video, "rb") as f:
             self.assertEqual(f.read(), b"rendered before")
 
         again = self.render("--seconds", "0.5", modules, out_dir)
-        self.assertEqual(again.returncode, 1, again.stderr)
+        self.assertEqual(again.returncode, 0, again.stderr)
         self.assertIn("a_tune.mod: skipped", again.stdout)
-        self.assertIn("4 modules: 0 rendered, 2 skipped, 2 refused or failed", again.stdout)
+        self.assertIn("4 modules: 0 rendered, 2 skipped, 2 refused, 0 failed", again.stdout)
 
         forced = self.render("--force", "--seconds", "0.5", modules, out_dir)
-        self.assertIn("4 modules: 2 rendered, 0 skipped, 2 refused or failed", forced.stdout)
+        self.assertIn("4 modules: 2 rendered, 0 skipped, 2 refused, 0 failed", forced.stdout)
         self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
 
     def test_every_module_gets_a_video_of_its_own(self):
@@ -415,7 +417,7 @@ class FolderRenderTest(RenderTestCase):
         rendered = r"rendered in \d+\.\d s to " + out_dir + "/"
         expected = [
             # (module, its line after "module: ")
-            ("b.mod", "refused: " + out_dir + r"/b\.mp4: the output is a directory"),
+            ("b.mod", "failed: " + out_dir + r"/b\.mp4: the output is a directory"),
             ("tune", rendered + r"tune\.mp4"),
             ("tune.mod", rendered + r"tune\.mod\.mp4"),
             (longest, rendered + "x{235}" + r"\.mp4"),
@@ -424,7 +426,7 @@ class FolderRenderTest(RenderTestCase):
         self.assertEqual(len(lines), len(expected) + 1, done.stdout)
         for line, (module, rest) in zip(lines, expected):
             self.assertRegex(line, "^" + module.replace(".", r"\.") + ": " + rest + "$")
-        self.assertEqual(lines[-1], "4 modules: 3 rendered, 0 skipped, 1 refused or failed")
+        self.assertEqual(lines[-1], "4 modules: 3 rendered, 0 skipped, 0 refused, 1 failed")
         self.assert_only(out_dir, ["b.mp4", "tune.mp4", "tune.mod.mp4", "x" * 235 + ".mp4"])
 
     def test_a_folder_can_be_its_own_output_folder(self):
@@ -433,11 +435,11 @@ class FolderRenderTest(RenderTestCase):
             f.write(b"a video of another run")
         first = self.render("--seconds", "0.2", modules, modules)
         self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
-        self.assertEqual(first.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
+        self.assertEqual(first.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused, 0 failed")
         # The second run takes its own video for none of the modules.
         again = self.render("--seconds", "0.2", modules, os.path.join(modules, "."))
         self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
-        self.assertEqual(again.stdout.strip().splitlines()[-1], "1 module: 0 rendered, 1 skipped, 0 refused or failed")
+        self.assertEqual(again.stdout.strip().splitlines()[-1], "1 module: 0 rendered, 1 skipped, 0 refused, 0 failed")
         self.assert_only(modules, ["tune.mod", "tune.mp4", "older.mkv"])
 
     def test_three_shards_at_once_render_every_module_once(self):
@@ -455,7 +457,7 @@ class FolderRenderTest(RenderTestCase):
                 self.assertEqual(shard.returncode, 0, out + err)
                 lines = out.strip().splitlines()
                 rendered += [line.split(":")[0] for line in lines[:-1]]
-                self.assertRegex(lines[-1], r"^%d modules?: %d rendered, 0 skipped, 0 refused or failed$"
+                self.assertRegex(lines[-1], r"^%d modules?: %d rendered, 0 skipped, 0 refused, 0 failed$"
                                  % (len(lines) - 1, len(lines) - 1))
         self.assertEqual(sorted(rendered), names)
         self.assert_only(out_dir, [n.replace(".mod", ".mp4") for n in names])
@@ -468,7 +470,7 @@ class FolderRenderTest(RenderTestCase):
         out_dir = os.path.join(self.folder, "new")
         done = self.render("--seconds", "0.5", modules, out_dir)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
+        self.assertEqual(done.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused, 0 failed")
         self.assert_only(out_dir, ["tune.mp4"])
 
     def test_long_names_and_line_ends_give_one_line_each(self):
@@ -486,7 +488,7 @@ class FolderRenderTest(RenderTestCase):
         rendered = r": rendered in \d+\.\d s to " + out_dir + "/"
         self.assertRegex(lines[0], r"^new\\nline\.mod" + rendered + r"new\\nline\.mp4$")
         self.assertRegex(lines[1], r"^tab\\tbed\.mod" + rendered + r"tab\\tbed\.mp4$")
-        self.assertEqual(lines[2], "%s: refused: Module file %s/%s: the name of its video in %s would be 259 bytes "
+        self.assertEqual(lines[2], "%s: failed: Module file %s/%s: the name of its video in %s would be 259 bytes "
                                    "long; that folder takes names of at most 255 bytes"
                          % (long_name, modules, long_name, out_dir))
         self.assertNotIn("[3/3]", done.stderr, "the long name was refused before its render")
@@ -539,7 +541,7 @@ class FolderRenderTest(RenderTestCase):
             if writer.poll() is None:
                 os.killpg(writer.pid, signal.SIGKILL)
                 writer.communicate()
-        self.assertEqual(refusing.returncode, 1, refusing.stderr)
+        self.assertEqual(refusing.returncode, 0, refusing.stderr)
         self.assertRegex(refusing.stdout, r"^bad\.mod: refused: .*has 33 channels; ")
         self.assertEqual(writer.returncode, 0, out + err)
         self.assertRegex(out, r"^good\.mod: rendered in ")
@@ -617,7 +619,7 @@ class RenderStopTest(RenderTestCase):
                 if folder_run:
                     self.assertEqual(out.splitlines(), [
                         "a.mod: interrupted",
-                        "2 modules: 0 rendered, 0 skipped, 0 refused or failed, 2 left: interrupted by "
+                        "2 modules: 0 rendered, 0 skipped, 0 refused, 0 failed, 2 left: interrupted by "
                         + sig.name])
                 else:
                     self.assertTrue(err.rstrip().endswith(": interrupted"), err)
