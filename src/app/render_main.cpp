@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "app/command_line.h"
+#include "app/render_command_line.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
@@ -30,196 +30,9 @@
 #include "video/output_file.h"
 #include "video/video_encoder.h"
 
-static const double LONGEST_SECONDS = 20 * 60;  // default length cap, and the most --seconds takes
-
-struct RENDER_REQUEST {
-    const char *input_path;   // a module, or a folder of them
-    const char *output_path;  // the video, or the folder for the videos
-    double seconds;           // 0: the song once through
-    VIDEO_OPTIONS video;
-    bool crf_given;  // --crf was there: --lossless cannot be
-    bool force;      // a folder's run renders modules whose video exists too
-    bool sharded;    // --shard was given: only for a folder
-    FOLDER_SHARD shard;
-    PARTS_CHOICE parts;  // --parts: what a four-channel MOD shows
-};
-
 // What this run was asked for, and how it was started; read by each module's render.
 static RENDER_REQUEST request;
 static const char *program_path;
-
-static void print_usage(FILE *to)
-{
-    fprintf(to,
-            "Usage: sivrel-render [options] MODULE OUTPUT\n"
-            "  or:  sivrel-render [options] DIR OUTDIR\n"
-            "Renders the scene of a tracker module with its sound to an MP4\n"
-            "(H.264 and stereo AAC, 60 frames per second, 640 x 480 times K; Matroska\n"
-            "when OUTPUT ends in .mkv). Given a folder, renders every module file in it,\n"
-            "in name order, to OUTDIR/NAME.mp4 (.mkv with --lossless): NAME is the file\n"
-            "name less a .mod, .xm, .it or .s3m ending, or all of it where two modules\n"
-            "would share one. Files ending in .mp4 or .mkv are videos, not modules.\n"
-            "\n"
-            "Options:\n"
-            "  --seconds N  length of the video (default: the song once through, at\n"
-            "               most 20 minutes; N at most 1200)\n"
-            "  --scale K    1, 2 or 3: each pixel of the scene becomes K x K (default %d)\n"
-            "  --crf N      x264 quality, 0 to 51: lower is better and bigger (default %d)\n"
-            "  --lossless   a master for video editors: every pixel as drawn (H.264 RGB)\n"
-            "               and FLAC sound; OUTPUT must end in .mkv\n"
-            "  --force      in a folder, render modules whose video exists too\n"
-            "  --shard K/N  in a folder, render only shard K of N (1 <= K <= N): the\n"
-            "               modules whose name's hash modulo N is K - 1, so that N runs,\n"
-            "               on as many machines, share the folder\n"
-            "  --parts P    what a four-channel MOD shows: table (the default), its fixed\n"
-            "               table, or sound, its parts chosen note by note as for every\n"
-            "               other module\n"
-            "  --help       print this help and exit\n"
-            "  --version    print the version and exit\n"
-            "\n"
-            "Files:\n"
-            "  sivrel2.dat  the pictures and the palette: beside the program, or else in\n"
-            "               ../share/sivrel/ from the program's folder (where the\n"
-            "               package installs it)\n"
-            "  ffmpeg       the encoder, found on PATH\n"
-            "\n"
-            "Exit status:\n"
-            "  0        rendered (in a folder: every module rendered or skipped)\n"
-            "  1        refused or failed (in a folder: any module)\n"
-            "  2        wrong arguments\n"
-            "  128+N    stopped by signal N (130 for Ctrl-C, 143 for SIGTERM); no partial\n"
-            "           video is left, and a folder's run goes on when started again\n"
-            "\n"
-            "Examples:\n"
-            "  sivrel-render song.xm song.mp4              the song once through\n"
-            "  sivrel-render --seconds 30 song.mod a.mp4   its first 30 seconds\n"
-            "  sivrel-render modules/ videos/              every module of a folder; run\n"
-            "                                              again, it skips what is done\n"
-            "  sivrel-render --shard 2/4 mods/ videos/     the second of four shards, one\n"
-            "                                              per machine, over a shared folder\n"
-            "  sivrel-render --lossless song.it a.mkv      a master for video editors\n",
-            VIDEO_OPTIONS().scale, VIDEO_OPTIONS().crf);
-}
-
-// A number in [low, high] with nothing after it; false otherwise.
-static bool parse_number(const char *text, double low, double high, double *value)
-{
-    char *end = NULL;
-    errno = 0;
-    double v = strtod(text, &end);
-    if (errno || end == text || *end || !(v >= low && v <= high))
-        return false;
-    *value = v;
-    return true;
-}
-
-// A whole number in [low, high] from argv[*i + 1], taken (and *i moved on)
-// when the option at argv[*i] is `name`; false otherwise.
-static bool take_whole_number(int argc, char **argv, int *i, const char *name, double low, double high,
-                              int *value)
-{
-    double v = 0;
-    if (strcmp(argv[*i], name) != 0 || *i + 1 >= argc || !parse_number(argv[*i + 1], low, high, &v) ||
-        v != (int)v)
-        return false;
-    *value = (int)v;
-    ++*i;
-    return true;
-}
-
-// Takes the option at argv[*i] (and its value, moving *i on) into `request`.
-// False for an option that is wrong there: unknown, a bad value, or --crf
-// and --lossless together.
-static bool take_option(int argc, char **argv, int *i, RENDER_REQUEST *request)
-{
-    const char *arg = argv[*i];
-    VIDEO_OPTIONS *video = &request->video;
-    if (!strcmp(arg, "--seconds") && *i + 1 < argc &&
-        parse_number(argv[*i + 1], 0.001, LONGEST_SECONDS, &request->seconds)) {
-        ++*i;
-        return true;
-    }
-    if (take_whole_number(argc, argv, i, "--scale", 1, VIDEO_MAX_SCALE, &video->scale))
-        return true;
-    if (!video->lossless && take_whole_number(argc, argv, i, "--crf", 0, 51, &video->crf)) {
-        request->crf_given = true;
-        return true;
-    }
-    if (!strcmp(arg, "--lossless") && !request->crf_given) {
-        video->lossless = true;
-        return true;
-    }
-    if (!strcmp(arg, "--force")) {
-        request->force = true;
-        return true;
-    }
-    if (!strcmp(arg, "--parts") && *i + 1 < argc && parse_parts_choice(argv[*i + 1], &request->parts)) {
-        ++*i;
-        return true;
-    }
-    return false;
-}
-
-// Takes "--shard K/N" at argv[*i] into `request`. Returns -1 when the option
-// is another, 1 when taken (*i moved on), 2 after saying what is wrong.
-static int take_shard(int argc, char **argv, int *i, RENDER_REQUEST *request)
-{
-    if (strcmp(argv[*i], "--shard") != 0)
-        return -1;
-    const char *given = *i + 1 < argc ? argv[*i + 1] : NULL;
-    if (!given || !folder_parse_shard(given, &request->shard)) {
-        fprintf(stderr, "sivrel-render: --shard takes K/N, whole numbers with 1 <= K <= N such as 2/3, "
-                        "not %s%s%s\n",
-                given ? "\"" : "", given ? given : "nothing", given ? "\"" : "");
-        return 2;
-    }
-    request->sharded = true;
-    ++*i;
-    return 1;
-}
-
-// Fills `request` from the command line. Returns -1 to go on, else the exit
-// status (0 after --help, 2 after printing the usage for wrong arguments).
-static int parse_arguments(int argc, char **argv, RENDER_REQUEST *request)
-{
-    *request = RENDER_REQUEST{NULL, NULL, 0, VIDEO_OPTIONS(), false, false, false, FOLDER_SHARD(), PARTS_TABLE};
-    std::vector<const char *> paths;
-    bool options_done = false;
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (options_done || arg[0] != '-' || !strcmp(arg, "-")) {
-            paths.push_back(arg);
-        } else if (!strcmp(arg, "--")) {
-            options_done = true;
-        } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
-            print_usage(stdout);
-            return 0;
-        } else if (!strcmp(arg, "--version")) {
-            print_version(stdout, "sivrel-render");
-            return 0;
-        } else if (int shard = take_shard(argc, argv, &i, request); shard >= 0) {
-            if (shard == 2) {
-                print_usage(stderr);
-                return 2;
-            }
-        } else if (!take_option(argc, argv, &i, request)) {
-            if (!strcmp(arg, "--parts"))
-                fprintf(stderr, "sivrel-render: --parts takes table or sound, not %s\n",
-                        i + 1 < argc ? argv[i + 1] : "nothing");
-            else
-                fprintf(stderr, "sivrel-render: wrong argument %s\n", arg);
-            print_usage(stderr);
-            return 2;
-        }
-    }
-    if (paths.size() != 2) {
-        print_usage(stderr);
-        return 2;
-    }
-    request->input_path = paths[0];
-    request->output_path = paths[1];
-    return -1;
-}
 
 static double monotonic_seconds()
 {
@@ -321,8 +134,8 @@ static long frame_count(const OFFLINE_PLAYER *player, double seconds)
 {
     if (seconds <= 0) {
         seconds = offline_player_song_seconds(player);
-        if (seconds <= 0 || seconds > LONGEST_SECONDS)
-            seconds = LONGEST_SECONDS;
+        if (seconds <= 0 || seconds > RENDER_LONGEST_SECONDS)
+            seconds = RENDER_LONGEST_SECONDS;
     }
     long frames = (long)(seconds * VIDEO_FPS + 0.5);
     return frames < 1 ? 1 : frames;
@@ -330,10 +143,11 @@ static long frame_count(const OFFLINE_PLAYER *player, double seconds)
 
 // Renders `module` to `output` as the request says; `label` goes before each
 // progress line. False with `reason` set when the module is refused or the
-// render fails.
-static bool render_module(const char *module, const char *output, const char *label, char *reason,
-                          size_t size)
+// render fails, `*refused` set when the file is not a module it can show.
+static bool render_module(const char *module, const char *output, const char *label, bool *refused,
+                          char *reason, size_t size)
 {
+    *refused = false;
     if (!output_file_is_not(output, module, reason, size) || !output_file_name_fits(output, module, reason, size))
         return false;
     char datafile[4096];
@@ -342,11 +156,11 @@ static bool render_module(const char *module, const char *output, const char *la
         return false;
     current_module = module_read(module, reason, size);
     if (!current_module)
-        return false;
+        return !(*refused = true);
     analysis_run(current_module, module, NULL, request.parts);
     OFFLINE_PLAYER player = {};
     if (!offline_player_open(&player, current_module, module, reason, size))
-        return false;
+        return !(*refused = true);
     long frames = frame_count(&player, request.seconds);
     VIDEO_OPTIONS options = request.video;
     options.stop = &render_stop_signal;
@@ -363,11 +177,14 @@ static bool render_module(const char *module, const char *output, const char *la
 }
 
 // One module of a folder, in a process of its own.
-static bool render_job(const FOLDER_JOB &job, int number, int total, char *reason, size_t size)
+static FOLDER_OUTCOME render_job(const FOLDER_JOB &job, int number, int total, char *reason, size_t size)
 {
     char label[32];
     snprintf(label, sizeof label, "[%d/%d] ", number, total);
-    return render_module(job.module_path.c_str(), job.output_path.c_str(), label, reason, size);
+    bool refused = false;
+    if (render_module(job.module_path.c_str(), job.output_path.c_str(), label, &refused, reason, size))
+        return FOLDER_RENDERED;
+    return refused ? FOLDER_REFUSED : FOLDER_FAILED;
 }
 
 static bool is_folder(const char *path)
@@ -376,10 +193,21 @@ static bool is_folder(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Removes what killed runs left in the folder `dir` (output_file_sweep) and
+// says so on standard error when there was any.
+static void sweep_folder(const char *dir)
+{
+    int removed = output_file_sweep(dir);
+    if (removed > 0)
+        fprintf(stderr, "sivrel-render: removed %d temporary file%s that a stopped run left in %s\n", removed,
+                removed == 1 ? "" : "s", folder_shown_name(dir).c_str());
+}
+
 // Every module of the folder `request.input_path` (of the shard asked for)
 // into `request.output_path` (made when missing). Returns the exit status: 0
-// when each was rendered or skipped, 1 when any was refused or failed,
-// 128 + the signal when a stop signal cut the run short.
+// when each was rendered, skipped or refused as no module it can show, 1
+// when any failed or the output folder cannot be written, 128 + the signal
+// when a stop signal cut the run short.
 static int render_folder()
 {
     char reason[1200];
@@ -388,6 +216,10 @@ static int render_folder()
         snprintf(reason, sizeof reason, "cannot make folder %s: %s", request.output_path, strerror(errno));
         return fail(reason);
     }
+    // Once for the folder, not once per module.
+    if (!output_file_folder_takes_files(request.output_path, reason, sizeof reason))
+        return fail(reason);
+    sweep_folder(request.output_path);
     std::vector<FOLDER_JOB> jobs;
     const char *extension = request.video.lossless ? ".mkv" : ".mp4";
     if (!folder_jobs(request.input_path, request.output_path, extension, request.shard, &jobs, reason,
@@ -399,16 +231,51 @@ static int render_folder()
     return summary.failed == 0 ? 0 : 1;
 }
 
+// The folder a single video goes in.
+static std::string output_folder(const char *output)
+{
+    const char *slash = strrchr(output, '/');
+    return !slash ? "." : slash == output ? "/" : std::string(output, slash);
+}
+
+// The module `request.input_path` into the video `request.output_path`.
+// Returns the exit status: 0 when rendered, skipped (the video is there, no
+// --force) or refused as no module it can show; 1 when it failed; 128 + the
+// signal when a stop signal cut it short.
+static int render_one(char *reason, size_t size)
+{
+    const char *output = request.output_path;
+    struct stat st;
+    if (!request.force && stat(output, &st) == 0 && !S_ISDIR(st.st_mode) &&
+        output_file_is_not(output, request.input_path, reason, size)) {
+        fprintf(stderr, "sivrel-render: skipped, %s exists (--force renders it again)\n",
+                folder_shown_name(output).c_str());
+        return 0;
+    }
+    sweep_folder(output_folder(output).c_str());
+    bool refused = false;
+    if (render_module(request.input_path, output, "", &refused, reason, size))
+        return 0;
+    if (render_stop_signal) {
+        fail(reason);
+        return render_signal_status(render_stop_signal);
+    }
+    if (!refused)
+        return fail(reason);
+    fprintf(stderr, "sivrel-render: refused: %s\n", folder_shown_name(reason).c_str());
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     program_path = argv[0];
-    int status = parse_arguments(argc, argv, &request);
+    int status = parse_render_arguments(argc, argv, &request);
     if (status >= 0)
         return status;
     if (request.sharded && !is_folder(request.input_path)) {
         fprintf(stderr, "sivrel-render: --shard shares out the modules of a folder; %s is none\n",
                 request.input_path);
-        print_usage(stderr);
+        print_render_usage(stderr);
         return 2;
     }
     char reason[1200];
@@ -417,9 +284,5 @@ int main(int argc, char **argv)
     render_catch_stop_signals();
     if (is_folder(request.input_path))
         return render_folder();
-    if (!render_module(request.input_path, request.output_path, "", reason, sizeof reason)) {
-        fail(reason);
-        return render_stop_signal ? render_signal_status(render_stop_signal) : 1;
-    }
-    return 0;
+    return render_one(reason, sizeof reason);
 }

@@ -70,14 +70,22 @@ bool folder_jobs(const char *dir, const char *outdir, const char *extension, con
 // every other byte as it is.
 std::string folder_shown_name(const std::string &name);
 
+// How one job ended.
+enum FOLDER_OUTCOME {
+    FOLDER_RENDERED,
+    FOLDER_REFUSED,  // the file is not a module the program can show
+    FOLDER_FAILED,   // anything else: the output, the encoder, the disk, a signal
+};
+
 // Renders one job; `number` of `total` (from 1) is for its progress line.
-// False with `reason` set when the module is refused or the render fails.
-typedef bool (*FOLDER_RENDER)(const FOLDER_JOB &job, int number, int total, char *reason, size_t size);
+// Sets `reason` unless it returns FOLDER_RENDERED.
+typedef FOLDER_OUTCOME (*FOLDER_RENDER)(const FOLDER_JOB &job, int number, int total, char *reason, size_t size);
 
 struct FOLDER_SUMMARY {
     int rendered = 0;
     int skipped = 0;
-    int failed = 0;       // refused or failed
+    int refused = 0;      // not modules the program can show
+    int failed = 0;       // could not be rendered for another reason
     int left = 0;         // not done: the run was interrupted first
     int interrupted = 0;  // the stop signal that ended the run, or 0
 };
@@ -85,9 +93,10 @@ struct FOLDER_SUMMARY {
 // Runs every job in turn, each in a child process that calls `render`; a job
 // whose output exists (and is not a directory) is skipped unless `force`.
 // Writes one line per job to `report` (rendered with its time, skipped,
-// refused with the reason, or interrupted; names and reason shown by
-// folder_shown_name) and then the summary. A job that
-// does not render leaves no file behind.
+// refused or failed with the reason, or interrupted; names and reason shown
+// by folder_shown_name) and then the summary. A job that does not render
+// leaves no file behind. A child that ends on a signal (a crash, an OOM
+// kill) has failed.
 //
 // `stop` (may be NULL) holds 0, or the number of a signal that asks the run to
 // stop; the child inherits the caller's handlers. Once it is set, the child

@@ -11,7 +11,10 @@
 // Starts `args[0]` (looked up on PATH when it has no '/') with the given
 // standard input, output and error (-1: /dev/null), in a process group of its
 // own so a Ctrl-C at the terminal reaches only the renderer, which then
-// decides what becomes of the encode. Returns 0 or an errno value.
+// decides what becomes of the encode. The child never outlives the calling
+// thread: the kernel kills it when that thread ends, however it ends (a
+// SIGKILL, an OOM kill), so call it from the thread that waits for it.
+// Returns 0 or an errno value (ENOENT: no such program).
 int spawn_child(const std::vector<std::string> &args, int in_fd, int out_fd, int err_fd, pid_t *pid);
 
 // Waits for `pid`. Returns its wait status, or -1 on a wait error. When `stop`

@@ -1,5 +1,6 @@
 #include "video/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -44,40 +45,91 @@ static bool random_letters(char *out, int count)
 // free (O_EXCL), so another try is needed only after a clash.
 static const int NAME_TRIES = 100;
 
-// Creates a new hidden file "<dir>/.sivrel-RANDOM<suffix>" beside `output`,
-// with O_EXCL, and tells made_note of it. Returns its path, or "" with
-// `reason` set.
-static std::string make_temp_beside(const std::string &output, const char *suffix, char *reason, size_t size)
+static const char TEMP_PREFIX[] = ".sivrel-";
+
+// Takes a write lock on all of the file open as `fd`, without waiting: an
+// open file description's lock (F_OFD_SETLK), which closing another
+// descriptor of the same file in this process does not drop, or a process's
+// POSIX lock where the kernel has no such locks. 0, or an errno value
+// (EAGAIN or EACCES: another holds a lock on it).
+static int lock_file(int fd)
 {
-    std::string dir, name;
-    split_path(output, &dir, &name);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+// Whether `path` still names the file open as `fd`.
+static bool names_file(const char *path, int fd)
+{
+    struct stat named, open_file;
+    return lstat(path, &named) == 0 && fstat(fd, &open_file) == 0 && named.st_dev == open_file.st_dev &&
+           named.st_ino == open_file.st_ino;
+}
+
+// Creates a new hidden file "<dir>/.sivrel-RANDOM<suffix>" with O_EXCL,
+// locks it (held as long as `*fd` stays open, and dropped by the kernel
+// should the run die: output_file_sweep goes by it) and tells made_note of
+// it. Returns its path, or "" with `*error` set to an errno value.
+static std::string make_temp_in(const std::string &dir, const char *suffix, int *fd, int *error)
+{
     int err = EEXIST;
-    for (int attempt = 0; attempt < NAME_TRIES && err == EEXIST; attempt++) {
+    for (int attempt = 0; attempt < NAME_TRIES && (err == EEXIST || err == EAGAIN); attempt++) {
         char letters[RANDOM_LETTERS + 1];
         if (!random_letters(letters, RANDOM_LETTERS)) {
             err = errno;
             break;
         }
-        std::string path = (dir == "/" ? "" : dir) + "/.sivrel-" + letters + suffix;
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        std::string path = (dir == "/" ? "" : dir) + "/" + TEMP_PREFIX + letters + suffix;
+        *fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (*fd < 0) {
             err = errno;
             continue;
         }
+        err = lock_file(*fd);
+        // Between the open and the lock, a sweep may have taken the new
+        // file for a dead run's and removed it: another name then.
+        if (err == EACCES || (err == 0 && !names_file(path.c_str(), *fd)))
+            err = EAGAIN;
         struct stat st;
-        bool known = fstat(fd, &st) == 0;  // a file the run could not tell apart is not kept
-        err = errno;
-        close(fd);
-        if (!known) {
-            unlink(path.c_str());
+        if (!err && fstat(*fd, &st) != 0)  // a file the run could not tell apart is not kept
+            err = errno;
+        if (err) {
+            if (err != EAGAIN)
+                unlink(path.c_str());
+            close(*fd);
+            *fd = -1;
+            if (err == EAGAIN)
+                continue;
             break;
         }
         if (made_note)
             made_note(path.c_str(), st.st_dev, st.st_ino);
         return path;
     }
-    set_reason(reason, size, "%s: cannot create a file in %s: %s", output.c_str(), dir.c_str(), strerror(err));
+    *error = err;
     return "";
+}
+
+// make_temp_in for the folder of `output`, or "" with `reason` set.
+static std::string make_temp_beside(const std::string &output, const char *suffix, int *fd, char *reason,
+                                    size_t size)
+{
+    std::string dir, name;
+    split_path(output, &dir, &name);
+    int err = 0;
+    std::string path = make_temp_in(dir, suffix, fd, &err);
+    if (path.empty())
+        set_reason(reason, size, "%s: cannot create a file in %s: %s", output.c_str(), dir.c_str(), strerror(err));
+    return path;
 }
 
 // False with `reason` set when `output` is known not to do as an output file.
@@ -106,9 +158,9 @@ bool output_file_open(OUTPUT_FILE *file, const char *output, char *reason, size_
     file->output = output ? output : "";
     if (!output_path_usable(file->output, reason, size))
         return false;
-    file->part_path = make_temp_beside(file->output, ".mp4", reason, size);
+    file->part_path = make_temp_beside(file->output, ".mp4", &file->part_fd, reason, size);
     if (!file->part_path.empty())
-        file->wav_path = make_temp_beside(file->output, ".wav", reason, size);
+        file->wav_path = make_temp_beside(file->output, ".wav", &file->wav_fd, reason, size);
     if (file->wav_path.empty()) {
         output_file_discard(file);
         return false;
@@ -148,17 +200,81 @@ bool output_file_commit(OUTPUT_FILE *file, char *reason, size_t size)
         return set_reason(reason, size, "%s: cannot rename %s to it: %s", file->output.c_str(),
                           file->part_path.c_str(), strerror(errno));
     file->part_path.clear();
+    close(file->part_fd);  // the lock goes with it; the name is the output's now
+    file->part_fd = -1;
     return true;
+}
+
+// Removes the temporary file `path` and then lets its lock go, so that no
+// sweep ever sees it unlocked.
+static void remove_temp(std::string *path, int *fd)
+{
+    if (!path->empty())
+        unlink(path->c_str());
+    if (*fd >= 0)
+        close(*fd);
+    path->clear();
+    *fd = -1;
 }
 
 void output_file_discard(OUTPUT_FILE *file)
 {
-    if (!file->part_path.empty())
-        unlink(file->part_path.c_str());
-    if (!file->wav_path.empty())
-        unlink(file->wav_path.c_str());
-    file->part_path.clear();
-    file->wav_path.clear();
+    remove_temp(&file->part_path, &file->part_fd);
+    remove_temp(&file->wav_path, &file->wav_fd);
+}
+
+// Whether `name` is one the temporary files take: TEMP_PREFIX, the random
+// letters, then a dot and a short ending of letters and digits.
+static bool is_temp_name(const char *name)
+{
+    size_t prefix = sizeof TEMP_PREFIX - 1;
+    if (strncmp(name, TEMP_PREFIX, prefix) != 0)
+        return false;
+    const char *c = name + prefix;
+    for (int i = 0; i < RANDOM_LETTERS; i++, c++)
+        if (!*c || !strchr(NAME_LETTERS, *c))
+            return false;
+    if (*c++ != '.')
+        return false;
+    size_t ending = strlen(c);
+    return ending >= 1 && ending <= 8 && strspn(c, NAME_LETTERS) == ending;
+}
+
+int output_file_sweep(const char *dir)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        return 0;
+    int removed = 0;
+    while (struct dirent *e = readdir(d)) {
+        if (!is_temp_name(e->d_name))
+            continue;
+        std::string path = std::string(dir) + "/" + e->d_name;
+        int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;  // gone meanwhile, or not ours to judge
+        struct stat st;
+        // A lock this run can take is one no living run holds: the kernel
+        // (or NFS's lock manager, for a run on another host) drops the locks
+        // of a process that ends. Held, the file is a running writer's.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lock_file(fd) == 0 && names_file(path.c_str(), fd) &&
+            unlink(path.c_str()) == 0)
+            removed++;
+        close(fd);
+    }
+    closedir(d);
+    return removed;
+}
+
+bool output_file_folder_takes_files(const char *dir, char *reason, size_t size)
+{
+    OUTPUT_FILE probe;
+    int err = 0;
+    probe.part_path = make_temp_in(dir, ".tmp", &probe.part_fd, &err);
+    if (probe.part_path.empty())
+        return set_reason(reason, size, "cannot write to folder %s: %s", dir, strerror(err));
+    output_file_discard(&probe);
+    return true;
 }
 
 void output_file_remove_made(const char *path, dev_t device, ino_t inode)

@@ -10,6 +10,11 @@
 // runs never share a name, whatever their host names and process IDs (other
 // machines, containers, PID namespaces), and a run removes only the files it
 // made, by their exact names.
+//
+// Each temporary file is write-locked (fcntl) for as long as the run holds
+// it. A run that is killed cannot remove its files, but its locks end with
+// it, so a later run tells a dead run's files (output_file_sweep removes
+// them) from a live one's, on this host or another sharing the folder.
 #pragma once
 #include <sys/types.h>
 
@@ -20,6 +25,8 @@ struct OUTPUT_FILE {
     std::string output;      // where the MP4 ends up
     std::string part_path;   // the MP4 while it is written, beside `output`
     std::string wav_path;    // the sound for ffmpeg, beside `output`
+    int part_fd = -1;        // holds the lock on part_path while it is the run's
+    int wav_fd = -1;         // holds the lock on wav_path
     unsigned mode = 0644;    // permissions the output gets (0666 less umask)
 };
 
@@ -35,6 +42,17 @@ bool output_file_commit(OUTPUT_FILE *file, char *reason, size_t size);
 
 // Removes the temporary files that are left. Safe to call more than once.
 void output_file_discard(OUTPUT_FILE *file);
+
+// Removes from the folder `dir` every temporary file (a ".sivrel-" name as
+// above) whose lock this process can take: one no living run holds. A file
+// whose lock is held, or that this process cannot open for writing, stays.
+// Returns how many it removed; 0 when the folder cannot be read.
+int output_file_sweep(const char *dir);
+
+// False with `reason` set ("cannot write to folder DIR: WHY") when no new
+// file can be made in the folder `dir`: it makes one, locked and hidden as
+// the temporary files are, and removes it.
+bool output_file_folder_takes_files(const char *dir, char *reason, size_t size);
 
 // Called with each temporary file as soon as output_file_open has made it:
 // its path, device and inode. NULL (the default) calls nothing. For a parent

@@ -7,15 +7,14 @@ import array
 import json
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import harness
 import modbytes
 import modformat
+from render_case import RenderTestCase, renderer, tune
 from helpers import helper
 
 VIDEO_RATE = 48000  # the video's sound: stereo AAC-LC
@@ -23,22 +22,6 @@ REFERENCE_RATE = 44100  # render_offline's: mono, as the live player plays
 FPS = 60
 ROW_SECONDS = 6 / 50.0  # speed 6, tempo 125: a row lasts 0.12 s
 SECONDS_PER_PATTERN = modformat.ROWS * ROW_SECONDS
-
-
-def renderer():
-    return os.path.join(harness.build_dir(), "sivrel-render")
-
-
-def tune(patterns=1):
-    """`patterns` patterns, a note on every second row of channel 0 and on
-    every eighth of channel 1, walking through the octave."""
-    periods = (428, 381, 339, 320, 285, 254, 226, 214)
-    pats = []
-    for p in range(patterns):
-        notes = [(r, 0, periods[(r // 2 + p) % 8], 1) for r in range(0, modformat.ROWS, 2)]
-        notes += [(r, 1, periods[(r // 8) % 8] * 2, 1) for r in range(0, modformat.ROWS, 8)]
-        pats.append(modbytes.pattern(notes))
-    return modbytes.loop_first_sample(modbytes.module(order=tuple(range(patterns)), patterns=pats))
 
 
 def decoded_frame(video, index):
@@ -61,49 +44,6 @@ def probe(video):
     out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
                          stdout=subprocess.PIPE, check=True, timeout=60).stdout
     return json.loads(out)
-
-
-class RenderTestCase(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="sivrel-render-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-
-    def write(self, name, data):
-        path = os.path.join(self.folder, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def render(self, *args, program=None):
-        return subprocess.run([program or renderer(), *args], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True, timeout=300)
-
-    def assert_only(self, folder, names):
-        """Nothing but `names` in `folder`: no output, no temporary file left."""
-        self.assertEqual(sorted(os.listdir(folder)), sorted(names))
-
-    def modules_folder(self, names, data=None):
-        """A folder "modules" holding a short tune under each of `names`."""
-        modules = os.path.join(self.folder, "modules")
-        os.makedirs(modules, exist_ok=True)
-        for name in names:
-            with open(os.path.join(modules, name), "wb") as f:
-                f.write(data or tune())
-        return modules
-
-    def processes_left(self):
-        """Command lines of running processes that name this test's folder:
-        the renderer's children and its ffmpeg do."""
-        left = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    line = f.read().replace(b"\0", b" ").decode(errors="replace")
-            except OSError:
-                continue
-            if self.folder in line:
-                left.append(line)
-        return left
 
 
 class RenderedVideoTest(RenderTestCase):
@@ -258,21 +198,23 @@ class RenderFailureTest(RenderTestCase):
         kept = os.path.join(out_dir, "kept.mp4")
         with open(kept, "wb") as f:
             f.write(b"an earlier video")
+        # A file that is no module it can show is refused with status 0, as
+        # a batch leaves it; any other failure is status 1.
         cases = [
-            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "has 33 channels"),
-            ("a refused module over an existing output", [refused, kept], None, "has 33 channels"),
+            ("a refused module", [refused, os.path.join(out_dir, "new.mp4")], None, "refused: ", 0),
+            ("a refused module over an existing output", ["--force", refused, kept], None, "has 33 channels", 0),
             ("no datafile beside the renderer", [module, os.path.join(out_dir, "new.mp4")],
-             os.path.join(lone, "sivrel-render"), "Error loading"),
+             os.path.join(lone, "sivrel-render"), "Error loading", 1),
             ("an output in a missing folder", [module, os.path.join(self.folder, "nowhere", "x.mp4")],
-             None, "nowhere"),
-            ("an output that is a folder", [module, out_dir], None, out_dir),
+             None, "nowhere", 1),
+            ("an output that is a folder", [module, out_dir], None, out_dir, 1),
             ("a lossless master to an MP4", ["--lossless", module, os.path.join(out_dir, "new.mp4")], None,
-             ".mkv"),
+             ".mkv", 1),
         ]
-        for what, args, program, message in cases:
+        for what, args, program, message, status in cases:
             with self.subTest(what):
                 done = self.render("--seconds", "1", *args, program=program)
-                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.returncode, status, done.stderr)
                 lines = done.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, done.stderr)
                 self.assertIn(message, lines[0])
@@ -364,265 +306,6 @@ class RenderFailureTest(RenderTestCase):
         video = [s for s in info["streams"] if s["codec_type"] == "video"][0]
         self.assertEqual((video["width"], video["height"], video["nb_frames"]), (1280, 960, "30"))
         self.assert_only(self.folder, ["tune.mod", "-odd name.mp4"])
-
-
-class FolderRenderTest(RenderTestCase):
-    """sivrel-render DIR OUTDIR: every module file of a folder, one line each."""
-
-    def test_folder_of_good_refused_foreign_and_done_modules(self):
-        modules = os.path.join(self.folder, "modules")
-        out_dir = os.path.join(self.folder, "videos")
-        os.mkdir(modules)
-        os.mkdir(out_dir)
-        for name, data in (("a_tune.mod", tune()), ("b_many.mod", modbytes.too_many_channels_module()),
-                           ("c_notes.txt", b"not a module"), ("d_done.mod", tune())):
-            with open(os.path.join(modules, name), "wb") as f:
-                f.write(data)
-        done_video = os.path.join(out_dir, "d_done.mp4")
-        with open(done_video, "wb") as f:
-            f.write(b"rendered before")
-
-        first = self.render("--seconds", "0.5", modules, out_dir)
-        self.assertEqual(first.returncode, 1, first.stderr)
-        lines = first.stdout.strip().splitlines()
-        self.assertEqual(len(lines), 5, first.stdout)
-        self.assertRegex(lines[0], r"^a_tune\.mod: rendered in \d+\.\d s to .*/videos/a_tune\.mp4$")
-        self.assertRegex(lines[1], r"^b_many\.mod: refused: .*has 33 channels")
-        self.assertRegex(lines[2], r"^c_notes\.txt: refused: .*c_notes\.txt is too short")
-        self.assertRegex(lines[3], r"^d_done\.mod: skipped, .*/videos/d_done\.mp4 exists$")
-        self.assertEqual(lines[4], "4 modules: 1 rendered, 1 skipped, 2 refused or failed")
-        self.assertIn("[1/4] 100%", first.stderr, "progress names the module's number of the total")
-        self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
-        with open(done_video, "rb") as f:
-            self.assertEqual(f.read(), b"rendered before")
-
-        again = self.render("--seconds", "0.5", modules, out_dir)
-        self.assertEqual(again.returncode, 1, again.stderr)
-        self.assertIn("a_tune.mod: skipped", again.stdout)
-        self.assertIn("4 modules: 0 rendered, 2 skipped, 2 refused or failed", again.stdout)
-
-        forced = self.render("--force", "--seconds", "0.5", modules, out_dir)
-        self.assertIn("4 modules: 2 rendered, 0 skipped, 2 refused or failed", forced.stdout)
-        self.assert_only(out_dir, ["a_tune.mp4", "d_done.mp4"])
-
-    def test_every_module_gets_a_video_of_its_own(self):
-        longest = "x" * 235 + ".mod"  # 239 characters: its video's name fits, and its temporary files' must
-        modules = self.modules_folder(["tune", "tune.mod", "b.mod", longest])
-        out_dir = os.path.join(self.folder, "videos")
-        os.makedirs(os.path.join(out_dir, "b.mp4"))  # no video: not to be skipped as one
-        done = self.render("--scale", "1", "--seconds", "0.2", modules, out_dir)
-        self.assertEqual(done.returncode, 1, done.stderr)
-        rendered = r"rendered in \d+\.\d s to " + out_dir + "/"
-        expected = [
-            # (module, its line after "module: ")
-            ("b.mod", "refused: " + out_dir + r"/b\.mp4: the output is a directory"),
-            ("tune", rendered + r"tune\.mp4"),
-            ("tune.mod", rendered + r"tune\.mod\.mp4"),
-            (longest, rendered + "x{235}" + r"\.mp4"),
-        ]
-        lines = done.stdout.strip().splitlines()
-        self.assertEqual(len(lines), len(expected) + 1, done.stdout)
-        for line, (module, rest) in zip(lines, expected):
-            self.assertRegex(line, "^" + module.replace(".", r"\.") + ": " + rest + "$")
-        self.assertEqual(lines[-1], "4 modules: 3 rendered, 0 skipped, 1 refused or failed")
-        self.assert_only(out_dir, ["b.mp4", "tune.mp4", "tune.mod.mp4", "x" * 235 + ".mp4"])
-
-    def test_a_folder_can_be_its_own_output_folder(self):
-        modules = self.modules_folder(["tune.mod"])
-        with open(os.path.join(modules, "older.mkv"), "wb") as f:
-            f.write(b"a video of another run")
-        first = self.render("--seconds", "0.2", modules, modules)
-        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
-        self.assertEqual(first.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
-        # The second run takes its own video for none of the modules.
-        again = self.render("--seconds", "0.2", modules, os.path.join(modules, "."))
-        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
-        self.assertEqual(again.stdout.strip().splitlines()[-1], "1 module: 0 rendered, 1 skipped, 0 refused or failed")
-        self.assert_only(modules, ["tune.mod", "tune.mp4", "older.mkv"])
-
-    def test_three_shards_at_once_render_every_module_once(self):
-        # Shards 1, 3, 2 and 2 of 3: each shard has work.
-        names = ["%s.mod" % n for n in ("alpha", "bravo", "delta", "echo")]
-        modules = self.modules_folder(names)
-        out_dir = os.path.join(self.folder, "videos")  # made by whichever shard comes first
-        shards = [subprocess.Popen([renderer(), "--shard", "%d/3" % k, "--scale", "1", "--seconds", "0.2",
-                                    modules, out_dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   text=True) for k in (1, 2, 3)]
-        rendered = []
-        for k, shard in enumerate(shards, 1):
-            out, err = shard.communicate(timeout=300)
-            with self.subTest(shard=k):
-                self.assertEqual(shard.returncode, 0, out + err)
-                lines = out.strip().splitlines()
-                rendered += [line.split(":")[0] for line in lines[:-1]]
-                self.assertRegex(lines[-1], r"^%d modules?: %d rendered, 0 skipped, 0 refused or failed$"
-                                 % (len(lines) - 1, len(lines) - 1))
-        self.assertEqual(sorted(rendered), names)
-        self.assert_only(out_dir, [n.replace(".mod", ".mp4") for n in names])
-
-    def test_folder_of_good_modules_exits_zero_and_makes_outdir(self):
-        modules = os.path.join(self.folder, "modules")
-        os.mkdir(modules)
-        with open(os.path.join(modules, "tune.mod"), "wb") as f:
-            f.write(tune())
-        out_dir = os.path.join(self.folder, "new")
-        done = self.render("--seconds", "0.5", modules, out_dir)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout.strip().splitlines()[-1], "1 module: 1 rendered, 0 skipped, 0 refused or failed")
-        self.assert_only(out_dir, ["tune.mp4"])
-
-    def test_long_names_and_line_ends_give_one_line_each(self):
-        # A name the file system takes whose video's name it does not
-        # (".mp4" added to 255 bytes), refused before its render; a line end
-        # and a tab shown escaped, one line per module.
-        long_name = "y" * 255
-        names = [long_name, "new\nline.mod", "tab\tbed.mod"]
-        modules = self.modules_folder(names)
-        out_dir = os.path.join(self.folder, "videos")
-        done = self.render("--scale", "1", "--seconds", "0.2", modules, out_dir)
-        self.assertEqual(done.returncode, 1, done.stderr)
-        lines = done.stdout.splitlines()
-        self.assertEqual(len(lines), 4, done.stdout)
-        rendered = r": rendered in \d+\.\d s to " + out_dir + "/"
-        self.assertRegex(lines[0], r"^new\\nline\.mod" + rendered + r"new\\nline\.mp4$")
-        self.assertRegex(lines[1], r"^tab\\tbed\.mod" + rendered + r"tab\\tbed\.mp4$")
-        self.assertEqual(lines[2], "%s: refused: Module file %s/%s: the name of its video in %s would be 259 bytes "
-                                   "long; that folder takes names of at most 255 bytes"
-                         % (long_name, modules, long_name, out_dir))
-        self.assertNotIn("[3/3]", done.stderr, "the long name was refused before its render")
-        self.assert_only(out_dir, ["new\nline.mp4", "tab\tbed.mp4"])
-
-        one = self.render("--seconds", "0.2", os.path.join(modules, "tab\tbed.mod"),
-                          os.path.join(self.folder, "z" * 256 + ".mp4"))
-        self.assertEqual(one.returncode, 1, one.stderr)
-        self.assertEqual(one.stderr, "sivrel-render: Module file %s/tab\\tbed.mod: the name of its video in %s "
-                                     "would be 260 bytes long; that folder takes names of at most 255 bytes\n"
-                         % (modules, self.folder))
-
-    def test_runs_in_their_own_namespaces_keep_to_their_own_files(self):
-        # Two shards in containers of one host name, each its own PID
-        # namespace, so their first child has the same process ID: one
-        # refuses a module while the other writes its video into the folder
-        # they share, which must land.
-        namespaced = ["unshare", "--pid", "--uts", "--fork", "sh", "-c",
-                      'hostname render-pod-0123456789abcdef0123456789abcdef && exec "$0" "$@"', renderer()]
-        try:
-            allowed = subprocess.run(namespaced[:4] + ["true"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, timeout=30).returncode == 0
-        except (OSError, subprocess.TimeoutExpired):
-            allowed = False
-        if not allowed:
-            self.skipTest("unshare --pid --uts is not permitted here")
-        good = os.path.join(self.folder, "good")
-        bad = os.path.join(self.folder, "bad")
-        out_dir = os.path.join(self.folder, "videos")
-        # The writing run renders long enough (seconds, even on an idle
-        # machine) for the other to start and refuse meanwhile, however busy.
-        for folder, name, data in ((good, "good.mod", tune(4)), (bad, "bad.mod", modbytes.too_many_channels_module())):
-            os.makedirs(folder)
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
-        os.mkdir(out_dir)
-        writer = subprocess.Popen(namespaced + ["--scale", "1", "--seconds", "25", good, out_dir],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                  start_new_session=True)
-        try:
-            deadline = time.monotonic() + 60
-            while not os.listdir(out_dir) and writer.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.01)
-            self.assertTrue(os.listdir(out_dir), "the writing run made no temporary file")
-            refusing = subprocess.run(namespaced + [bad, out_dir], stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, text=True, timeout=120)
-            self.assertIsNone(writer.poll(), "the writing run ended before the other refused")
-            out, err = writer.communicate(timeout=300)
-        finally:
-            if writer.poll() is None:
-                os.killpg(writer.pid, signal.SIGKILL)
-                writer.communicate()
-        self.assertEqual(refusing.returncode, 1, refusing.stderr)
-        self.assertRegex(refusing.stdout, r"^bad\.mod: refused: .*has 33 channels; ")
-        self.assertEqual(writer.returncode, 0, out + err)
-        self.assertRegex(out, r"^good\.mod: rendered in ")
-        self.assert_only(out_dir, ["good.mp4"])
-
-
-class RenderStopTest(RenderTestCase):
-    """A stop signal ends a run at once, with 128 + the signal as its status,
-    and leaves no video, no temporary file and no ffmpeg behind."""
-
-    FRAMES = "while frames are encoded"
-    SOUND = "in the sound pass"  # of 20 minutes of sound, which takes seconds
-    # Seconds a stopped run may take to end: far less than what is left of
-    # its render, so a run that finishes its module instead shows.
-    ENDS_WITHIN = 3
-
-    def start(self, args):
-        return subprocess.Popen([renderer(), "--scale", "1", *args], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True, start_new_session=True)
-
-    def wait_for(self, proc, when, out_dir):
-        """Until the run is `when`: the sound pass begins as soon as the
-        temporary files are made, and frames are encoded once the progress
-        line shows 10%."""
-        if when == self.SOUND:
-            deadline = time.monotonic() + 60
-            while not os.listdir(out_dir) and proc.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.01)
-            self.assertTrue(os.listdir(out_dir), "no temporary file was made")
-            return
-        for line in proc.stderr:
-            if "10%" in line:
-                return
-        self.fail("the run ended before its progress reached 10%")
-
-    def test_a_stop_signal_ends_the_run_and_leaves_nothing(self):
-        cases = [
-            # (what, a folder's run?, signal, sent to the whole process group as a terminal does?, when)
-            ("folder, SIGTERM to the renderer alone", True, signal.SIGTERM, False, self.FRAMES),
-            ("folder, terminal closed", True, signal.SIGHUP, True, self.FRAMES),
-            ("folder, Ctrl-\\", True, signal.SIGQUIT, True, self.FRAMES),
-            ("folder, Ctrl-C", True, signal.SIGINT, True, self.SOUND),
-            ("one module, SIGTERM", False, signal.SIGTERM, False, self.FRAMES),
-            ("one module, Ctrl-C", False, signal.SIGINT, True, self.SOUND),
-        ]
-        for what, folder_run, sig, to_group, when in cases:
-            with self.subTest(what, when=when):
-                case_dir = tempfile.mkdtemp(dir=self.folder)
-                module = os.path.join(case_dir, "a.mod")
-                with open(module, "wb") as f:
-                    f.write(tune())
-                out_dir = os.path.join(case_dir, "videos")
-                os.mkdir(out_dir)
-                if folder_run:
-                    shutil.copy(module, os.path.join(case_dir, "b.mod"))
-                seconds = "1200" if when == self.SOUND else "20"
-                proc = self.start(["--seconds", seconds, case_dir if folder_run else module,
-                                   out_dir if folder_run else os.path.join(out_dir, "a.mp4")])
-                try:
-                    self.wait_for(proc, when, out_dir)
-                    if to_group:
-                        os.killpg(proc.pid, sig)
-                    else:
-                        proc.send_signal(sig)
-                    try:
-                        proc.wait(timeout=self.ENDS_WITHIN)
-                    except subprocess.TimeoutExpired:
-                        self.fail("still running %d s after %s" % (self.ENDS_WITHIN, sig.name))
-                    out, err = proc.communicate(timeout=60)
-                finally:
-                    if proc.poll() is None:
-                        os.killpg(proc.pid, signal.SIGKILL)
-                        proc.communicate()
-                self.assertEqual(proc.returncode, 128 + sig, err)
-                if folder_run:
-                    self.assertEqual(out.splitlines(), [
-                        "a.mod: interrupted",
-                        "2 modules: 0 rendered, 0 skipped, 0 refused or failed, 2 left: interrupted by "
-                        + sig.name])
-                else:
-                    self.assertTrue(err.rstrip().endswith(": interrupted"), err)
-                self.assert_only(out_dir, [])
-                self.assertEqual(self.processes_left(), [])
 
 
 if __name__ == "__main__":
