@@ -6,7 +6,7 @@ buffer of 4096 samples lasts (a frame slower than that starves the stream), and
 the processor time the program uses per second of music, as a share of a core.
 
 The program counts no frames itself, so a small preloaded library, built here
-with cc, wraps Allegro's show_video_bitmap (called once per frame) and writes
+with cc, wraps Allegro's blit onto the screen (once per frame) and writes
 the time of every call, and the processor time the process had used by then
 (all its threads), to a file when the program exits.
 
@@ -40,12 +40,17 @@ SHIM = r"""
 static double stamps[MAX_FRAMES], cpu[MAX_FRAMES];
 static long frames;
 
-int show_video_bitmap(void *bitmap)
+void blit(void *source, void *dest, int sx, int sy, int dx, int dy, int w, int h)
 {
-    static int (*real)(void *);
-    if (!real)
-        real = (int (*)(void *))dlsym(RTLD_NEXT, "show_video_bitmap");
-    int result = real(bitmap);
+    static void (*real)(void *, void *, int, int, int, int, int, int);
+    static void **screen;
+    if (!real) {
+        real = (void (*)(void *, void *, int, int, int, int, int, int))dlsym(RTLD_NEXT, "blit");
+        screen = (void **)dlsym(RTLD_DEFAULT, "screen");
+    }
+    real(source, dest, sx, sy, dx, dy, w, h);
+    if (!screen || dest != *screen)
+        return;
     struct timespec now, used;
     clock_gettime(CLOCK_MONOTONIC, &now);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
@@ -53,7 +58,6 @@ int show_video_bitmap(void *bitmap)
         cpu[frames] = used.tv_sec + used.tv_nsec / 1e9;
         stamps[frames++] = now.tv_sec + now.tv_nsec / 1e9;
     }
-    return result;
 }
 
 __attribute__((destructor)) static void write_stamps(void)

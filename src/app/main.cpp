@@ -19,6 +19,7 @@
 #include "app/live_stop.h"
 #include "app/module_files.h"
 #include "app/playlist.h"
+#include "app/window.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/player.h"
@@ -38,7 +39,6 @@ static KEYS_SEEN keys_seen;
 
 static void on_key_event(int scancode) { keys_event(&key_counts, scancode); }
 
-static BITMAP *page1, *page2, *hidden_page;
 static char datafile_path[4096];
 
 // Ends start-up the one way it fails: back to text mode, a message box, status 1.
@@ -47,33 +47,6 @@ static int fail(const char *reason)
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     allegro_message("%s\n", reason);
     return 1;
-}
-
-static void release_pages()
-{
-    if (page1)
-        destroy_bitmap(page1);
-    if (page2)
-        destroy_bitmap(page2);
-    page1 = page2 = NULL;
-}
-
-// Two video pages for page flipping. X11 carves video bitmaps out of the virtual
-// screen, so ask for one twice the window's height; drivers that refuse a
-// virtual screen get a second try without one.
-static bool open_window_with_two_pages()
-{
-    static const int virtual_heights[] = {2 * PICTURE_HEIGHT, 0};
-    for (int h : virtual_heights) {
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, PICTURE_WIDTH, PICTURE_HEIGHT, 0, h) != 0)
-            continue;
-        page1 = create_video_bitmap(SCREEN_W, SCREEN_H);
-        page2 = create_video_bitmap(SCREEN_W, SCREEN_H);
-        if (page1 && page2)
-            return true;
-        release_pages();
-    }
-    return false;
 }
 
 // The row clock's timer period, installed unless the song is paused: a
@@ -163,7 +136,7 @@ static void follow_step(PLAYLIST_STEP step)
 }
 
 static void move_module(int by) { follow_step(playlist_move(playlist, by)); }
-static void full_screen() {}
+static void full_screen() { window_toggle_full_screen(); }
 static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
 
 // Follows the list when the song of the module playing ends, the first time
@@ -197,10 +170,9 @@ static void run_frame()
     clock_track(heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
     scene_update();
-    clear_to_color(hidden_page, COLOR_SKY);
-    scene_draw(hidden_page);
-    show_video_bitmap(hidden_page);
-    hidden_page = (hidden_page == page1) ? page2 : page1;
+    clear_to_color(window_scene_page(), COLOR_SKY);
+    scene_draw(window_scene_page());
+    window_present();
     wait_for_next_refresh();
 }
 
@@ -233,8 +205,7 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     scene_datafile = datafile_load_checked(datafile_path, reason, size);
     if (!scene_datafile)
         return false;
-    set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
-    set_display_switch_mode(SWITCH_BACKGROUND);
+    window_set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
     return true;
 }
 
@@ -251,6 +222,7 @@ static bool open_song(const char *path, char *reason, size_t size)
         current_module = NULL;
         return false;
     }
+    window_name_song(current_module->title.c_str(), path);
     module_print_dump(current_module);
     analysis_run(current_module, path, stdout, options.parts);
     fflush(stdout);
@@ -284,6 +256,7 @@ static bool make_playlist(const char *argv0)
 static void shut_down()
 {
     player_close(&player);
+    window_close();
     remove_timer();
     remove_sound();
     song_libraries_exit();
@@ -318,11 +291,9 @@ int main(int argc, char **argv)
     live_stop_catch();
     if (live_stop_signal)
         return stopped();
-    if (!open_window_with_two_pages())
-        return fail("Unable to create two video memory pages");
-    hidden_page = page2;
-
     char reason[600];
+    if (!window_open(options.scale, options.fullscreen, reason, sizeof reason))
+        return fail(reason);
     if (live_stop_signal)
         return stopped();
     if (!load_pictures(argv[0], reason, sizeof reason))

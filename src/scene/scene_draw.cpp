@@ -5,6 +5,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "scene/datafile.h"
+#include "scene/masked_copy.h"
 
 static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat; }
 
@@ -26,8 +27,8 @@ void draw_order_list(BITMAP *page)
         if (pattern < 0)
             continue;  // a marker the player skips
         int y = tower_y(pattern);
-        masked_blit(picture(OBJ_TOWER), page, 0, 0, 200 * c - scroll, y, 255, 255);
-        masked_blit(picture(OBJ_TOWER), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
+        masked_copy(picture(OBJ_TOWER), page, 0, 0, 200 * c - scroll, y, 255, 255);
+        masked_copy(picture(OBJ_TOWER), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
     }
 }
 
@@ -44,7 +45,7 @@ static int hill_object(int layer)
 
 static void draw_hill(BITMAP *page, BITMAP *pic, const HILL *hill)
 {
-    masked_blit(pic, page, 0, 0, hill->x, hill->y, 255, 127);
+    masked_copy(pic, page, 0, 0, hill->x, hill->y, 255, 127);
 }
 
 void draw_hills(BITMAP *page)
@@ -108,7 +109,7 @@ void draw_tiles(BITMAP *page)
     // The clock never goes negative; keep the offset in 0-63 even if it did.
     int offset = (int)(((row_clock.pattern_ticks % 64) + 64) % 64);
     for (int c = 0; c < 12; c++)
-        masked_blit(picture(OBJ_TILE), page, 0, 0, 64 * c - offset, 328, 127, 127);
+        masked_copy(picture(OBJ_TILE), page, 0, 0, 64 * c - offset, 328, 127, 127);
 }
 
 void draw_status_text(BITMAP *page)

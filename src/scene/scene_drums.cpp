@@ -7,6 +7,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "scene/datafile.h"
+#include "scene/masked_copy.h"
 
 static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat; }
 
@@ -19,14 +20,14 @@ static void draw_channel_drums(BITMAP *page)
     // stands where row c - 60 of this one would.
     for (int c = 0; c < current_pattern_rows(); c++)
         if (cell_has_note(part_cell(current_module, &song_parts, PART_DRUMS, current, c)))
-            masked_blit(pic, page, 0, 0, 128 * c - now + 640, 232, 127, 127);
+            masked_copy(pic, page, 0, 0, 128 * c - now + 640, 232, 127, 127);
     int before = previous_pattern(), before_rows = previous_pattern_rows();
     // Once the previous pattern's last row has passed the left edge, none of it shows.
     if (128 * before_rows - now - 7040 <= 0)
         return;
     for (int c = 0; c < before_rows; c++)
         if (cell_has_note(part_cell(current_module, &song_parts, PART_DRUMS, before, c)))
-            masked_blit(pic, page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
+            masked_copy(pic, page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
 }
 
 // Where each kind of hit stands: the row of pixels its picture's foot rests
@@ -70,7 +71,7 @@ static void draw_pattern_hits(BITMAP *page, int pattern, long long ticks)
             BITMAP *pic = picture(drum_lanes[k].object);
             if (centre + pic->w / 2 < 0)
                 continue;
-            masked_blit(pic, page, 0, 0, (int)centre - pic->w / 2, drum_lanes[k].foot - pic->h, pic->w, pic->h);
+            masked_copy(pic, page, 0, 0, (int)centre - pic->w / 2, drum_lanes[k].foot - pic->h, pic->w, pic->h);
         }
     }
 }

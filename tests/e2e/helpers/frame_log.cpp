@@ -8,7 +8,8 @@
 //   openmpt_module_get_current_order, openmpt_module_get_current_row - the
 //       player's position (DUMB's or libopenmpt's), kept as last reported;
 //   textout_centre_ex - the text starting with "pos:" is the frame's position line;
-//   show_video_bitmap - the end of a frame: one line is written to the log.
+//   blit - onto Allegro's screen, the end of a frame: one line is written to
+//       the log (the program puts each frame on the screen with one blit).
 //
 // Environment:
 //   FRAME_LOG=PATH            the log, one line per frame:
@@ -19,8 +20,8 @@
 //                             frame's "pos:..." text ("-" when none was drawn).
 //   FRAME_LOG_STALL_AT=T      with both set, the first frame that ends T or
 //   FRAME_LOG_STALL_FOR=N     more seconds after the library was loaded is
-//                             held N seconds inside its show_video_bitmap
-//                             call, before the flip.
+//                             held N seconds inside its blit onto the
+//                             screen, before the picture is put there.
 // A problem (log not writable, a bad number, a call not found) is reported
 // once on stderr, prefixed "frame_log:"; the program itself goes on.
 #ifndef _GNU_SOURCE
@@ -215,17 +216,22 @@ void textout_centre_ex(BITMAP *bmp, const FONT *f, const char *str, int x, int y
         real(bmp, f, str, x, y, color, bg);
 }
 
-// Stalls when due, forwards to Allegro, then logs the frame; returns Allegro's
-// answer (-1 when Allegro's function is missing).
-int show_video_bitmap(BITMAP *bitmap)
+// Forwards to Allegro; a blit onto the screen also stalls when due and logs
+// the frame.
+void blit(BITMAP *source, BITMAP *dest, int sx, int sy, int dx, int dy, int w, int h)
 {
-    static auto real = (int (*)(BITMAP *))real_function("show_video_bitmap");
-    if (!state.started)
-        start_at_first_frame();
-    stall_if_due(now_seconds());
-    int result = real ? real(bitmap) : -1;
-    write_frame(now_seconds());
-    return result;
+    static auto real = (void (*)(BITMAP *, BITMAP *, int, int, int, int, int, int))real_function("blit");
+    static BITMAP **screen = (BITMAP **)dlsym(RTLD_DEFAULT, "screen");
+    bool frame_end = screen && dest == *screen;
+    if (frame_end) {
+        if (!state.started)
+            start_at_first_frame();
+        stall_if_due(now_seconds());
+    }
+    if (real)
+        real(source, dest, sx, sy, dx, dy, w, h);
+    if (frame_end)
+        write_frame(now_seconds());
 }
 
 }  // extern "C"

@@ -1,0 +1,149 @@
+#include "app/window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/window_plan.h"
+#include "scene/picture_size.h"
+#include "scene/present.h"
+
+static int scale_asked;              // --scale, 0 for the largest that fits
+static bool in_full_screen;          // the mode open is the whole screen
+static WINDOW_PLAN plan;             // of the mode open
+static BITMAP *scene_page;           // 8 bits, PICTURE_WIDTH x PICTURE_HEIGHT
+static BITMAP *enlarged;             // the page at the screen's depth and the plan's scale
+static RGB palette[256];
+static PRESENT_LOOKUP lookup;
+static std::string title = "sivrel";
+
+// The depths to try: the desktop's first, then the common ones, then 8 bits,
+// which Allegro converts itself under X.
+static int depths_to_try(int *depths)
+{
+    int n = 0;
+    int desktop = desktop_color_depth();
+    if (desktop > 0)
+        depths[n++] = desktop;
+    for (int d : {32, 24, 16, 15, 8})
+        if (d != desktop)
+            depths[n++] = d;
+    return n;
+}
+
+// Sets the mode of `p` at the first depth that opens, in full screen or in
+// a window. Under X a full-screen mode needs the video mode extension and a
+// mode of the desktop's size; where there is none (Xvfb, some servers), a
+// window of the desktop's size stands in: with no window manager it covers
+// the screen, and with one it is as large as the desktop allows.
+static bool set_mode(const WINDOW_PLAN &p, bool full_screen)
+{
+    int depths[6];
+    int n = depths_to_try(depths);
+    int cards[2] = {full_screen ? GFX_AUTODETECT_FULLSCREEN : GFX_AUTODETECT_WINDOWED, GFX_AUTODETECT_WINDOWED};
+    for (int c = 0; c < (full_screen ? 2 : 1); c++)
+        for (int i = 0; i < n; i++) {
+            set_color_depth(depths[i]);
+            if (set_gfx_mode(cards[c], p.width, p.height, 0, 0) == 0)
+                return true;
+        }
+    return false;
+}
+
+// After a mode opens: the enlarged page at its depth, black bars, the
+// palette and the title again.
+static bool settle_mode(const WINDOW_PLAN &p)
+{
+    int depth = bitmap_color_depth(screen);
+    if (enlarged)
+        destroy_bitmap(enlarged);
+    enlarged = create_bitmap_ex(depth, PICTURE_WIDTH * p.scale, PICTURE_HEIGHT * p.scale);
+    set_color_depth(8);
+    if (!enlarged)
+        return false;
+    plan = p;
+    present_lookup(palette, depth, &lookup);
+    set_palette(palette);
+    clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
+    set_window_title(title.c_str());
+    set_display_switch_mode(SWITCH_BACKGROUND);
+    return true;
+}
+
+static bool open_mode(bool full_screen)
+{
+    int w = 0, h = 0;
+    if (get_desktop_resolution(&w, &h) != 0)
+        w = h = 0;
+    WINDOW_PLAN p = window_plan(w, h, scale_asked, full_screen);
+    if (!set_mode(p, full_screen))
+        return false;
+    // A mode other than the one asked for (a window manager's limit, a
+    // driver's own size): the scene at the largest scale that fits it.
+    if (SCREEN_W != p.width || SCREEN_H != p.height) {
+        int scale = window_fitting_scale(SCREEN_W, SCREEN_H, true);
+        p = {SCREEN_W, SCREEN_H, scale, (SCREEN_W - PICTURE_WIDTH * scale) / 2,
+             (SCREEN_H - PICTURE_HEIGHT * scale) / 2};
+        if (p.x < 0 || p.y < 0)
+            p.x = p.y = 0;
+    }
+    in_full_screen = full_screen;
+    return settle_mode(p);
+}
+
+bool window_open(int scale, bool full_screen, char *reason, size_t size)
+{
+    scale_asked = scale;
+    if (!scene_page)
+        scene_page = create_bitmap_ex(8, PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (!scene_page) {
+        snprintf(reason, size, "Not enough memory for the scene's page");
+        return false;
+    }
+    clear_bitmap(scene_page);
+    if (open_mode(full_screen) || (full_screen && open_mode(false)))
+        return true;
+    snprintf(reason, size, "Unable to open the %s: %s", full_screen ? "full screen" : "window",
+             allegro_error[0] ? allegro_error : "no graphics mode");
+    return false;
+}
+
+void window_toggle_full_screen()
+{
+    bool was = in_full_screen;
+    if (!open_mode(!was))
+        open_mode(was);
+}
+
+BITMAP *window_scene_page() { return scene_page; }
+
+void window_set_palette(const RGB *p)
+{
+    memcpy(palette, p, sizeof palette);
+    if (screen)
+        present_lookup(palette, bitmap_color_depth(screen), &lookup);
+    set_palette(palette);
+}
+
+void window_present()
+{
+    if (!screen || !enlarged)
+        return;
+    present_convert(scene_page, lookup, plan.scale, enlarged, 0, 0);
+    blit(enlarged, screen, 0, 0, plan.x, plan.y, enlarged->w, enlarged->h);
+}
+
+void window_name_song(const char *song_title, const char *path)
+{
+    title = window_title(song_title ? song_title : "", path);
+    set_window_title(title.c_str());
+}
+
+void window_close()
+{
+    if (enlarged)
+        destroy_bitmap(enlarged);
+    if (scene_page)
+        destroy_bitmap(scene_page);
+    enlarged = scene_page = NULL;
+}

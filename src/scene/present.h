@@ -1,0 +1,26 @@
+// Putting the scene's 8-bit page on a screen of any colour depth, each pixel
+// enlarged to a block: one pass per output row, a 256-entry lookup from
+// palette index to the screen's pixel value, written straight into the
+// destination bitmap's lines. Allegro's own blit from an 8-bit bitmap to a
+// deeper one converts pixel by pixel through a slower general path, and under
+// X its 8-bit screen is converted again on every update.
+#pragma once
+#include <allegro.h>
+
+#include <cstdint>
+
+// The screen pixel of each palette index, at one colour depth.
+struct PRESENT_LOOKUP {
+    int depth;           // 8, 15, 16, 24 or 32
+    uint32_t pixel[256];  // at depth 8 the index itself
+};
+
+// The lookup for `palette` (Allegro's 6-bit entries) at colour depth `depth`,
+// each entry the value Allegro's blit from an 8-bit bitmap with that palette
+// selected writes (makecol_depth of the entry scaled to 8 bits).
+void present_lookup(const RGB palette[256], int depth, PRESENT_LOOKUP *lookup);
+
+// Writes 8-bit bitmap `page` into `out` (a memory bitmap of lookup.depth) with
+// its top left corner at (x, y), every pixel a `scale` x `scale` block of its
+// colour. Rows and columns that would fall outside `out` are left out.
+void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y);
