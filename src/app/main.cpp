@@ -3,6 +3,7 @@
 // plays it and draws a scene driven by its pattern data until Escape or a
 // stop signal (live_stop.h).
 #include <allegro.h>
+#include <dlfcn.h>
 
 #include <time.h>
 #include <unistd.h>
@@ -176,6 +177,24 @@ static void run_frame()
     wait_for_next_refresh();
 }
 
+// ALSA's library prints its own lines on standard error when it finds no
+// device; the program says that once, in its own words. Allegro loads ALSA
+// with its sound driver module at start-up, so it is found among the
+// libraries already loaded, if at all.
+static void drop_alsa_message(const char *, int, const char *, int, const char *, ...) {}
+
+static void quiet_alsa()
+{
+    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa)
+        return;
+    typedef void (*HANDLER)(const char *, int, const char *, int, const char *, ...);
+    int (*set_handler)(HANDLER) = (int (*)(HANDLER))dlsym(alsa, "snd_lib_error_set_handler");
+    if (set_handler)
+        set_handler(drop_alsa_message);
+    dlclose(alsa);  // Allegro's own reference keeps it loaded
+}
+
 // Allegro's keyboard, timer, mouse and sound. ALSA is asked first, so that
 // when it has no device its reason can be told; then whatever Allegro finds.
 // Without a device the song plays silently at its own pace, and the program
@@ -186,6 +205,7 @@ static void install_devices(const char *argv0)
     keyboard_lowlevel_callback = on_key_event;
     install_timer();
     install_mouse();
+    quiet_alsa();
     char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
     if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
         snprintf(alsa_reason, sizeof alsa_reason, "%s", allegro_error[0] ? allegro_error : "no device");

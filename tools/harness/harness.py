@@ -189,9 +189,11 @@ ASOUNDRC_CAPTURE = """pcm.!default { type file slave.pcm "null" file "%s" format
 ctl.!default { type hw card 0 }
 """
 
-# A card number no machine has: opening the default device fails.
-ASOUNDRC_MISSING = """pcm.!default { type hw card 29 device 0 }
-ctl.!default { type hw card 29 }
+# A card number no machine has, made the default card: ALSA's own default
+# device then fails to find it, as on a machine with no sound card at all
+# (its library's complaints included, which the program must keep quiet).
+ASOUNDRC_MISSING = """defaults.pcm.card 29
+defaults.ctl.card 29
 """
 
 
