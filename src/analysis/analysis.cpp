@@ -362,7 +362,7 @@ void analysis_run(MODULE *mod, const char *module_name, FILE *report_to, PARTS_C
     count_distinct_instruments();
     compute_means_and_names();
 
-    bool table = channel_stats.channels == 4 && mod->notation == NOTATION_MOD && parts == PARTS_TABLE;
+    bool table = channel_stats.channels == 4 && module_notation(mod) == NOTATION_MOD && parts == PARTS_TABLE;
     memset(&channel_sound, 0, sizeof channel_sound);
     song_notes.notes.clear();
     song_notes.profiles.clear();

@@ -22,6 +22,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/player.h"
+#include "playback/song_session.h"
 #include "scene/datafile.h"
 #include "scene/picture_size.h"
 #include "scene/scene.h"
@@ -143,26 +144,27 @@ static void move_position(int by)
         position_asked = order;
 }
 
-// Opens module `index` of the list in place of the one playing. The song's
-// state is spread over records that start-up fills once (current_module,
-// the row clock, the scene), and the module playing is the only one the
-// program can hold: until that state is one record, the module playing goes
-// on.
-static void replace_song(int index) { (void)index; }
-
-// True once the list is over: the program is to end.
+// True once the list is over: the program is to end, with `list_status`.
 static bool list_over;
+static int list_status;
 
-// Goes where `step` leads in the list of modules.
-static void follow_step(PLAYLIST_STEP step)
+// True once the song playing has been followed past its end.
+static bool end_followed;
+
+static void replace_song(int index, int by);
+static void print_song_printout();
+
+// Goes where `step` leads in the list of modules, moving in direction `by`
+// past modules that cannot be opened.
+static void follow_step(PLAYLIST_STEP step, int by)
 {
     if (step.kind == PLAYLIST_OVER)
         list_over = true;
     if (step.kind == PLAYLIST_OPEN && step.index != playlist.current)
-        replace_song(step.index);
+        replace_song(step.index, by);
 }
 
-static void move_module(int by) { follow_step(playlist_move(playlist, by)); }
+static void move_module(int by) { follow_step(playlist_move(playlist, by), by); }
 static void full_screen() {}
 static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
 
@@ -170,11 +172,10 @@ static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module,
 // it would start over.
 static void follow_song_end()
 {
-    static bool followed;
-    if (followed || !player_song_ended(&player))
+    if (end_followed || !player_song_ended(&player))
         return;
-    followed = true;
-    follow_step(playlist_after_end(playlist));
+    end_followed = true;
+    follow_step(playlist_after_end(playlist), 1);
 }
 
 // True when the keys pressed since the last frame ask to quit; carries out
@@ -201,6 +202,7 @@ static void run_frame()
     scene_draw(hidden_page);
     show_video_bitmap(hidden_page);
     hidden_page = (hidden_page == page1) ? page2 : page1;
+    print_song_printout();
     wait_for_next_refresh();
 }
 
@@ -238,23 +240,65 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// Opens song `path`: the module, loaded into the player too, then its dump
-// and its analysis on standard output. A module the player cannot play is
-// refused before anything is printed, and nothing of it is kept.
+// The song playing: its file's bytes, module and analysis.
+static SONG_SESSION session;
+
+// True while the dump and analysis of the song opened last wait to be
+// printed: once its first frame is on the screen.
+static bool printout_due;
+
+// Opens song `path`: the module and its analysis, loaded into the player
+// too, with the scene and the clock at its start. A module the player cannot
+// play is refused before anything is printed, and nothing of it is kept.
 static bool open_song(const char *path, char *reason, size_t size)
 {
-    current_module = module_read(path, reason, size);
-    if (!current_module)
+    if (!song_session_open(&session, path, options.parts, SESSION_DUMP_AND_REPORT, reason, size))
         return false;
-    if (!player_open(&player, current_module, path, reason, size)) {
-        module_free(current_module);
-        current_module = NULL;
+    if (!player_open_bytes(&player, session.module, session.bytes, path, reason, size)) {
+        song_session_close(&session);
         return false;
     }
-    module_print_dump(current_module);
-    analysis_run(current_module, path, stdout, options.parts);
-    fflush(stdout);
+    scene_reset();
+    printout_due = true;
     return true;
+}
+
+// The dump and the analysis of the song opened last, on standard output
+// once: the first picture is not kept waiting for them, and each song's
+// print-out follows the one before in the order played.
+static void print_song_printout()
+{
+    if (!printout_due)
+        return;
+    printout_due = false;
+    fwrite(session.printout.data(), 1, session.printout.size(), stdout);
+    fflush(stdout);
+}
+
+// Opens module `index` of the list in place of the one playing, or the
+// first after it in direction `by` that opens; the one playing is closed
+// first, its print-out given if its first frame never came. When none
+// opens, the list is over.
+static void replace_song(int index, int by)
+{
+    remove_int(clock_tick);
+    clock_period = 0;
+    print_song_printout();
+    player_close(&player);
+    song_session_close(&session);
+    position_asked = -1;
+    end_followed = false;
+    char reason[600];
+    PLAYLIST_OPENED opened =
+        playlist_open(&playlist, {PLAYLIST_OPEN, index}, by, open_song, stderr, reason, sizeof reason);
+    if (opened != PLAYLIST_OPENED_ONE) {
+        if (opened == PLAYLIST_NONE_LEFT && reason[0])
+            fprintf(stderr, "sivrel: %s\n", reason);
+        list_over = true;
+        list_status = opened == PLAYLIST_NONE_LEFT ? 1 : 0;
+        return;
+    }
+    player_start(&player, sound_device);
 }
 
 // The list of the modules to play, from the files and folders given, or the
@@ -283,7 +327,9 @@ static bool make_playlist(const char *argv0)
 
 static void shut_down()
 {
+    print_song_printout();
     player_close(&player);
+    song_session_close(&session);
     remove_timer();
     remove_sound();
     song_libraries_exit();
@@ -341,5 +387,5 @@ int main(int argc, char **argv)
         run_frame();
 
     shut_down();
-    return live_stop_signal ? live_stop_status(live_stop_signal) : 0;
+    return live_stop_signal ? live_stop_status(live_stop_signal) : list_status;
 }

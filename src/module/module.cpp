@@ -224,6 +224,22 @@ MODULE *module_read(const char *filename, char *reason, size_t size)
     return mod;
 }
 
+MODULE *module_read_bytes(const std::vector<unsigned char> &bytes, const char *name, char *reason, size_t size)
+{
+    // fmemopen refuses a buffer of no bytes: an empty file reads as the empty /dev/null.
+    FILE *f = bytes.empty() ? fopen("/dev/null", "rb") : fmemopen((void *)bytes.data(), bytes.size(), "rb");
+    if (!f) {
+        MODULE_INPUT in = {NULL, name, 0, reason, size};
+        refuse(&in, "Cannot read module file %s: %s", name, strerror(errno));
+        return NULL;
+    }
+    MODULE *mod = module_read_stream(f, name, reason, size);
+    fclose(f);
+    return mod;
+}
+
+MODULE_NOTATION module_notation(const MODULE *mod) { return mod->notation; }
+
 void module_free(MODULE *mod) { delete mod; }
 
 bool module_file_bytes(const char *filename, std::vector<unsigned char> *bytes, char *reason, size_t size)

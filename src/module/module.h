@@ -48,7 +48,7 @@ struct CELL {
 
 // How the cells, order list and names are written in the dump and the status
 // line: the notation of the tracker the format comes from. Only src/module
-// reads it.
+// reads the field; module_notation gives it to the rest.
 enum MODULE_NOTATION { NOTATION_MOD, NOTATION_XM, NOTATION_S3M, NOTATION_IT };
 
 struct PATTERN {
@@ -149,6 +149,10 @@ extern MODULE *current_module;
 // the file, in one line without a line end.
 MODULE *module_read(const char *filename, char *reason, size_t size);
 
+// Same, from the file's bytes as they are, read once by the caller; `name`
+// only appears in the reason.
+MODULE *module_read_bytes(const std::vector<unsigned char> &bytes, const char *name, char *reason, size_t size);
+
 // Same, from an open stream that can seek; `name` only appears in the reason.
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size);
 
@@ -172,8 +176,16 @@ bool module_song_ticks_within(const MODULE *mod, long most_ticks);
 // Releases a record from module_read; NULL is fine.
 void module_free(MODULE *mod);
 
+// Writes the module dump to `out`.
+void module_write_dump(const MODULE *mod, FILE *out);
+
 // Writes the module dump to standard output.
 void module_print_dump(const MODULE *mod);
+
+// The notation the module's format writes cells in: for the rules that
+// differ by tracker (which rows loop, which command is an arpeggio) outside
+// src/module.
+MODULE_NOTATION module_notation(const MODULE *mod);
 
 // True for a cell that starts a note, and for one that ends the note before it.
 inline bool cell_has_note(const CELL *c) { return c->note < NOTE_NAMES; }

@@ -32,6 +32,16 @@ void clock_start()
     song_position.pattern = current_module ? current_module->order[0] : 0;
 }
 
+void clock_reset()
+{
+    row_clock.ticks = 0;
+    row_clock.pattern_ticks = 0;
+    row_clock.rate = 0;
+    row_clock.frame_remainder = 0;
+    song_position = SONG_POSITION{};
+    clock_start();
+}
+
 long long shown_pattern_ticks()
 {
     int rows = current_module ? module_pattern_rows(current_module, song_position.pattern) : MODULE_DEFAULT_ROWS;

@@ -58,6 +58,11 @@ void clock_advance_frame(int frames_per_second);
 // position 0 of current_module (0 without a module). Call before the first frame.
 void clock_start();
 
+// Puts the row clock and the song position back as they are when the program
+// starts, then at the start of the song as clock_start does: for a song
+// opened after another.
+void clock_reset();
+
 // Installs clock_tick to run every `period` 1/1193181 s (the timer's units).
 typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 

@@ -34,6 +34,10 @@ struct SCENE_STATE {
 
 extern SCENE_STATE scene;
 
+// Puts the scene state back as it is when the program starts: for a song
+// opened after another.
+void scene_reset();
+
 // Recomputes the scene state from the row clock and the song position. Reads
 // current_module, so it must be set; channel and pattern numbers out of range
 // are masked into range rather than read past the tables.

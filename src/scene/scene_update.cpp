@@ -12,6 +12,8 @@
 
 SCENE_STATE scene;
 
+void scene_reset() { scene = SCENE_STATE{}; }
+
 static int pattern_at(int position)
 {
     return current_module->order[position & (MODULE_MOST_POSITIONS - 1)];
