@@ -21,11 +21,13 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "playback/song_session.h"
 #include "render/folder.h"
 #include "render/progress.h"
 #include "render/render.h"
 #include "render/stop_signals.h"
 #include "scene/datafile.h"
+#include "scene/scene.h"
 #include "video/ffmpeg_check.h"
 #include "video/output_file.h"
 #include "video/video_encoder.h"
@@ -340,25 +342,27 @@ static bool render_module(const char *module, const char *output, const char *la
     if (!datafile_find(datafile, sizeof datafile, program_path, reason, size) ||
         !render_load_pictures(datafile, reason, size))
         return false;
-    current_module = module_read(module, reason, size);
-    if (!current_module)
+    SONG_SESSION session;
+    if (!song_session_open(&session, module, request.parts, SESSION_NO_PRINTOUT, reason, size))
         return false;
-    analysis_run(current_module, module, NULL, request.parts);
+    scene_reset();
     OFFLINE_PLAYER player = {};
-    if (!offline_player_open(&player, current_module, module, reason, size))
+    if (!offline_player_open_bytes(&player, session.module, session.bytes, module, reason, size)) {
+        song_session_close(&session);
         return false;
+    }
     long frames = frame_count(&player, request.seconds);
     VIDEO_OPTIONS options = request.video;
     options.stop = &render_stop_signal;
     VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
     if (!encoder) {
         offline_player_close(&player);
+        song_session_close(&session);
         return false;
     }
     bool ok = render_to(&player, encoder, output, frames, label, reason, size);  // closes the player
     video_close(encoder);
-    module_free(current_module);
-    current_module = NULL;
+    song_session_close(&session);
     return ok;
 }
 
