@@ -160,7 +160,7 @@ static void follow_step(PLAYLIST_STEP step, int by)
 {
     if (step.kind == PLAYLIST_OVER)
         list_over = true;
-    if (step.kind == PLAYLIST_OPEN && step.index != playlist.current)
+    if (step.kind == PLAYLIST_OPEN)
         replace_song(step.index, by);
 }
 
