@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "analysis/note_parts.h"
-#include "analysis/song_notes.h"
 #include "playback/offline_player.h"
 #include "playback/song_session.h"
 #include "scene_draw_fixture.h"
@@ -75,7 +73,7 @@ template <class T> void append(std::string *out, const T &record)
 class SongSession : public SceneDraw {
 protected:
     static inline std::string table_path, heard_path;
-    static inline size_t session_printout_size;
+
 
     static void SetUpTestSuite()
     {
@@ -96,44 +94,52 @@ protected:
     void SetUp() override {}
 
     // Opens `path` as the live program does, plays `frames` frames of it
-    // through the clock and the scene, and returns everything the song's
-    // state holds then, the last frame's pixels included.
-    static std::string play(SONG_SESSION *session, const std::string &path, int frames)
+    // through the clock and the scene, closes it, and returns everything the
+    // song's state held then, the last frame's pixels included.
+    static std::string play(const std::string &path, int frames)
     {
         char reason[600];
-        if (!song_session_open(session, path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason))
+        SONG_SESSION *session =
+            song_session_open(path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason);
+        if (!session)
             return std::string("refused: ") + reason;
-        scene_reset();
+        SCENE_STATE scene = {};
+        CLOCKED_SONG *song = &session->clocked;
         for (int f = 0; f < frames; f++) {
             int row = (f * 2) % 32, order = (f / 16) % session->module->song_length;
-            clock_track_exact(125, 6, order, row, 60LL * row + 17);
-            scene_update();
-            clock_advance_frame(60);
+            clock_track_exact(song, 125, 6, order, row, 60LL * row + 17);
+            scene_update(&scene, song);
+            clock_advance_frame(&song->clock, 60);
         }
         clear_to_color(page, SKY);
-        scene_draw(page);
+        scene_draw(page, &scene, song);
+        const SONG_ANALYSIS &an = session->analysis;
         std::string state = session->printout;
-        session_printout_size = state.size();
         append(&state, scene);
-        append(&state, song_position);
-        append(&state, row_clock.ticks.load());
-        append(&state, row_clock.pattern_ticks.load());
-        append(&state, channel_stats);
-        append(&state, channel_roles);
-        append(&state, channel_sound);
-        for (const ROW_PARTS &r : song_parts.rows) {  // field by field: the record has padding
+        append(&state, song->position);
+        append(&state, song->clock.ticks.load());
+        append(&state, song->clock.pattern_ticks.load());
+        append(&state, an.stats);
+        append(&state, an.roles);
+        append(&state, an.sound);
+        for (const ROW_PARTS &r : an.parts.rows) {  // field by field: the record has padding
             append(&state, r.channel);
             append(&state, r.length);
             append(&state, r.drum_kinds);
         }
-        append(&state, song_parts.channel_of);
-        append(&state, song_parts.by_channel);
-        append(&state, song_parts.first_row.size());
-        append(&state, song_notes.notes.size());
-        append(&state, song_voice_parts.size());
-        state.append((const char *)session->module->cells.data(), session->module->cells.size() * sizeof(CELL));
+        append(&state, an.parts.channel_of);
+        append(&state, an.parts.by_channel);
+        append(&state, an.parts.first_row.size());
+        append(&state, an.notes.notes.size());
+        append(&state, an.voices.size());
+        for (const CELL &c : an.cells) {
+            const unsigned fields[] = {c.note, c.octave, c.instrument, c.volume, c.effect, c.param, c.length,
+                                       c.heard_note};
+            append(&state, fields);
+        }
         for (int y = 0; y < page->h; y++)
             state.append((const char *)page->line[y], (size_t)page->w);
+        song_session_close(session);
         return state;
     }
 
@@ -147,8 +153,7 @@ protected:
         pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
-            SONG_SESSION session;
-            std::string state = play(&session, path, frames);
+            std::string state = play(path, frames);
             for (size_t done = 0; done < state.size();) {
                 ssize_t n = write(fds[1], state.data() + done, state.size() - done);
                 if (n <= 0)
@@ -181,51 +186,55 @@ TEST_F(SongSession, ASongOpenedAfterAnotherHasTheStateAFreshProcessGivesIt)
         SCOPED_TRACE(c.what);
         std::string fresh = play_in_fresh_process(*c.second, 70);
         ASSERT_GT(fresh.size(), 1000u) << fresh;
-        SONG_SESSION session;
-        std::string first = play(&session, *c.first, 90);
+        std::string first = play(*c.first, 90);
         ASSERT_GT(first.size(), 1000u) << first;
-        std::string second = play(&session, *c.second, 70);
-        song_session_close(&session);
+        std::string second = play(*c.second, 70);
         EXPECT_EQ(second.size(), fresh.size());
         size_t at = 0;
         while (at < second.size() && at < fresh.size() && second[at] == fresh[at])
             at++;
         EXPECT_TRUE(second == fresh) << "the second song's state differs from a fresh process's at byte " << at
-                                     << " of " << fresh.size() << " (the print-out is " << session_printout_size
-                                     << ")";
+                                     << " of " << fresh.size();
     }
 }
 
 TEST_F(SongSession, TheAnalysisLeavesTheModulesCellsAsTheFileHasThem)
 {
     for (const std::string *path : {&table_path, &heard_path}) {
-        SONG_SESSION session;
         char reason[600];
-        ASSERT_TRUE(song_session_open(&session, path->c_str(), PARTS_SOUND, SESSION_NO_PRINTOUT, reason, sizeof reason));
-        MODULE *fresh = module_read_bytes(session.bytes, path->c_str(), reason, sizeof reason);
+        SONG_SESSION *session = song_session_open(path->c_str(), PARTS_SOUND, SESSION_NO_PRINTOUT, reason, sizeof reason);
+        ASSERT_NE(session, nullptr) << reason;
+        MODULE *fresh = module_read_bytes(session->bytes, path->c_str(), reason, sizeof reason);
         ASSERT_NE(fresh, nullptr) << reason;
-        ASSERT_EQ(fresh->cells.size(), session.module->cells.size());
-        for (size_t i = 0; i < fresh->cells.size(); i++)
-            ASSERT_EQ(module_picture_note(&fresh->cells[i]), module_picture_note(&session.module->cells[i]))
+        const std::vector<CELL> &kept = session->module->cells, &marked = session->analysis.cells;
+        ASSERT_EQ(fresh->cells.size(), kept.size());
+        ASSERT_EQ(marked.size(), kept.size());
+        size_t lengths = 0, heard = 0;
+        for (size_t i = 0; i < kept.size(); i++) {
+            const CELL &a = fresh->cells[i], &b = kept[i];
+            ASSERT_TRUE(a.note == b.note && a.octave == b.octave && a.instrument == b.instrument &&
+                        a.volume == b.volume && a.effect == b.effect && a.param == b.param && b.length == 0 &&
+                        b.heard_note == 0)
                 << *path << " cell " << i;
+            lengths += marked[i].length > 0;
+            heard += marked[i].heard_note > 0;
+        }
+        EXPECT_GT(lengths, 0u) << "the analysis marks the note lengths in its own cells";
+        EXPECT_GT(heard, 0u) << "and the heard notes";
         module_free(fresh);
-        song_session_close(&session);
+        song_session_close(session);
     }
 }
 
-TEST_F(SongSession, AFileThatCannotBeReadOrDecodedLeavesTheSessionClosed)
+TEST_F(SongSession, AFileThatCannotBeReadOrDecodedIsRefusedNamingIt)
 {
     std::string junk = temp_path("junk.mod");
     ASSERT_TRUE(mw_write_bytes(junk.c_str(), std::vector<unsigned char>(100, 7)));
     for (const std::string &path : {junk, temp_path("missing.xm")}) {
-        SONG_SESSION session;
         char reason[600] = "";
-        EXPECT_FALSE(song_session_open(&session, path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason,
-                                       sizeof reason));
+        EXPECT_EQ(song_session_open(path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason),
+                  nullptr);
         EXPECT_NE(std::string(reason).find(path), std::string::npos) << reason;
-        EXPECT_EQ(session.module, nullptr);
-        EXPECT_TRUE(session.bytes.empty() && session.printout.empty());
-        EXPECT_EQ(current_module, nullptr);
     }
     remove(junk.c_str());
 }
@@ -239,19 +248,18 @@ TEST_F(SongSession, TwentySongsOpenedAndClosedLeaveTheHeapAsItWas)
     size_t in_use_after_two = 0;
     for (int i = 0; i < 20; i++) {
         const std::string &path = i % 2 ? heard_path : table_path;
-        SONG_SESSION session;
         char reason[600];
-        ASSERT_TRUE(song_session_open(&session, path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason,
-                                      sizeof reason))
-            << reason;
+        SONG_SESSION *session =
+            song_session_open(path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason);
+        ASSERT_NE(session, nullptr) << reason;
         OFFLINE_PLAYER player = {};
-        ASSERT_TRUE(offline_player_open_bytes(&player, session.module, session.bytes, path.c_str(), reason,
+        ASSERT_TRUE(offline_player_open_bytes(&player, session->module, session->bytes, path.c_str(), reason,
                                               sizeof reason))
             << reason;
         std::vector<int16_t> sound(2 * 4096);
         offline_player_render(&player, sound.data(), 4096);
         offline_player_close(&player);
-        song_session_close(&session);
+        song_session_close(session);
         if (i == 1)
             in_use_after_two = mallinfo2().uordblks;
     }

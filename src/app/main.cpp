@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
@@ -77,6 +78,22 @@ static bool open_window_with_two_pages()
     return false;
 }
 
+// The song playing: its file's bytes, module, analysis and clock; and its
+// scene. Both are made afresh for each song opened.
+static SONG_SESSION *session;
+static SCENE_STATE *scene;
+
+// The counters the timer moves on: the clock of the song playing, or none.
+// Set only while the timer is removed.
+static ROW_CLOCK *volatile timer_clock;
+
+static void clock_timer()
+{
+    ROW_CLOCK *clock = timer_clock;
+    if (clock)
+        clock_tick(clock);
+}
+
 // The row clock's timer period, installed unless the song is paused: a
 // paused picture holds still.
 static int clock_period;
@@ -85,7 +102,7 @@ static void install_clock_timer(int period)
 {
     clock_period = period;
     if (!player.paused)
-        install_int_ex(clock_tick, period);
+        install_int_ex(clock_timer, period);
 }
 
 // A window under X does not wait for the display when its pages flip, so
@@ -125,11 +142,11 @@ static void pause_resume()
         return;
     if (!player.paused) {
         player_pause(&player);
-        remove_int(clock_tick);
+        remove_int(clock_timer);
     } else {
         player_resume(&player);
         if (clock_period > 0)
-            install_int_ex(clock_tick, clock_period);
+            install_int_ex(clock_timer, clock_period);
     }
 }
 
@@ -139,7 +156,7 @@ static int position_asked = -1;
 
 static void move_position(int by)
 {
-    int order = live_position_target(song_position.order, position_asked, by);
+    int order = live_position_target(session->clocked.position.order, position_asked, by);
     if (player_seek_order(&player, order))
         position_asked = order;
 }
@@ -195,11 +212,11 @@ static void run_frame()
     if (heard.order == position_asked)
         position_asked = -1;
     follow_song_end();
-    clock_track(heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
+    clock_track(&session->clocked, heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
-    scene_update();
+    scene_update(scene, &session->clocked);
     clear_to_color(hidden_page, COLOR_SKY);
-    scene_draw(hidden_page);
+    scene_draw(hidden_page, scene, &session->clocked);
     show_video_bitmap(hidden_page);
     hidden_page = (hidden_page == page1) ? page2 : page1;
     print_song_printout();
@@ -240,25 +257,37 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// The song playing: its file's bytes, module and analysis.
-static SONG_SESSION session;
-
 // True while the dump and analysis of the song opened last wait to be
 // printed: once its first frame is on the screen.
 static bool printout_due;
+
+// Releases the song playing, its player and its scene, with the timer removed.
+static void close_song()
+{
+    timer_clock = NULL;
+    player_close(&player);
+    song_session_close(session);
+    session = NULL;
+    delete scene;
+    scene = NULL;
+}
 
 // Opens song `path`: the module and its analysis, loaded into the player
 // too, with the scene and the clock at its start. A module the player cannot
 // play is refused before anything is printed, and nothing of it is kept.
 static bool open_song(const char *path, char *reason, size_t size)
 {
-    if (!song_session_open(&session, path, options.parts, SESSION_DUMP_AND_REPORT, reason, size))
+    session = song_session_open(path, options.parts, SESSION_DUMP_AND_REPORT, reason, size);
+    if (!session)
         return false;
-    if (!player_open_bytes(&player, session.module, session.bytes, path, reason, size)) {
-        song_session_close(&session);
+    scene = new (std::nothrow) SCENE_STATE{};
+    if (!scene || !player_open_bytes(&player, session->module, session->bytes, path, reason, size)) {
+        if (!scene)
+            snprintf(reason, size, "Not enough memory to show module file %s", path);
+        close_song();
         return false;
     }
-    scene_reset();
+    timer_clock = &session->clocked.clock;
     printout_due = true;
     return true;
 }
@@ -268,10 +297,10 @@ static bool open_song(const char *path, char *reason, size_t size)
 // print-out follows the one before in the order played.
 static void print_song_printout()
 {
-    if (!printout_due)
+    if (!printout_due || !session)
         return;
     printout_due = false;
-    fwrite(session.printout.data(), 1, session.printout.size(), stdout);
+    fwrite(session->printout.data(), 1, session->printout.size(), stdout);
     fflush(stdout);
 }
 
@@ -281,11 +310,10 @@ static void print_song_printout()
 // opens, the list is over.
 static void replace_song(int index, int by)
 {
-    remove_int(clock_tick);
+    remove_int(clock_timer);
     clock_period = 0;
     print_song_printout();
-    player_close(&player);
-    song_session_close(&session);
+    close_song();
     position_asked = -1;
     end_followed = false;
     char reason[600];
@@ -327,9 +355,9 @@ static bool make_playlist(const char *argv0)
 
 static void shut_down()
 {
+    remove_int(clock_timer);
     print_song_printout();
-    player_close(&player);
-    song_session_close(&session);
+    close_song();
     remove_timer();
     remove_sound();
     song_libraries_exit();
@@ -380,7 +408,6 @@ int main(int argc, char **argv)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
-    clock_start();
     player_start(&player, sound_device);
 
     while (!read_keys() && !live_stop_signal && !list_over)

@@ -273,8 +273,8 @@ static int fail(const char *reason)
 }
 
 // Draws and hands over every frame, then finishes the video.
-static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &cues, const char *label,
-                         char *reason, size_t size)
+static bool render_video(VIDEO_ENCODER *encoder, CLOCKED_SONG *song, const std::vector<FRAME_CUE> &cues,
+                         const char *label, char *reason, size_t size)
 {
     uint8_t palette[256][3];
     render_screen_palette(palette);
@@ -283,14 +283,14 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
         snprintf(reason, size, "out of memory for a frame");
         return false;
     }
-    clock_start();
+    SCENE_STATE scene = {};
     PROGRESS progress;
     progress_begin(&progress);
     progress.label = label;
     long frames = (long)cues.size();
     bool ok = true;
     for (long k = 0; k < frames && ok; k++) {
-        render_draw_frame(page, cues[k]);
+        render_draw_frame(page, &scene, song, cues[k]);
         int pitch = (int)(page->line[1] - page->line[0]);
         ok = video_write_frame(encoder, page->line[0], pitch, palette, reason, size);
         progress_update(&progress, k + 1, frames);
@@ -300,9 +300,9 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
     return ok && video_finish(encoder, reason, size);
 }
 
-// The sound pass, then the frames into `encoder`, which writes `output`.
-static bool render_to(OFFLINE_PLAYER *player, VIDEO_ENCODER *encoder, const char *output, long frames,
-                      const char *label, char *reason, size_t size)
+// The sound pass, then the frames of `song` into `encoder`, which writes `output`.
+static bool render_to(OFFLINE_PLAYER *player, CLOCKED_SONG *song, VIDEO_ENCODER *encoder, const char *output,
+                      long frames, const char *label, char *reason, size_t size)
 {
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
@@ -315,7 +315,7 @@ static bool render_to(OFFLINE_PLAYER *player, VIDEO_ENCODER *encoder, const char
     if (!video_start(encoder, sound.data(), (long)sound.size() / VIDEO_SOUND_CHANNELS, frames, reason, size))
         return false;
     std::vector<int16_t>().swap(sound);
-    return render_video(encoder, cues, label, reason, size);
+    return render_video(encoder, song, cues, label, reason, size);
 }
 
 // Frames of the video: `seconds` long, or the song once through when 0.
@@ -342,13 +342,12 @@ static bool render_module(const char *module, const char *output, const char *la
     if (!datafile_find(datafile, sizeof datafile, program_path, reason, size) ||
         !render_load_pictures(datafile, reason, size))
         return false;
-    SONG_SESSION session;
-    if (!song_session_open(&session, module, request.parts, SESSION_NO_PRINTOUT, reason, size))
+    SONG_SESSION *session = song_session_open(module, request.parts, SESSION_NO_PRINTOUT, reason, size);
+    if (!session)
         return false;
-    scene_reset();
     OFFLINE_PLAYER player = {};
-    if (!offline_player_open_bytes(&player, session.module, session.bytes, module, reason, size)) {
-        song_session_close(&session);
+    if (!offline_player_open_bytes(&player, session->module, session->bytes, module, reason, size)) {
+        song_session_close(session);
         return false;
     }
     long frames = frame_count(&player, request.seconds);
@@ -357,12 +356,13 @@ static bool render_module(const char *module, const char *output, const char *la
     VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
     if (!encoder) {
         offline_player_close(&player);
-        song_session_close(&session);
+        song_session_close(session);
         return false;
     }
-    bool ok = render_to(&player, encoder, output, frames, label, reason, size);  // closes the player
+    // closes the player
+    bool ok = render_to(&player, &session->clocked, encoder, output, frames, label, reason, size);
     video_close(encoder);
-    song_session_close(&session);
+    song_session_close(session);
     return ok;
 }
 

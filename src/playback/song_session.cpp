@@ -2,57 +2,51 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
-#include "playback/clock.h"
-
-// The dump and the report of `mod` as the live program prints them, into `out`.
-static void write_printout(const MODULE *mod, const char *path, PARTS_CHOICE parts, std::string *out)
+// The dump and the report of the session's song as the live program prints them.
+static std::string printout_of(const SONG_SESSION *s)
 {
     char *text = NULL;
     size_t length = 0;
     FILE *f = open_memstream(&text, &length);
-    if (f) {
-        module_write_dump(mod, f);
-        analysis_run(const_cast<MODULE *>(mod), path, f, parts);
-        fclose(f);
-        out->assign(text, length);
-    } else {
-        analysis_run(const_cast<MODULE *>(mod), path, NULL, parts);
-        out->clear();
-    }
+    if (!f)
+        return std::string();
+    module_write_dump(s->module, f);
+    analysis_write_report(&s->analysis, s->path.c_str(), f);
+    fclose(f);
+    std::string out(text, length);
     free(text);
+    return out;
 }
 
-bool song_session_open(SONG_SESSION *session, const char *path, PARTS_CHOICE parts, SESSION_PRINTOUT printout,
-                       char *reason, size_t size)
+SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, SESSION_PRINTOUT printout, char *reason,
+                                size_t size)
 {
-    song_session_close(session);
-    session->path = path;
-    if (!module_file_bytes(path, &session->bytes, reason, size)) {
-        song_session_close(session);
-        return false;
+    SONG_SESSION *s = new (std::nothrow) SONG_SESSION;
+    if (!s) {
+        snprintf(reason, size, "Not enough memory to open module file %s", path);
+        return NULL;
     }
-    session->module = module_read_bytes(session->bytes, path, reason, size);
-    if (!session->module) {
-        song_session_close(session);
-        return false;
+    s->path = path;
+    if (!module_file_bytes(path, &s->bytes, reason, size) ||
+        !(s->module = module_read_bytes(s->bytes, path, reason, size))) {
+        song_session_close(s);
+        return NULL;
     }
+    analysis_run(s->module, &s->analysis, parts);
     if (printout == SESSION_DUMP_AND_REPORT)
-        write_printout(session->module, path, parts, &session->printout);
-    else
-        analysis_run(session->module, path, NULL, parts);
-    current_module = session->module;
-    clock_reset();
-    return true;
+        s->printout = printout_of(s);
+    s->clocked.module = s->module;
+    s->clocked.analysis = &s->analysis;
+    clock_start(&s->clocked);
+    return s;
 }
 
 void song_session_close(SONG_SESSION *session)
 {
-    if (session->module && current_module == session->module)
-        current_module = NULL;
+    if (!session)
+        return;
     module_free(session->module);
-    session->module = nullptr;
-    session->path.clear();
-    std::vector<unsigned char>().swap(session->bytes);
-    std::string().swap(session->printout);
+    delete session;
 }
