@@ -61,7 +61,6 @@ void follow_the_player(const std::string &path)
                                           sizeof reason))
         << reason;
     CLOCKED_SONG &song = session->clocked;
-    ROW_CLOCK &row_clock = song.clock;
     SONG_POSITION &song_position = song.position;
     SCENE_STATE scene = {};
 

@@ -10,7 +10,6 @@
 
 #include "module/reader.h"
 
-MODULE *current_module;
 
 bool refuse(const MODULE_INPUT *in, const char *format, ...)
 {
