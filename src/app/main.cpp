@@ -10,20 +10,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/keys.h"
 #include "app/live_controls.h"
+#include "app/live_song.h"
 #include "app/live_stop.h"
 #include "app/module_files.h"
 #include "app/playlist.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/player.h"
-#include "playback/song_session.h"
 #include "scene/datafile.h"
 #include "scene/picture_size.h"
 #include "scene/scene.h"
@@ -78,10 +77,8 @@ static bool open_window_with_two_pages()
     return false;
 }
 
-// The song playing: its file's bytes, module, analysis and clock; and its
-// scene. Both are made afresh for each song opened.
-static SONG_SESSION *session;
-static SCENE_STATE *scene;
+// The song playing: its file's bytes, module, analysis, clock and scene.
+static LIVE_SONG live;
 
 // The counters the timer moves on: the clock of the song playing, or none.
 // Set only while the timer is removed.
@@ -156,7 +153,7 @@ static int position_asked = -1;
 
 static void move_position(int by)
 {
-    int order = live_position_target(session->clocked.position.order, position_asked, by);
+    int order = live_position_target(live.session->clocked.position.order, position_asked, by);
     if (player_seek_order(&player, order))
         position_asked = order;
 }
@@ -212,11 +209,11 @@ static void run_frame()
     if (heard.order == position_asked)
         position_asked = -1;
     follow_song_end();
-    clock_track(&session->clocked, heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
+    clock_track(&live.session->clocked, heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
-    scene_update(scene, &session->clocked);
+    scene_update(live.scene, &live.session->clocked);
     clear_to_color(hidden_page, COLOR_SKY);
-    scene_draw(hidden_page, scene, &session->clocked);
+    scene_draw(hidden_page, live.scene, &live.session->clocked);
     show_video_bitmap(hidden_page);
     hidden_page = (hidden_page == page1) ? page2 : page1;
     print_song_printout();
@@ -257,51 +254,22 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// True while the dump and analysis of the song opened last wait to be
-// printed: once its first frame is on the screen.
-static bool printout_due;
-
-// Releases the song playing, its player and its scene, with the timer removed.
-static void close_song()
-{
-    timer_clock = NULL;
-    player_close(&player);
-    song_session_close(session);
-    session = NULL;
-    delete scene;
-    scene = NULL;
-}
-
-// Opens song `path`: the module and its analysis, loaded into the player
-// too, with the scene and the clock at its start. A module the player cannot
-// play is refused before anything is printed, and nothing of it is kept.
+// Opens song `path` as the one playing, its clock the timer's.
 static bool open_song(const char *path, char *reason, size_t size)
 {
-    session = song_session_open(path, options.parts, SESSION_DUMP_AND_REPORT, reason, size);
-    if (!session)
+    if (!live_song_open(&live, &player, path, options.parts, reason, size))
         return false;
-    scene = new (std::nothrow) SCENE_STATE{};
-    if (!scene || !player_open_bytes(&player, session->module, session->bytes, path, reason, size)) {
-        if (!scene)
-            snprintf(reason, size, "Not enough memory to show module file %s", path);
-        close_song();
-        return false;
-    }
-    timer_clock = &session->clocked.clock;
-    printout_due = true;
+    timer_clock = &live.session->clocked.clock;
     return true;
 }
 
-// The dump and the analysis of the song opened last, on standard output
-// once: the first picture is not kept waiting for them, and each song's
-// print-out follows the one before in the order played.
-static void print_song_printout()
+static void print_song_printout() { live_song_print(&live, stdout); }
+
+// Releases the song playing and its player, the timer already removed.
+static void close_song()
 {
-    if (!printout_due || !session)
-        return;
-    printout_due = false;
-    fwrite(session->printout.data(), 1, session->printout.size(), stdout);
-    fflush(stdout);
+    timer_clock = NULL;
+    live_song_close(&live, &player);
 }
 
 // Opens module `index` of the list in place of the one playing, or the
