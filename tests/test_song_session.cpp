@@ -70,6 +70,12 @@ template <class T> void append(std::string *out, const T &record)
     out->append((const char *)&record, sizeof record);
 }
 
+void append_cell(std::string *out, const CELL &c)
+{
+    const unsigned fields[] = {c.note, c.octave, c.instrument, c.volume, c.effect, c.param, c.length, c.heard_note};
+    append(out, fields);
+}
+
 class SongSession : public SceneDraw {
 protected:
     static inline std::string table_path, heard_path;
@@ -116,12 +122,30 @@ protected:
         const SONG_ANALYSIS &an = session->analysis;
         std::string state = session->printout;
         append(&state, scene);
-        append(&state, song->position);
+        // Field by field where a record has padding.
+        const SONG_POSITION &at = song->position;
+        for (auto v : {(unsigned)at.order, (unsigned)at.pattern, (unsigned)at.row, (unsigned)at.player_row,
+                       at.repeats, (unsigned)at.repeating, at.passes})
+            append(&state, v);
+        append(&state, at.song_fraction);
+        for (const CELL &c : at.row_cells)
+            append_cell(&state, c);
         append(&state, song->clock.ticks.load());
         append(&state, song->clock.pattern_ticks.load());
         append(&state, an.stats);
-        append(&state, an.roles);
-        append(&state, an.sound);
+        const CHANNEL_ROLES &r = an.roles;
+        for (int v : {(int)r.bass, (int)r.drum, (int)r.arpeggio, (int)r.melody, (int)r.most_notes,
+                      (int)r.fewest_notes, r.status_channel_count})
+            append(&state, v);
+        append(&state, r.status_channels);
+        append(&state, an.sound.profiled);
+        append(&state, an.sound.rows);
+        append(&state, an.sound.percussive_notes);
+        append(&state, an.sound.beat_drum_notes);
+        append(&state, an.sound.pitched_notes);
+        append(&state, an.sound.median_heard_note);
+        append(&state, an.sound.low_heard_note);
+        append(&state, an.sound.distinct_heard_names);
         for (const ROW_PARTS &r : an.parts.rows) {  // field by field: the record has padding
             append(&state, r.channel);
             append(&state, r.length);
@@ -132,11 +156,8 @@ protected:
         append(&state, an.parts.first_row.size());
         append(&state, an.notes.notes.size());
         append(&state, an.voices.size());
-        for (const CELL &c : an.cells) {
-            const unsigned fields[] = {c.note, c.octave, c.instrument, c.volume, c.effect, c.param, c.length,
-                                       c.heard_note};
-            append(&state, fields);
-        }
+        for (const CELL &c : an.cells)
+            append_cell(&state, c);
         for (int y = 0; y < page->h; y++)
             state.append((const char *)page->line[y], (size_t)page->w);
         song_session_close(session);
