@@ -365,7 +365,7 @@ TEST(RolesBySound, CellsKeepTheNoteHeardForThePicture)
     mod.samples.clear();
     run_analysis(&mod);
     EXPECT_EQ(marked(&mod, 0, 0, 0)->heard_note, 0);
-    EXPECT_EQ(module_picture_octave(&mod, bass), 4);
+    EXPECT_EQ(module_picture_octave(&mod, marked(&mod, 0, 0, 0)), 4);
 }
 
 // A four-channel MOD keeps its table and its report, samples or not, and its

@@ -1,7 +1,7 @@
 // Channel analysis: one pass over the module's patterns that counts notes, note
-// names, octaves, instruments and arpeggio commands per channel, stores each
-// note's length into its cell, and then picks the bass, drum, arpeggio and
-// melody channels from those counts.
+// names, octaves, instruments and arpeggio commands per channel, marks each
+// note's length in the analysis's copy of the cells, and then picks the bass,
+// drum, arpeggio and melody channels from those counts.
 #include <cstdio>
 #include <cstring>
 #include <vector>

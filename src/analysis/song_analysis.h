@@ -32,8 +32,7 @@ struct SONG_ANALYSIS {
 // left out of the distinct count. `mod` is not changed.
 void analysis_run(const MODULE *mod, SONG_ANALYSIS *an, PARTS_CHOICE parts = PARTS_TABLE);
 
-// Writes the analysis report of `an`, made from `mod`, headed by
-// `module_name`, on `out`.
+// Writes the analysis report of `an`, headed by `module_name`, on `out`.
 void analysis_write_report(const SONG_ANALYSIS *an, const char *module_name, FILE *out);
 
 // The marked cell of the analysed module at `pattern`, `row`, `channel`; an
