@@ -16,10 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
 #include "app/command_line.h"
-#include "module/module.h"
-#include "playback/clock.h"
 #include "playback/offline_player.h"
 #include "playback/song_session.h"
 #include "render/folder.h"
@@ -27,7 +24,6 @@
 #include "render/render.h"
 #include "render/stop_signals.h"
 #include "scene/datafile.h"
-#include "scene/scene.h"
 #include "video/ffmpeg_check.h"
 #include "video/output_file.h"
 #include "video/video_encoder.h"
@@ -359,8 +355,7 @@ static bool render_module(const char *module, const char *output, const char *la
         song_session_close(session);
         return false;
     }
-    // closes the player
-    bool ok = render_to(&player, &session->clocked, encoder, output, frames, label, reason, size);
+    bool ok = render_to(&player, &session->clocked, encoder, output, frames, label, reason, size);  // closes player
     video_close(encoder);
     song_session_close(session);
     return ok;

@@ -78,7 +78,8 @@ static long long limit_pattern_ticks(ROW_CLOCK *clock, LIMIT limit)
     return before;
 }
 
-long long clock_resync_pattern_ticks(ROW_CLOCK *clock, int player_row, long long ended_pattern_ticks, long long row_ticks_heard)
+long long clock_resync_pattern_ticks(ROW_CLOCK *clock, int player_row, long long ended_pattern_ticks,
+                                     long long row_ticks_heard)
 {
     auto hand_over = [=](long long ticks) { return handed_over(ticks, player_row, ended_pattern_ticks, row_ticks_heard); };
     long long before = limit_pattern_ticks(clock, hand_over);
@@ -180,9 +181,10 @@ static void copy_current_cells(CLOCKED_SONG *s)
     if (!s->module)
         return;
     int channels = s->module->channels < MODULE_MOST_CHANNELS ? s->module->channels : MODULE_MOST_CHANNELS;
+    SONG_POSITION &at = s->position;
     for (int ch = 0; ch < channels; ch++)
-        s->position.row_cells[ch] = *(s->analysis ? analysis_cell(s->analysis, s->module, s->position.pattern, s->position.row, ch)
-                                              : module_cell(s->module, s->position.pattern, s->position.row, ch));
+        at.row_cells[ch] = *(s->analysis ? analysis_cell(s->analysis, s->module, at.pattern, at.row, ch)
+                                         : module_cell(s->module, at.pattern, at.row, ch));
 }
 
 // Rows of the song before position `order`, each position counting its

@@ -111,7 +111,8 @@ int clock_rate_for(int tempo, int speed);
 // taken off.
 // With `row_ticks_heard` 0 or more, the player's row accounts for that many
 // ticks of it rather than all 59.
-long long clock_resync_pattern_ticks(ROW_CLOCK *clock, int player_row, long long ended_pattern_ticks, long long row_ticks_heard = -1);
+long long clock_resync_pattern_ticks(ROW_CLOCK *clock, int player_row, long long ended_pattern_ticks,
+                                     long long row_ticks_heard = -1);
 
 // Raises pattern_ticks to the start of the player's row (60 * row), or to
 // `row_ticks_heard` (at most 59) past it, when they are below it, in one

@@ -28,7 +28,8 @@ static const long DUMB_MOST_TICKS = 2000000;
 
 SONG_LIBRARY song_library_for(const MODULE *mod)
 {
-    if (mod && module_notation(mod) == NOTATION_MOD && mod->channels == 4 && module_song_ticks_within(mod, DUMB_MOST_TICKS))
+    if (mod && module_notation(mod) == NOTATION_MOD && mod->channels == 4 &&
+        module_song_ticks_within(mod, DUMB_MOST_TICKS))
         return SONG_LIBRARY_DUMB;
     return SONG_LIBRARY_OPENMPT;
 }
