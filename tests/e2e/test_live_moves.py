@@ -45,12 +45,18 @@ def write_mod(path, title, rows, speed):
 class LiveMovesTestCase(SharedDisplayTestCase):
     def start(self, songs):
         """Starts the program on a folder of the MODs `songs` ((title, rows,
-        speed) each, played in that order); returns (process, environment,
-        stdout file)."""
+        speed) each, played in that order; None for a file that is no
+        module); returns (process, environment, stdout file). Standard error
+        goes to self.err_path."""
         scratch = tempfile.mkdtemp(prefix="sivrel-e2e-")
         self.addCleanup(shutil.rmtree, scratch, True)
         os.makedirs(os.path.join(scratch, "mods"))
-        for i, (title, rows, speed) in enumerate(songs):
+        for i, song in enumerate(songs):
+            if song is None:
+                with open(os.path.join(scratch, "mods", "%d-broken.mod" % i), "wb") as f:
+                    f.write(b"no module at all\n")
+                continue
+            title, rows, speed = song
             write_mod(os.path.join(scratch, "mods", "%d-%s.mod" % (i, title)), title, rows, speed)
         env = dict(os.environ, DISPLAY=self.xserver.display, HOME=scratch)
         with open(os.path.join(scratch, ".asoundrc"), "w") as f:
@@ -58,8 +64,11 @@ class LiveMovesTestCase(SharedDisplayTestCase):
         out_path = os.path.join(scratch, "stdout.txt")
         out = open(out_path, "w")
         self.addCleanup(out.close)
+        self.err_path = os.path.join(scratch, "stderr.txt")
+        err = open(self.err_path, "w")
+        self.addCleanup(err.close)
         proc = subprocess.Popen([harness.executable(), "mods"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
-                                stdout=out, stderr=subprocess.DEVNULL, start_new_session=True)
+                                stdout=out, stderr=err, start_new_session=True)
 
         def kill():
             if proc.poll() is None:
@@ -103,6 +112,21 @@ class NextAndPreviousTest(LiveMovesTestCase):
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(self.titles(out),
                          ["alpha", "bravo", "alpha", "bravo", "charlie", "bravo", "charlie"])
+
+    def test_a_file_that_does_not_open_on_the_way_is_named_and_skipped(self):
+        proc, env, out = self.start([("alpha", 64, 31), None, ("charlie", 64, 31)])
+        self.focus(proc, env)
+        subprocess.run(["xdotool", "key", "--delay", "0", "n"], env=env, timeout=5)
+        time.sleep(0.6)
+        self.assertIsNone(proc.poll(), "the program ended at the file that does not open")
+        subprocess.run(["xdotool", "key", "--delay", "0", "Escape"], env=env, timeout=5)
+        proc.wait(timeout=5)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(self.titles(out), ["alpha", "charlie"])
+        with open(self.err_path) as f:
+            skipped = [line for line in f.read().splitlines() if line.endswith(" (skipped)")]
+        self.assertEqual(len(skipped), 1, skipped)
+        self.assertIn("mods/1-broken.mod", skipped[0])
 
     def test_p_on_the_first_module_opens_it_again(self):
         proc, env, out = self.start([("alpha", 64, 31), ("bravo", 64, 31)])
