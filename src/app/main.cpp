@@ -183,13 +183,16 @@ static void full_screen() {}
 static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
 
 // Follows the list when the song of the module playing ends, the first time
-// it would start over.
-static void follow_song_end()
+// it would start over. True when another module was opened in its place, or
+// none could be.
+static bool follow_song_end()
 {
     if (end_followed || !player_song_ended(&player))
-        return;
+        return false;
     end_followed = true;
-    follow_step(playlist_after_end(playlist), 1);
+    PLAYLIST_STEP step = playlist_after_end(playlist);
+    follow_step(step, 1);
+    return step.kind == PLAYLIST_OPEN;
 }
 
 // True when the keys pressed since the last frame ask to quit; carries out
@@ -206,9 +209,13 @@ static bool read_keys()
 static void run_frame()
 {
     PLAYER_REPORT heard = player_poll(&player);
+    if (follow_song_end()) {
+        if (!live.session)
+            return;  // none of the modules left opened: the list is over
+        heard = player_poll(&player);  // the new song's player, not the one closed
+    }
     if (heard.order == position_asked)
         position_asked = -1;
-    follow_song_end();
     clock_track(&live.session->clocked, heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
     scene_update(live.scene, &live.session->clocked);

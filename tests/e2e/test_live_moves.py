@@ -147,6 +147,17 @@ class SongEndTest(LiveMovesTestCase):
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(self.titles(out), ["alpha", "bravo", "charlie"])
 
+    def test_files_that_do_not_open_after_a_song_ends_are_skipped(self):
+        for songs, titles in [([("alpha", 16, 3), None, ("charlie", 16, 3)], ["alpha", "charlie"]),
+                              ([("alpha", 16, 3), ("bravo", 16, 3), None], ["alpha", "bravo"])]:
+            with self.subTest(titles=titles):
+                proc, _, out = self.start(songs)
+                proc.wait(timeout=20)
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(self.titles(out), titles)
+                with open(self.err_path) as f:
+                    self.assertEqual(f.read().count(" (skipped)\n"), 1)
+
 
 if __name__ == "__main__":
     unittest.main()
