@@ -155,9 +155,9 @@ void BM_Read128Patterns(benchmark::State &state)
 BENCHMARK(BM_Read128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // What the program does to open a song, less the window and the datafile:
-// the song session (read, analyse, the dump and report as text), the song's
-// player from the same bytes (DUMB's run through the song for its length, or
-// libopenmpt's load), and the print-out.
+// the song session (read, analyse), the song's player from the same bytes
+// (DUMB's run through the song for its length, or libopenmpt's load), and
+// the dump and the report.
 void start_up(benchmark::State &state, const FullModuleFile &file)
 {
     MODULE *first = file.read(state);
@@ -167,7 +167,7 @@ void start_up(benchmark::State &state, const FullModuleFile &file)
     StdoutToNull quiet;
     for (auto _ : state) {
         SONG_SESSION *session =
-            song_session_open(file.path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, NULL, 0);
+            song_session_open(file.path.c_str(), PARTS_TABLE, NULL, 0);
         SONG *song = session ? song_open_bytes(session->module, session->bytes, LIVE_SAMPLE_RATE,
                                                LIVE_SOUND_CHANNELS, NULL, 0)
                              : NULL;
@@ -176,7 +176,7 @@ void start_up(benchmark::State &state, const FullModuleFile &file)
             song_session_close(session);
             break;
         }
-        fwrite(session->printout.data(), 1, session->printout.size(), stdout);
+        song_session_print(session, stdout);
         fflush(stdout);
         song_close(song);
         song_session_close(session);

@@ -63,7 +63,7 @@ bool prepare_frames()
     }
     OFFLINE_PLAYER player = {};
     SONG_SESSION *song =
-        song_session_open(SIVREL_DEMO_MODULE, PARTS_TABLE, SESSION_NO_PRINTOUT, problem, sizeof problem);
+        song_session_open(SIVREL_DEMO_MODULE, PARTS_TABLE, problem, sizeof problem);
     if (!song ||
         !offline_player_open_bytes(&player, song->module, song->bytes, SIVREL_DEMO_MODULE, problem, sizeof problem)) {
         fprintf(stderr, "cannot use %s\n", SIVREL_DEMO_MODULE);

@@ -55,7 +55,7 @@ class ClockSongs : public ClockSongsBase, public ::testing::WithParamInterface<S
 void follow_the_player(const std::string &path)
 {
     char reason[512];
-    session = song_session_open(path.c_str(), PARTS_TABLE, SESSION_NO_PRINTOUT, reason, sizeof reason);
+    session = song_session_open(path.c_str(), PARTS_TABLE, reason, sizeof reason);
     ASSERT_NE(session, nullptr) << reason;
     ASSERT_TRUE(offline_player_open_bytes(&player, session->module, session->bytes, path.c_str(), reason,
                                           sizeof reason))

@@ -72,7 +72,7 @@ std::vector<POSITION> rendered_positions(const char *path, long frames)
 {
     std::vector<POSITION> shown;
     char reason[512];
-    SONG_SESSION *session = song_session_open(path, PARTS_TABLE, SESSION_NO_PRINTOUT, reason, sizeof reason);
+    SONG_SESSION *session = song_session_open(path, PARTS_TABLE, reason, sizeof reason);
     if (!session) {
         ADD_FAILURE() << reason;
         return shown;

@@ -106,7 +106,7 @@ protected:
     {
         char reason[600];
         SONG_SESSION *session =
-            song_session_open(path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason);
+            song_session_open(path.c_str(), PARTS_TABLE, reason, sizeof reason);
         if (!session)
             return std::string("refused: ") + reason;
         SCENE_STATE scene = {};
@@ -120,7 +120,13 @@ protected:
         clear_to_color(page, SKY);
         scene_draw(page, &scene, song);
         const SONG_ANALYSIS &an = session->analysis;
-        std::string state = session->printout;
+        char *text = nullptr;
+        size_t length = 0;
+        FILE *printout = open_memstream(&text, &length);
+        song_session_print(session, printout);
+        fclose(printout);
+        std::string state(text, length);  // what the live program prints for the song
+        free(text);
         append(&state, scene);
         // Field by field where a record has padding.
         const SONG_POSITION &at = song->position;
@@ -223,7 +229,7 @@ TEST_F(SongSession, TheAnalysisLeavesTheModulesCellsAsTheFileHasThem)
 {
     for (const std::string *path : {&table_path, &heard_path}) {
         char reason[600];
-        SONG_SESSION *session = song_session_open(path->c_str(), PARTS_SOUND, SESSION_NO_PRINTOUT, reason, sizeof reason);
+        SONG_SESSION *session = song_session_open(path->c_str(), PARTS_SOUND, reason, sizeof reason);
         ASSERT_NE(session, nullptr) << reason;
         MODULE *fresh = module_read_bytes(session->bytes, path->c_str(), reason, sizeof reason);
         ASSERT_NE(fresh, nullptr) << reason;
@@ -253,7 +259,7 @@ TEST_F(SongSession, AFileThatCannotBeReadOrDecodedIsRefusedNamingIt)
     ASSERT_TRUE(mw_write_bytes(junk.c_str(), std::vector<unsigned char>(100, 7)));
     for (const std::string &path : {junk, temp_path("missing.xm")}) {
         char reason[600] = "";
-        EXPECT_EQ(song_session_open(path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason),
+        EXPECT_EQ(song_session_open(path.c_str(), PARTS_TABLE, reason, sizeof reason),
                   nullptr);
         EXPECT_NE(std::string(reason).find(path), std::string::npos) << reason;
     }
@@ -271,7 +277,7 @@ TEST_F(SongSession, TwentySongsOpenedAndClosedLeaveTheHeapAsItWas)
         const std::string &path = i % 2 ? heard_path : table_path;
         char reason[600];
         SONG_SESSION *session =
-            song_session_open(path.c_str(), PARTS_TABLE, SESSION_DUMP_AND_REPORT, reason, sizeof reason);
+            song_session_open(path.c_str(), PARTS_TABLE, reason, sizeof reason);
         ASSERT_NE(session, nullptr) << reason;
         OFFLINE_PLAYER player = {};
         ASSERT_TRUE(offline_player_open_bytes(&player, session->module, session->bytes, path.c_str(), reason,

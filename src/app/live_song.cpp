@@ -5,7 +5,7 @@
 bool live_song_open(LIVE_SONG *song, PLAYER *player, const char *path, PARTS_CHOICE parts, char *reason,
                     size_t size)
 {
-    song->session = song_session_open(path, parts, SESSION_DUMP_AND_REPORT, reason, size);
+    song->session = song_session_open(path, parts, reason, size);
     if (!song->session)
         return false;
     song->scene = new (std::nothrow) SCENE_STATE{};
@@ -27,7 +27,7 @@ void live_song_print(LIVE_SONG *song, FILE *out)
     if (!song->printout_due || !song->session)
         return;
     song->printout_due = false;
-    fwrite(song->session->printout.data(), 1, song->session->printout.size(), out);
+    song_session_print(song->session, out);
     fflush(out);
 }
 

@@ -338,7 +338,7 @@ static bool render_module(const char *module, const char *output, const char *la
     if (!datafile_find(datafile, sizeof datafile, program_path, reason, size) ||
         !render_load_pictures(datafile, reason, size))
         return false;
-    SONG_SESSION *session = song_session_open(module, request.parts, SESSION_NO_PRINTOUT, reason, size);
+    SONG_SESSION *session = song_session_open(module, request.parts, reason, size);
     if (!session)
         return false;
     OFFLINE_PLAYER player = {};

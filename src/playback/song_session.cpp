@@ -1,27 +1,15 @@
 #include "playback/song_session.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
-// The dump and the report of the session's song as the live program prints them.
-static std::string printout_of(const SONG_SESSION *s)
+void song_session_print(const SONG_SESSION *s, FILE *out)
 {
-    char *text = NULL;
-    size_t length = 0;
-    FILE *f = open_memstream(&text, &length);
-    if (!f)
-        return std::string();
-    module_write_dump(s->module, f);
-    analysis_write_report(&s->analysis, s->path.c_str(), f);
-    fclose(f);
-    std::string out(text, length);
-    free(text);
-    return out;
+    module_write_dump(s->module, out);
+    analysis_write_report(&s->analysis, s->path.c_str(), out);
 }
 
-SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, SESSION_PRINTOUT printout, char *reason,
-                                size_t size)
+SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, char *reason, size_t size)
 {
     SONG_SESSION *s = new (std::nothrow) SONG_SESSION;
     if (!s) {
@@ -35,8 +23,6 @@ SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, SESSION_PR
         return NULL;
     }
     analysis_run(s->module, &s->analysis, parts);
-    if (printout == SESSION_DUMP_AND_REPORT)
-        s->printout = printout_of(s);
     s->clocked.module = s->module;
     s->clocked.analysis = &s->analysis;
     clock_start(&s->clocked);

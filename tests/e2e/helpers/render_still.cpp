@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         return 1;
     }
     OFFLINE_PLAYER player = {};
-    SONG_SESSION *song = song_session_open(argv[2], PARTS_TABLE, SESSION_NO_PRINTOUT, problem, sizeof problem);
+    SONG_SESSION *song = song_session_open(argv[2], PARTS_TABLE, problem, sizeof problem);
     if (!song || !offline_player_open_bytes(&player, song->module, song->bytes, argv[2], problem, sizeof problem)) {
         fprintf(stderr, "render_still: cannot use %s\n", argv[2]);
         return 1;
