@@ -13,6 +13,7 @@
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "song_records.h"
 #include "written_module.h"
 
 namespace {
@@ -61,18 +62,20 @@ MW_MODULE demo_like_module()
 // frame every 20 ms at 500 ticks/s) and the song moves on every 384 frames.
 void BM_TrackingStep(benchmark::State &state)
 {
-    current_module = read_written(busy_module());
-    clock_start();
+    SONG_RECORDS records;
+    records.analyse(read_written(busy_module()));
+    MODULE *current_module = records.current_module;
+    CLOCKED_SONG &song = records.song;
+    ROW_CLOCK &row_clock = song.clock;
+    clock_start(&song);
     int frame = 0;
     for (auto _ : state) {
         row_clock.pattern_ticks += 10;
         int order = (frame / 384) % current_module->song_length;
         int player_row = (frame / 6) % 64;
-        benchmark::DoNotOptimize(clock_track(125, 6, order, player_row));
+        benchmark::DoNotOptimize(clock_track(&song, 125, 6, order, player_row));
         frame++;
     }
-    module_free(current_module);
-    current_module = nullptr;
 }
 BENCHMARK(BM_TrackingStep);
 

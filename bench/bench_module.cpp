@@ -21,6 +21,7 @@
 #include "s3mwriter.h"
 #include "xmwriter.h"
 #include "playback/song.h"
+#include "playback/song_session.h"
 #include "playback/sound_format.h"
 
 namespace {
@@ -153,9 +154,10 @@ void BM_Read128Patterns(benchmark::State &state)
 }
 BENCHMARK(BM_Read128Patterns)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// What the program does between start and its first frame, less the window
-// and the datafile: read, hand to the song's player (DUMB's run through the
-// song for its length, or libopenmpt's load), dump and analyse.
+// What the program does to open a song, less the window and the datafile:
+// the song session (read, analyse), the song's player from the same bytes
+// (DUMB's run through the song for its length, or libopenmpt's load), and
+// the dump and the report.
 void start_up(benchmark::State &state, const FullModuleFile &file)
 {
     MODULE *first = file.read(state);
@@ -164,18 +166,20 @@ void start_up(benchmark::State &state, const FullModuleFile &file)
     module_free(first);
     StdoutToNull quiet;
     for (auto _ : state) {
-        MODULE *mod = module_read(file.path.c_str(), NULL, 0);
-        SONG *song = song_open(mod, file.path.c_str(), LIVE_SAMPLE_RATE, LIVE_SOUND_CHANNELS, NULL, 0);
+        SONG_SESSION *session =
+            song_session_open(file.path.c_str(), PARTS_TABLE, NULL, 0);
+        SONG *song = session ? song_open_bytes(session->module, session->bytes, LIVE_SAMPLE_RATE,
+                                               LIVE_SOUND_CHANNELS, NULL, 0)
+                             : NULL;
         if (!song) {
             state.SkipWithError("no player can play the module");
-            module_free(mod);
+            song_session_close(session);
             break;
         }
-        module_print_dump(mod);
-        analysis_run(mod, "benchmark.mod");
+        song_session_print(session, stdout);
         fflush(stdout);
         song_close(song);
-        module_free(mod);
+        song_session_close(session);
     }
 }
 

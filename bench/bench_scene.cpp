@@ -17,11 +17,22 @@
 #include "modwriter.h"
 #include "module/module.h"
 #include "playback/clock.h"
+#include "song_records.h"
 #include "written_module.h"
 #include "scene/datafile.h"
 #include "scene/scene.h"
 
 namespace {
+
+// The song of the benchmark, its scene and the names of their parts.
+SONG_RECORDS records;
+MODULE *&current_module = records.current_module;
+ROW_CLOCK &row_clock = records.row_clock;
+SONG_POSITION &song_position = records.song_position;
+CHANNEL_ROLES &channel_roles = records.channel_roles;
+SONG_PARTS &song_parts = records.song_parts;
+SCENE_STATE &scene = records.scene;
+CLOCKED_SONG &song = records.song;
 
 const int TICKS_PER_FRAME = 8;  // about 16 ms of clock at 500 ticks per second
 
@@ -63,14 +74,13 @@ MW_MODULE worst_module()
 
 void load_module(const MW_MODULE &m)
 {
-    module_free(current_module);
     std::string why;
-    current_module = read_written(m, "bench", &why);
-    if (!current_module) {
+    MODULE *mod = read_written(m, "bench", &why);
+    if (!mod) {
         fprintf(stderr, "%s\n", why.c_str());
         exit(1);
     }
-    analysis_run(current_module, "bench", NULL);  // note lengths, totals and the status channels
+    records.analyse(mod);  // note lengths, totals and the status channels
     channel_roles.bass = 0;
     channel_roles.drum = 1;
     channel_roles.melody = 2;
@@ -91,14 +101,15 @@ void advance_clock()
     // every measured frame draws it.
     row_clock.ticks = (row_clock.ticks + TICKS_PER_FRAME) % (current_module->song_length * 200 * 30);
     row_clock.pattern_ticks += TICKS_PER_FRAME;
-    if (row_clock.pattern_ticks >= shown_pattern_ticks()) {
-        row_clock.pattern_ticks -= shown_pattern_ticks();
+    if (row_clock.pattern_ticks >= shown_pattern_ticks(&song)) {
+        row_clock.pattern_ticks -= shown_pattern_ticks(&song);
         song_position.order = (unsigned char)((song_position.order + 1) % current_module->song_length);
         song_position.pattern = current_module->order[song_position.order];
     }
     song_position.row = (unsigned char)(row_clock.pattern_ticks / TICKS_PER_ROW);
     for (int ch = 0; ch < current_module->channels; ch++)
-        song_position.row_cells[ch] = *module_cell(current_module, song_position.pattern, song_position.row, ch);
+        song_position.row_cells[ch] =
+            *analysis_cell(&records.analysis, current_module, song_position.pattern, song_position.row, ch);
     song_position.song_fraction = (float)((song_position.order * 64.0 + song_position.row) / ((current_module->song_length + 1) * 64.0));
 }
 
@@ -107,7 +118,7 @@ void warm_up()
 {
     for (int i = 0; i < (ticks_for_rows(64) + 1200) / TICKS_PER_FRAME; i++) {
         advance_clock();
-        scene_update();
+        scene_update(&scene, &song);
     }
 }
 
@@ -118,8 +129,8 @@ void frame(benchmark::State &state, const MW_MODULE &m)
     for (auto _ : state) {
         advance_clock();
         clear_to_color(page, COLOR_SKY);
-        scene_update();
-        scene_draw(page);
+        scene_update(&scene, &song);
+        scene_draw(page, &scene, &song);
         benchmark::DoNotOptimize(page->line[0][0]);
     }
 }
@@ -160,21 +171,21 @@ void BM_FrameWorstCaseNoteParts(benchmark::State &state)
     for (auto _ : state) {
         advance_clock();
         clear_to_color(page, COLOR_SKY);
-        scene_update();
-        scene_draw(page);
+        scene_update(&scene, &song);
+        scene_draw(page, &scene, &song);
         benchmark::DoNotOptimize(page->line[0][0]);
     }
 }
 
 // Each pass alone on the worst case, to see where a frame's time goes.
-void pass(benchmark::State &state, void (*draw)(BITMAP *))
+void pass(benchmark::State &state, void (*draw)(BITMAP *, const SCENE_STATE *, const CLOCKED_SONG *))
 {
     load_module(worst_module());
     warm_up();
     for (auto _ : state) {
         advance_clock();
-        scene_update();
-        draw(page);
+        scene_update(&scene, &song);
+        draw(page, &scene, &song);
         benchmark::DoNotOptimize(page->line[0][0]);
     }
 }
@@ -185,7 +196,7 @@ void BM_UpdateOnly(benchmark::State &state)
     warm_up();
     for (auto _ : state) {
         advance_clock();
-        scene_update();
+        scene_update(&scene, &song);
         benchmark::DoNotOptimize(scene.melody_sprites[0][0].x);
     }
 }

@@ -39,6 +39,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "playback/song_session.h"
 #include "video/ffmpeg_command.h"
 #include "video/video_encoder.h"
 
@@ -61,20 +62,21 @@ bool prepare_frames()
         return false;
     }
     OFFLINE_PLAYER player = {};
-    current_module = module_read(SIVREL_DEMO_MODULE, NULL, 0);
-    if (!current_module || !offline_player_open(&player, current_module, SIVREL_DEMO_MODULE, problem, sizeof problem)) {
+    SONG_SESSION *song =
+        song_session_open(SIVREL_DEMO_MODULE, PARTS_TABLE, problem, sizeof problem);
+    if (!song ||
+        !offline_player_open_bytes(&player, song->module, song->bytes, SIVREL_DEMO_MODULE, problem, sizeof problem)) {
         fprintf(stderr, "cannot use %s\n", SIVREL_DEMO_MODULE);
         return false;
     }
-    analysis_run(current_module, SIVREL_DEMO_MODULE, NULL);
     render_screen_palette(palette_rgb);
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
     render_sound_pass(&player, FIRST_FRAME + FRAMES, &sound, &cues);
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
-    clock_start();
+    SCENE_STATE scene = {};
     for (long n = 0; n < FIRST_FRAME + FRAMES; n++) {
-        render_draw_frame(page, cues[n]);
+        render_draw_frame(page, &scene, &song->clocked, cues[n]);
         if (n < FIRST_FRAME)
             continue;
         std::vector<uint8_t> f((size_t)VIDEO_SOURCE_W * VIDEO_SOURCE_H);
@@ -83,6 +85,8 @@ bool prepare_frames()
         frames.push_back(std::move(f));
     }
     destroy_bitmap(page);
+    offline_player_close(&player);
+    song_session_close(song);
     sound_track.assign(sound.begin() + FIRST_FRAME * SOUND_SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS, sound.end());
     return true;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "analysis/analysis.h"
+#include "analysis/song_analysis.h"
 #include "analysis/note_parts.h"
 #include "analysis/voice_profile.h"
 #include "xmwriter.h"
@@ -128,8 +128,9 @@ void BM_AnalysisBySound(benchmark::State &state)
     MODULE *mod = read_fixture(state, file);
     if (!mod)
         return;
+    SONG_ANALYSIS analysis;
     for (auto _ : state)
-        analysis_run(mod, "fixture", NULL);
+        analysis_run(mod, &analysis);
     count_frames(state, mod);
     module_free(mod);
 }
@@ -142,14 +143,15 @@ void BM_PartsByNote(benchmark::State &state)
     MODULE *mod = read_fixture(state, file);
     if (!mod)
         return;
-    analysis_run(mod, "fixture", NULL);
+    SONG_ANALYSIS analysis;
+    analysis_run(mod, &analysis);
     SONG_PARTS parts;
     std::vector<VOICE_PARTS> voices;
     for (auto _ : state) {
-        parts_by_note(mod, &song_notes, &channel_roles, &parts, &voices);
+        parts_by_note(mod, analysis.cells, &analysis.notes, &analysis.roles, &parts, &voices);
         benchmark::DoNotOptimize(parts.rows.data());
     }
-    state.counters["notes"] = (double)song_notes.notes.size();
+    state.counters["notes"] = (double)analysis.notes.notes.size();
     module_free(mod);
 }
 BENCHMARK(BM_PartsByNote)->Unit(benchmark::kMillisecond);
@@ -163,7 +165,8 @@ void BM_ReadAndAnalyse(benchmark::State &state)
         MODULE *mod = read_fixture(state, file);
         if (!mod)
             return;
-        analysis_run(mod, "fixture", NULL);
+        SONG_ANALYSIS analysis;
+        analysis_run(mod, &analysis);
         module_free(mod);
     }
 }

@@ -57,7 +57,7 @@ inline void build_datafile()
     scene_datafile = objects;
 }
 
-class SceneDraw : public ::testing::Test {
+class SceneDraw : public ::testing::Test, public SONG_RECORDS {
 protected:
     static inline BITMAP *page;
 
@@ -76,14 +76,11 @@ protected:
             if (i != OBJ_PALETTE)
                 destroy_bitmap((BITMAP *)objects[i].dat);
         destroy_bitmap(page);
-        module_free(current_module);
-        current_module = NULL;
     }
 
     void SetUp() override
     {
-        scene_reset_inputs();
-        scene_load_module(scene_test_module(3, {0, 1, 2}));
+        scene_use_module(this, scene_test_module(3, {0, 1, 2}));
         ASSERT_NE(current_module, nullptr);
         clear_to_color(page, SKY);
     }

@@ -12,6 +12,7 @@
 
 #include "analysis/analysis.h"
 #include "modwriter.h"
+#include "analysed.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ ModulePtr write_and_read(const MW_MODULE &m)
 std::string analyze(MODULE *mod)
 {
     testing::internal::CaptureStdout();
-    analysis_run(mod, "fixture.mod");
+    analyse(mod, "fixture.mod");
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -103,7 +104,7 @@ TEST(NoteLengths, RowsToNextNoteOrPatternEnd)
         {1, 50, 3, 14},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(module_cell(mod.get(), k.p, k.row, k.ch)->length, k.length)
+        EXPECT_EQ(marked(mod.get(), k.p, k.row, k.ch)->length, k.length)
             << "pattern " << k.p << " row " << k.row << " channel " << k.ch;
 }
 

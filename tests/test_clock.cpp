@@ -38,7 +38,7 @@ TEST_F(Clock, RateFollowsTempoAndSpeedAndReinstallsOnlyOnChange)
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(testing::Message() << "tempo " << s.tempo << " speed " << s.speed);
-        EXPECT_EQ(clock_track(s.tempo, s.speed, 0, 0), s.period);
+        EXPECT_EQ(clock_track(&song, s.tempo, s.speed, 0, 0), s.period);
         EXPECT_EQ(row_clock.rate, s.rate);
     }
 }
@@ -76,7 +76,7 @@ TEST_F(Clock, OrderChangeResynchronisesRow)
         song_position.pattern = current_module->order[c.order_before];
         song_position.player_row = 0;
         row_clock.pattern_ticks = c.ticks_before;
-        clock_track(125, 6, c.player_order, c.player_row);
+        clock_track(&song, 125, 6, c.player_order, c.player_row);
         EXPECT_EQ(song_position.order, c.order_after);
         EXPECT_EQ(song_position.pattern, c.pattern_after);
         EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
@@ -90,12 +90,14 @@ TEST_F(Clock, NewRateIsInstalledBeforeTheOrderChanges)
 {
     use(three_positions());
     static std::vector<std::pair<int, int>> installed;  // period, order at the time
+    static const SONG_POSITION *position;
     installed.clear();
-    auto record = [](int period) { installed.push_back({period, song_position.order}); };
-    clock_track(125, 6, 0, 0, record);
+    position = &song_position;
+    auto record = [](int period) { installed.push_back({period, position->order}); };
+    clock_track(&song, 125, 6, 0, 0, record);
     row_clock.pattern_ticks = 3840 + 5;
-    EXPECT_EQ(clock_track(125, 3, 1, 0, record), 1193);
-    clock_track(125, 3, 1, 0, record);  // same rate: nothing to install
+    EXPECT_EQ(clock_track(&song, 125, 3, 1, 0, record), 1193);
+    clock_track(&song, 125, 3, 1, 0, record);  // same rate: nothing to install
     ASSERT_EQ(installed.size(), 2u);
     EXPECT_EQ(installed[0], std::make_pair(2386, 0));
     EXPECT_EQ(installed[1], std::make_pair(1193, 0)) << "installed after the order step";
@@ -113,12 +115,12 @@ TEST_F(Clock, CountersPastThirtyTwoBitsKeepEverythingInRange)
         row_clock.ticks = start;
         row_clock.pattern_ticks = start;
         for (int i = 0; i < 6; i++)
-            clock_tick();
+            clock_tick(&song.clock);
         EXPECT_EQ(row_clock.ticks.load(), start + 6);
-        clock_track(255, 1, 0, 63);
+        clock_track(&song, 255, 1, 0, 63);
         EXPECT_EQ(song_position.row, 63);
         EXPECT_EQ(geometry_ticks(row_clock.ticks), 1LL << 30);
-        update_status_lines();
+        update_status_lines(&scene, &song);
         EXPECT_EQ(std::string(scene.position_line),
                   "pos:63 order:0 pattern:0 speed:6120 timer:" + std::to_string(start + 6));
     }
@@ -128,9 +130,9 @@ TEST_F(Clock, StartsOnThePatternOfTheFirstPosition)
 {
     use(three_positions());
     EXPECT_EQ(song_position.pattern, 2);
-    clock_track(125, 6, 0, 0);
+    clock_track(&song, 125, 6, 0, 0);
     EXPECT_EQ(song_position.pattern, 2);
-    update_status_lines();
+    update_status_lines(&scene, &song);
     EXPECT_EQ(std::string(scene.position_line), "pos:0 order:0 pattern:2 speed:500 timer:0");
 }
 
@@ -162,7 +164,7 @@ TEST_F(Clock, NeverRunsPastTheRowHeardWithinAPass)
         SCOPED_TRACE(c.what);
         song_position.player_row = 0;
         row_clock.pattern_ticks = c.ticks_before;
-        clock_track(125, 6, c.player_order, c.player_row);
+        clock_track(&song, 125, 6, c.player_order, c.player_row);
         EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
         EXPECT_EQ(song_position.order, 0);
     }
@@ -192,12 +194,12 @@ TEST_F(Clock, NewPassStartsWhereTheRowIsHeard)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        clock_track(125, 6, 0, 0);  // the rate
+        clock_track(&song, 125, 6, 0, 0);  // the rate
         song_position.order = 0;
         song_position.pattern = current_module->order[0];
         song_position.player_row = 0;
         row_clock.pattern_ticks = c.ticks_before;
-        clock_track(125, 6, 1, c.player_row, nullptr, c.samples_heard);
+        clock_track(&song, 125, 6, 1, c.player_row, nullptr, c.samples_heard);
         EXPECT_EQ(song_position.order, 1);
         EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
     }
@@ -229,10 +231,10 @@ TEST_F(Clock, TrailingClockIsRaisedToThePointHeardWithinAPass)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         song_position.player_row = 10;
-        clock_track(125, 6, 0, 10);  // the rate
+        clock_track(&song, 125, 6, 0, 10);  // the rate
         unsigned passes = song_position.passes;
         row_clock.pattern_ticks = c.ticks_before;
-        clock_track(125, 6, 0, c.player_row, nullptr, c.samples_heard);
+        clock_track(&song, 125, 6, 0, c.player_row, nullptr, c.samples_heard);
         EXPECT_EQ(row_clock.pattern_ticks.load(), c.ticks_after);
         EXPECT_EQ(song_position.order, 0);
         EXPECT_EQ(song_position.passes, passes) << "no new pass";
@@ -270,8 +272,8 @@ TEST_F(Clock, CreatureBankFlipsAtEveryNewPass)
         song_position.player_row = 0;
         for (const Step &s : c.steps) {
             SCOPED_TRACE(testing::Message() << "order " << s.order << " row " << s.row);
-            clock_track(125, 6, s.order, s.row);
-            EXPECT_EQ(current_bank(), s.bank);
+            clock_track(&song, 125, 6, s.order, s.row);
+            EXPECT_EQ(current_bank(&song), s.bank);
         }
     }
 }
@@ -318,7 +320,7 @@ TEST_F(Clock, PositionStartingAgainIsANewPass)
         for (const Step &s : c.steps) {
             SCOPED_TRACE(testing::Message() << "player row " << s.player_row);
             row_clock.pattern_ticks = s.ticks_before;
-            clock_track(125, 6, s.player_order, s.player_row);
+            clock_track(&song, 125, 6, s.player_order, s.player_row);
             EXPECT_EQ(row_clock.pattern_ticks.load(), s.ticks_after);
             EXPECT_EQ(song_position.repeats, s.repeats);
             EXPECT_EQ(song_position.repeating, s.repeats > 0);
@@ -330,44 +332,46 @@ TEST_F(Clock, PositionStartingAgainIsANewPass)
 TEST_F(Clock, PositionFraction)
 {
     use(one_position());
-    clock_track(125, 6, 0, 0);
+    clock_track(&song, 125, 6, 0, 0);
     EXPECT_FLOAT_EQ(song_position.song_fraction, 0.0f);
-    clock_track(125, 6, 0, 32);
+    clock_track(&song, 125, 6, 0, 32);
     EXPECT_FLOAT_EQ(song_position.song_fraction, 0.25f);
-    clock_track(0, 0, -1, -1);  // no player: its row counts as 0
+    clock_track(&song, 0, 0, -1, -1);  // no player: its row counts as 0
     EXPECT_FLOAT_EQ(song_position.song_fraction, 0.0f);
 
     use(three_positions());
-    clock_track(125, 6, 2, 63);  // last row of the last position stays below 1
+    clock_track(&song, 125, 6, 2, 63);  // last row of the last position stays below 1
     EXPECT_FLOAT_EQ(song_position.song_fraction, (64.0f * 3 - 1) / (64.0f * 3 + 64));
 }
 
 TEST_F(Clock, NoPlayerLeavesTimerAndPositionAlone)
 {
     use(three_positions());
-    clock_track(125, 6, 1, 0);
+    clock_track(&song, 125, 6, 1, 0);
     row_clock.pattern_ticks = 700;
-    EXPECT_EQ(clock_track(0, 0, -1, -1), 0);
+    EXPECT_EQ(clock_track(&song, 0, 0, -1, -1), 0);
     EXPECT_EQ(row_clock.rate, 500);
     EXPECT_EQ(song_position.order, 1);
     EXPECT_EQ(row_clock.pattern_ticks.load(), 700);
     EXPECT_EQ(song_position.row, 11);
-    update_status_lines();
+    update_status_lines(&scene, &song);
     EXPECT_EQ(std::string(scene.position_line), "pos:11 order:1 pattern:0 speed:500 timer:0");
 }
 
 TEST_F(Clock, NoModuleRecordIsHarmless)
 {
-    EXPECT_EQ(clock_track(125, 6, 0, 0), 2386);
-    update_status_lines();
+    EXPECT_EQ(clock_track(&song, 125, 6, 0, 0), 2386);
+    update_status_lines(&scene, &song);
     EXPECT_EQ(std::string(scene.position_line), "pos:0 order:0 pattern:0 speed:500 timer:0");
 }
 
 TEST(ClockTick, AdvancesBothCounters)
 {
+    CLOCKED_SONG song;
+    ROW_CLOCK &row_clock = song.clock;
     row_clock.ticks = 5;
     row_clock.pattern_ticks = 7;
-    clock_tick();
+    clock_tick(&song.clock);
     EXPECT_EQ(row_clock.ticks.load(), 6);
     EXPECT_EQ(row_clock.pattern_ticks.load(), 8);
 }

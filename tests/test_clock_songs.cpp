@@ -19,6 +19,7 @@
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "playback/song_session.h"
 #include "playback/sound_format.h"
 #include "scene/scene.h"
 #include "songs/sync_songs.h"
@@ -36,21 +37,15 @@ const long SAMPLES_PER_FRAME = VIDEO_SAMPLE_RATE / FPS;  // sample frames, at th
 const long SECONDS = 25;
 OFFLINE_PLAYER player = {};  // the song followed, closed after each test
 
+SONG_SESSION *session;  // the song followed, closed after each test
+
 class ClockSongsBase : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        row_clock.ticks = 0;
-        row_clock.pattern_ticks = 0;
-        row_clock.rate = 0;
-        row_clock.frame_remainder = 0;
-        song_position = SONG_POSITION();
-    }
     void TearDown() override
     {
         offline_player_close(&player);
-        module_free(current_module);
-        current_module = nullptr;
+        song_session_close(session);
+        session = nullptr;
     }
 };
 
@@ -60,11 +55,14 @@ class ClockSongs : public ClockSongsBase, public ::testing::WithParamInterface<S
 void follow_the_player(const std::string &path)
 {
     char reason[512];
-    current_module = module_read(path.c_str(), reason, sizeof reason);
-    ASSERT_NE(current_module, nullptr) << reason;
-    analysis_run(current_module, path.c_str(), NULL);
-    ASSERT_TRUE(offline_player_open(&player, current_module, path.c_str(), reason, sizeof reason)) << reason;
-    clock_start();
+    session = song_session_open(path.c_str(), PARTS_TABLE, reason, sizeof reason);
+    ASSERT_NE(session, nullptr) << reason;
+    ASSERT_TRUE(offline_player_open_bytes(&player, session->module, session->bytes, path.c_str(), reason,
+                                          sizeof reason))
+        << reason;
+    CLOCKED_SONG &song = session->clocked;
+    SONG_POSITION &song_position = song.position;
+    SCENE_STATE scene = {};
 
     std::vector<int16_t> sound(SAMPLES_PER_FRAME * VIDEO_SOUND_CHANNELS);
     long counted = 0, within = 0, early = 0, passes = 0;
@@ -72,7 +70,7 @@ void follow_the_player(const std::string &path)
     int order_before = 0;
     for (long k = 0; k < SECONDS * FPS; k++) {
         PLAYER_REPORT heard = offline_player_report(&player);
-        clock_track(heard.tempo, heard.speed, heard.order, heard.row);
+        clock_track(&song, heard.tempo, heard.speed, heard.order, heard.row);
         bool new_pass = song_position.order != order_before || song_position.repeats != repeats_before;
         passes += new_pass;
         order_before = song_position.order;
@@ -83,9 +81,9 @@ void follow_the_player(const std::string &path)
             within += near;
             early += song_position.order == heard.order && song_position.row > heard.row;
         }
-        scene_update();  // the scene follows every pass without reading out of its tables
+        scene_update(&scene, &song);  // the scene follows every pass without reading out of its tables
         offline_player_render(&player, sound.data(), SAMPLES_PER_FRAME);
-        clock_advance_frame(FPS);
+        clock_advance_frame(&song.clock, FPS);
     }
     printf("%s: %ld passes, %ld of %ld frames within a row (%.1f%%), %ld ahead\n", path.c_str(), passes, within,
            counted, 100.0 * within / (counted ? counted : 1), early);

@@ -52,26 +52,28 @@ TEST(ClockThreaded, ResyncsLoseNoTicks)
     start_allegro_timer_without_display();
     if (HasFatalFailure())
         return;
-    row_clock.ticks = 0;
-    row_clock.pattern_ticks = 0;
+    static ROW_CLOCK row_clock;  // the timer's callback takes no argument
+    struct TIMER {
+        static void tick() { clock_tick(&row_clock); }
+    };
 
     const long long PATTERN_TICKS = ticks_for_rows(64);
     // About 100,000 ticks a second. Long pauses let row pass 3840 (the carry
     // case), short ones do not (the zeroing case), and bursts of back-to-back
     // resyncs race the ticks as closely as the timer allows.
-    ASSERT_EQ(install_int_ex(clock_tick, 12), 0);
+    ASSERT_EQ(install_int_ex(TIMER::tick, 12), 0);
     long long taken = 0;
     int carried = 0, zeroed = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     for (int i = 0; std::chrono::steady_clock::now() < end; i++) {
         for (int burst = 0; burst < (i % 3 == 2 ? 2000 : 1); burst++) {
-            long long off = clock_resync_pattern_ticks(63, PATTERN_TICKS);  // row 63: any surplus below a pattern carries
+            long long off = clock_resync_pattern_ticks(&row_clock, 63, PATTERN_TICKS);  // row 63: any surplus below a pattern carries
             taken += off;
             (off == PATTERN_TICKS ? carried : zeroed)++;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 3 == 0 ? 60 : 5));
     }
-    remove_int(clock_tick);
+    remove_int(TIMER::tick);
     long long ticks = row_clock.ticks.load();
     long long left = row_clock.pattern_ticks.load();
     remove_timer();

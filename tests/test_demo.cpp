@@ -9,6 +9,7 @@
 
 #include "analysis/analysis.h"
 #include "module/module.h"
+#include "analysed.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string demo_report()
         return "";
     testing::internal::CaptureStdout();
     module_print_dump(mod);
-    analysis_run(mod, "quorvela2.mod");
+    analyse(mod, "quorvela2.mod");
     module_free(mod);
     return testing::internal::GetCapturedStdout();
 }

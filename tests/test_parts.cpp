@@ -18,6 +18,7 @@
 #include "modwriter.h"
 #include "sound_fixtures.h"
 #include "xmwriter.h"
+#include "analysed.h"
 
 using namespace sound_fixtures;
 
@@ -172,7 +173,7 @@ std::string run_analysis(MODULE *mod, PARTS_CHOICE parts = PARTS_TABLE)
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    analysis_run(mod, "fixture", out, parts);
+    analyse(mod, "fixture", out, parts);
     fclose(out);
     std::string report(text, size);
     free(text);

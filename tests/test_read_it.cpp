@@ -18,6 +18,7 @@
 #include "module/module.h"
 #include "playback/song.h"
 #include "written_module.h"
+#include "analysed.h"
 
 namespace {
 
@@ -243,8 +244,8 @@ TEST(ReadIt, AFixtureThroughTheDumpAndTheAnalysis)
     EXPECT_EQ(module_pattern_rows(mod, 0), 32);
     EXPECT_EQ(module_pattern_rows(mod, 1), 100);
     EXPECT_EQ(module_pattern_rows(mod, 2), 64);
-    analysis_run(mod, "fixture.it", NULL);
-    EXPECT_EQ(module_cell(mod, 0, 0, 0)->length, 9) << "the note lasts to its note-off";
+    analyse(mod, "fixture.it", NULL);
+    EXPECT_EQ(marked(mod, 0, 0, 0)->length, 9) << "the note lasts to its note-off";
     EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][2], 1u);
     module_free(mod);
 }

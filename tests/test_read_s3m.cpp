@@ -20,6 +20,7 @@
 #include "playback/song.h"
 #include "s3mwriter.h"
 #include "written_module.h"
+#include "analysed.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST(ReadS3m, AdlibInstrumentsAreVoicesWithoutData)
                         "Sample 3 text: kick\nSample 3 kind: AdLib bass drum\n"),
               std::string::npos)
         << dump.substr(0, 600);
-    analysis_run(mod, "adlib.s3m", NULL);
+    analyse(mod, "adlib.s3m", NULL);
     EXPECT_TRUE(channel_sound.profiled);
     EXPECT_EQ(channel_sound.percussive_notes[1], 32u) << "every note of channel 1 plays an AdLib drum";
     EXPECT_EQ(channel_sound.percussive_notes[2], 0u) << "channel 2 plays the AdLib melody instrument";
@@ -330,8 +331,8 @@ TEST(ReadS3m, AFixtureThroughTheDumpAndTheAnalysis)
     EXPECT_EQ(module_pattern_at(mod, 2), 0);
     EXPECT_EQ(module_pattern_rows(mod, 2), 64);
     EXPECT_NE(dump.find("Pattern 2\n"), std::string::npos);
-    analysis_run(mod, "fixture.s3m", NULL);
-    EXPECT_EQ(module_cell(mod, 0, 0, 0)->length, 6) << "the note lasts to its cut";
+    analyse(mod, "fixture.s3m", NULL);
+    EXPECT_EQ(marked(mod, 0, 0, 0)->length, 6) << "the note lasts to its cut";
     EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 1u);
     EXPECT_EQ(channel_stats.arpeggio_cells[2], 1u);
     module_free(mod);

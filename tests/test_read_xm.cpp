@@ -15,6 +15,7 @@
 #include "module/module.h"
 #include "playback/song.h"
 #include "xmwriter.h"
+#include "analysed.h"
 
 namespace {
 
@@ -326,24 +327,24 @@ TEST(XmAnalysis, RolesAndNoteLengths)
     m.patterns[0].at(5, 3) = xw_cell("===", 0);  // the bass note of row 0 ends at row 5
     READ_RESULT r = read_bytes(xw_build(m));
     ASSERT_NE(r.mod, nullptr) << r.error;
-    analysis_run(r.mod, "fixture.xm", nullptr);
+    analyse(r.mod, "fixture.xm", nullptr);
     EXPECT_EQ(channel_roles.bass, 3);
     EXPECT_EQ(channel_roles.drum, 0);
     EXPECT_EQ(channel_roles.arpeggio, 1);
     EXPECT_EQ(channel_roles.melody, 2);
-    EXPECT_EQ(module_cell(r.mod, 0, 0, 3)->length, 5);
-    EXPECT_EQ(module_cell(r.mod, 0, 8, 3)->length, 8);
-    EXPECT_EQ(module_cell(r.mod, 1, 46, 2)->length, 2);  // to the end of the 48-row pattern
+    EXPECT_EQ(marked(r.mod, 0, 0, 3)->length, 5);
+    EXPECT_EQ(marked(r.mod, 0, 8, 3)->length, 8);
+    EXPECT_EQ(marked(r.mod, 1, 46, 2)->length, 2);  // to the end of the 48-row pattern
     EXPECT_EQ(channel_stats.note_counts[NOTE_COUNT_TOTALS][3], 10u);
     EXPECT_EQ(channel_stats.distinct_instruments[3], 1u);
     // Drawn at the MOD heights of the note heard: the lead's tone (16 frames
     // a cycle at 8363 Hz) sounds an octave above its tuning, so XM's C-5 is
     // heard as C-6, a MOD's octave 4. Without sample data, as written: XM's
     // octave 5 is a MOD's 3.
-    EXPECT_EQ(module_picture_octave(r.mod, module_cell(r.mod, 0, 4, 0)), 4);
+    EXPECT_EQ(module_picture_octave(r.mod, marked(r.mod, 0, 4, 0)), 4);
     r.mod->samples.clear();
-    analysis_run(r.mod, "fixture.xm", nullptr);
-    EXPECT_EQ(module_picture_octave(r.mod, module_cell(r.mod, 0, 4, 0)), 3);
+    analyse(r.mod, "fixture.xm", nullptr);
+    EXPECT_EQ(module_picture_octave(r.mod, marked(r.mod, 0, 4, 0)), 3);
     module_free(r.mod);
 }
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis.h"
+#include "playback/song_session.h"
 #include "render/render.h"
 #include "video/video_format.h"
 #include "module/module.h"
@@ -65,45 +66,36 @@ std::vector<POSITION> played_positions(const char *path, long frames)
     return positions;
 }
 
-void reset_clock()
-{
-    row_clock.ticks = 0;
-    row_clock.pattern_ticks = 0;
-    row_clock.rate = 0;
-    row_clock.frame_remainder = 0;
-    song_position = SONG_POSITION();
-    clock_start();
-}
-
-// What each frame drawn through the render steps shows.
+// What each frame drawn through the render steps shows, from a fresh song
+// opened as sivrel-render opens one.
 std::vector<POSITION> rendered_positions(const char *path, long frames)
 {
     std::vector<POSITION> shown;
     char reason[512];
-    current_module = module_read(path, reason, sizeof reason);
-    if (!current_module) {
+    SONG_SESSION *session = song_session_open(path, PARTS_TABLE, reason, sizeof reason);
+    if (!session) {
         ADD_FAILURE() << reason;
         return shown;
     }
-    analysis_run(current_module, path, NULL);
     OFFLINE_PLAYER player = {};
-    if (!offline_player_open(&player, current_module, path, reason, sizeof reason)) {
+    if (!offline_player_open_bytes(&player, session->module, session->bytes, path, reason, sizeof reason)) {
         ADD_FAILURE() << reason;
+        song_session_close(session);
         return shown;
     }
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
     render_sound_pass(&player, frames, &sound, &cues);
     offline_player_close(&player);
-    reset_clock();
     BITMAP *page = create_bitmap(VIDEO_SOURCE_W, VIDEO_SOURCE_H);
+    SCENE_STATE scene = {};
+    const SONG_POSITION &position = session->clocked.position;
     for (long k = 0; k < frames; k++) {
-        render_draw_frame(page, cues[k]);
-        shown.push_back({song_position.order, song_position.row});
+        render_draw_frame(page, &scene, &session->clocked, cues[k]);
+        shown.push_back({position.order, position.row});
     }
     destroy_bitmap(page);
-    module_free(current_module);
-    current_module = nullptr;
+    song_session_close(session);
     return shown;
 }
 

@@ -15,6 +15,7 @@
 #include "modwriter.h"
 #include "sound_fixtures.h"
 #include "xmwriter.h"
+#include "analysed.h"
 
 using namespace sound_fixtures;
 
@@ -282,7 +283,7 @@ std::string run_analysis(MODULE *mod)
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    analysis_run(mod, "fixture", out);
+    analyse(mod, "fixture", out);
     fclose(out);
     std::string report(text, size);
     free(text);
@@ -347,7 +348,8 @@ TEST(RolesBySound, CellsKeepTheNoteHeardForThePicture)
 {
     MODULE mod = bass_tuned_up_written_high();
     run_analysis(&mod);
-    const CELL *bass = module_cell(&mod, 0, 0, 0), *lead = module_cell(&mod, 0, 2, 1);
+    const CELL *bass = marked(&mod, 0, 0, 0), *lead = marked(&mod, 0, 2, 1);
+    EXPECT_EQ(module_cell(&mod, 0, 0, 0)->heard_note, 0) << "the module's own cell is as the file has it";
     EXPECT_EQ(bass->heard_note, 1 + 36);
     EXPECT_EQ(module_picture_octave(&mod, bass), 1);
     EXPECT_EQ(module_picture_note(bass), C);
@@ -356,14 +358,14 @@ TEST(RolesBySound, CellsKeepTheNoteHeardForThePicture)
     // A bass heard below C-0 is drawn by its note name at the lowest octave.
     MODULE low = mod_bass_heard_below_c0();
     run_analysis(&low);
-    const CELL *heard_g = module_cell(&low, 0, 8, 2);
+    const CELL *heard_g = marked(&low, 0, 8, 2);
     EXPECT_EQ(module_picture_note(heard_g), G);
     EXPECT_EQ(module_picture_octave(&low, heard_g), 0);
     // Run again without sample data: nothing is heard, everything is drawn as written.
     mod.samples.clear();
     run_analysis(&mod);
-    EXPECT_EQ(bass->heard_note, 0);
-    EXPECT_EQ(module_picture_octave(&mod, bass), 4);
+    EXPECT_EQ(marked(&mod, 0, 0, 0)->heard_note, 0);
+    EXPECT_EQ(module_picture_octave(&mod, marked(&mod, 0, 0, 0)), 4);
 }
 
 // A four-channel MOD keeps its table and its report, samples or not, and its

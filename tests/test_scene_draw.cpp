@@ -17,7 +17,7 @@ TEST_F(SceneDraw, OrderBlocksStandHigherForFullerPatterns)
     channel_stats.note_counts[1][NOTE_COUNT_ALL_CHANNELS] = 256;
     channel_stats.note_counts[2][NOTE_COUNT_ALL_CHANNELS] = 100;
     row_clock.ticks = 1500;  // 50 pixels of scroll
-    draw_order_list(page);
+    draw_order_list(page, &scene, &song);
     struct Probe {
         int left, top;
     };
@@ -43,7 +43,7 @@ TEST_F(SceneDraw, HillPictureByLayer)
         scene.hills[30].x = 100;
         scene.hills[30].y = 200;
         scene.hills[30].layer = layer;
-        draw_hills(page);
+        draw_hills(page, &scene, &song);
         EXPECT_EQ(at(100, 200), colour_of(object_of_layer[layer])) << "layer " << layer;
         EXPECT_EQ(at(354, 326), colour_of(object_of_layer[layer])) << "255 x 127";
         EXPECT_EQ(at(355, 326), SKY);
@@ -59,7 +59,7 @@ TEST_F(SceneDraw, HigherHillLayersLieBehindLowerOnes)
     scene.hills[20].x = 150, scene.hills[20].y = 210, scene.hills[20].layer = 12;
     scene.hills[HILL_PREVIOUS + 2].x = 300, scene.hills[HILL_PREVIOUS + 2].y = 220, scene.hills[HILL_PREVIOUS + 2].layer = 4;
     scene.hills[63].layer = 1;  // never drawn: row 63 holds no hill
-    draw_hills(page);
+    draw_hills(page, &scene, &song);
     EXPECT_EQ(at(200, 250), colour_of(6)) << "layer 1 over layer 12";
     EXPECT_EQ(at(380, 250), colour_of(5)) << "layer 4 (previous pattern) over layer 12";
     EXPECT_EQ(at(380, 215), colour_of(2)) << "layer 12 where nothing lies over it";
@@ -70,10 +70,10 @@ TEST_F(SceneDraw, PreviousPatternHillsOnlyPastPositionZero)
 {
     scene.hills[HILL_PREVIOUS + 2].x = 300, scene.hills[HILL_PREVIOUS + 2].y = 220, scene.hills[HILL_PREVIOUS + 2].layer = 4;
     song_position.order = 0;
-    draw_hills(page);
+    draw_hills(page, &scene, &song);
     EXPECT_EQ(at(320, 250), SKY);
     song_position.order = 1;
-    draw_hills(page);
+    draw_hills(page, &scene, &song);
     EXPECT_EQ(at(320, 250), colour_of(5));
 }
 
@@ -93,7 +93,7 @@ TEST_F(SceneDraw, MelodySpritePictureByRowAndRowsSixtyOnNeverShown)
         for (auto &b : hidden)
             scene.melody_sprites[b[0]][b[1]].x = b[2], scene.melody_sprites[b[0]][b[1]].y = 100, scene.melody_sprites[b[0]][b[1]].size = 40;
         scene.melody_sprites[0][30].x = 500, scene.melody_sprites[0][30].y = 100, scene.melody_sprites[0][30].size = 0;
-        draw_melody_sprites(page);
+        draw_melody_sprites(page, &scene, &song);
         for (auto &b : shown) {
             EXPECT_EQ(at(b[2], 100), colour_of(k.object)) << "row " << k.row;
             EXPECT_EQ(at(b[2] + 39, 139), colour_of(k.object)) << "scaled to 40 x 40";
@@ -107,7 +107,7 @@ TEST_F(SceneDraw, MelodySpritePictureByRowAndRowsSixtyOnNeverShown)
 
 TEST_F(SceneDraw, GroundBandCoversRows360To479)
 {
-    draw_ground_band(page);
+    draw_ground_band(page, &scene, &song);
     for (int x : {0, 320, 639}) {
         EXPECT_EQ(at(x, 359), SKY);
         EXPECT_EQ(at(x, 360), BAND);
@@ -119,9 +119,9 @@ TEST_F(SceneDraw, TexturedQuadsAlternateWithGaps)
 {
     // At row 200 quad 0 lies off the left edge, the gap of quad 1 spans
     // -160..320 at the bottom and 200..320 at the top, quad 2 320..800 / 320..440.
-    update_ground(200);
-    draw_ground_band(page);
-    draw_ground_strip(page);
+    update_ground(&scene, 200);
+    draw_ground_band(page, &scene, &song);
+    draw_ground_strip(page, &scene, &song);
     struct Probe {
         int x, y, colour;
     };
@@ -138,15 +138,14 @@ class SceneDrums : public SceneDraw {
 protected:
     void SetUp() override
     {
-        scene_reset_inputs();
-        // Order {1, 0, 2}: pattern 1 precedes pattern 0; pattern 2 is the last position's.
+                // Order {1, 0, 2}: pattern 1 precedes pattern 0; pattern 2 is the last position's.
         MW_MODULE m = scene_test_module(3, {1, 0, 2});
         m.patterns[0].cell[0][3] = mw_cell("C-2", 1);
         m.patterns[0].cell[2][3] = mw_cell("C-2", 1);
         m.patterns[1].cell[63][3] = mw_cell("C-2", 1);
         m.patterns[2].cell[62][3] = mw_cell("C-2", 1);
         m.patterns[0].cell[5][2] = mw_cell("C-2", 1);  // not the drum channel
-        scene_load_module(m);
+        scene_use_module(this, m);
         ASSERT_NE(current_module, nullptr);
         clear_to_color(page, SKY);
     }
@@ -159,7 +158,7 @@ TEST_F(SceneDrums, CurrentAndPreviousPatternDrums)
     song_position.order = 1;
     song_position.pattern = 0;
     row_clock.pattern_ticks = 640;
-    draw_drums(page);
+    draw_drums(page, &scene, &song);
     struct Probe {
         int x, colour;
     };
@@ -181,7 +180,7 @@ TEST_F(SceneDrums, AtPositionZeroThePreviousDrumsAreTheLastPositions)
     song_position.order = 0;
     song_position.pattern = 1;
     row_clock.pattern_ticks = 640;
-    draw_drums(page);
+    draw_drums(page, &scene, &song);
     EXPECT_EQ(at(300, 300), colour_of(OBJ_DRUM));
     EXPECT_EQ(at(50, 300), SKY) << "pattern 1 has no drum on row 0";
 }
@@ -200,7 +199,7 @@ TEST_F(SceneDraw, TilesRepeatEvery64Ticks)
     for (const Case &k : cases) {
         clear_to_color(page, SKY);
         row_clock.pattern_ticks = k.row;
-        draw_tiles(page);
+        draw_tiles(page, &scene, &song);
         for (int x : k.tile) {
             EXPECT_EQ(at(x, 328), colour_of(OBJ_TILE)) << "row " << k.row << " x " << x;
             EXPECT_EQ(at(x, 454), colour_of(OBJ_TILE)) << "row " << k.row << " x " << x;
@@ -218,7 +217,7 @@ TEST_F(SceneDraw, StatusTextInTheColourNearestBlack)
     song_position.song_fraction = 0.25f;
     strcpy(scene.cells_line, "C-2 01 000");
     strcpy(scene.position_line, "pos:0");
-    draw_status_text(page);
+    draw_status_text(page, &scene, &song);
     // Which rows hold text, and how wide each line is.
     int first_x[480], last_x[480];
     for (int y = 0; y < 480; y++) {
@@ -255,8 +254,8 @@ TEST_F(SceneDraw, WholeFrameDrawsEveryPassInOrder)
 {
     channel_stats.note_counts[0][NOTE_COUNT_ALL_CHANNELS] = 256;
     row_clock.pattern_ticks = 0;
-    scene_update();
-    scene_draw(page);
+    scene_update(&scene, &song);
+    scene_draw(page, &scene, &song);
     EXPECT_EQ(at(100, 10), colour_of(OBJ_TOWER)) << "order list";
     EXPECT_EQ(at(10, 400), colour_of(OBJ_TILE)) << "tiles over the band";
     EXPECT_EQ(at(500, 470), colour_of(OBJ_GROUND)) << "ground strip over the band";

@@ -18,16 +18,15 @@ class SceneNoteParts : public SceneUpdate {
 protected:
     void SetUp() override
     {
-        scene_reset_inputs();
-        MW_MODULE m = scene_test_module(2, {0, 1});
+                MW_MODULE m = scene_test_module(2, {0, 1});
         for (int r = 0; r < 64; r++)
             for (int ch = 0; ch < 4; ch++)
                 m.patterns[0].cell[r][ch] = mw_cell(ch == 3 ? "G-1" : "C-1", 1);
         m.patterns[0].cell[50][3] = mw_cell("E-1", 2);
         m.patterns[1].cell[5][0] = mw_cell("D-1", 3);
-        scene_load_module(m);
+        scene_use_module(this, m);
         ASSERT_NE(current_module, nullptr);
-        scene_note_parts();
+        scene_note_parts(this);
     }
 };
 
@@ -35,14 +34,14 @@ protected:
 // moving to another channel raises its next hill from that channel's cell.
 TEST_F(SceneNoteParts, HeldBassIsOneHillAndTheBassFollowsItsChannel)
 {
-    set_part(0, 10, PART_BASS, 1, 40);  // C held from row 10 to 49
-    set_part(0, 50, PART_BASS, 3, 14);  // then E on channel 3
-    set_part(1, 5, PART_BASS, 0, 20);   // and D on channel 0 of the next pattern
+    set_part(this, 0, 10, PART_BASS, 1, 40);  // C held from row 10 to 49
+    set_part(this, 0, 50, PART_BASS, 3, 14);  // then E on channel 3
+    set_part(this, 1, 5, PART_BASS, 0, 20);   // and D on channel 0 of the next pattern
     song_position.order = 1;
     song_position.pattern = 1;
     song_position.passes = 1;
     row_clock.pattern_ticks = 0;
-    scene_update();
+    scene_update(&scene, &song);
     struct Case {
         int entry, layer;
     };
@@ -60,8 +59,8 @@ TEST_F(SceneNoteParts, HeldBassIsOneHillAndTheBassFollowsItsChannel)
 // on that row, and none from a channel's notes the melody does not hold.
 TEST_F(SceneNoteParts, MelodyCreaturesFollowThePartFromChannelToChannel)
 {
-    set_part(0, 3, PART_MELODY, 2, 2);
-    set_part(0, 5, PART_MELODY, 0, 1);
+    set_part(this, 0, 3, PART_MELODY, 2, 2);
+    set_part(this, 0, 5, PART_MELODY, 0, 1);
     struct Case {
         int row, channel;  // the channel whose cell the clock copies holds a note; -1 none
         int y;             // the creature placed at the right edge, 0 for none
@@ -73,14 +72,13 @@ TEST_F(SceneNoteParts, MelodyCreaturesFollowThePartFromChannelToChannel)
         {6, 0, 0},
     };
     for (const Case &k : cases) {
-        scene_reset_inputs();
-        scene_note_parts();
-        set_part(0, 3, PART_MELODY, 2, 2);
-        set_part(0, 5, PART_MELODY, 0, 1);
+                scene_note_parts(this);
+        set_part(this, 0, 3, PART_MELODY, 2, 2);
+        set_part(this, 0, 5, PART_MELODY, 0, 1);
         song_position.row = (unsigned char)k.row;
         song_position.row_cells[k.channel].note = (unsigned char)(k.row == 5 ? 2 : 0);
         song_position.row_cells[k.channel].octave = 1;
-        place_melody_sprite();
+        place_melody_sprite(&scene, &song);
         const MELODY_SPRITE &s = scene.melody_sprites[0][k.row];
         EXPECT_EQ(s.size > 0, k.y != 0) << "row " << k.row;
         if (k.y) {
@@ -105,13 +103,13 @@ TEST_F(SceneNoteParts, CreatureOfAnyNoteStaysInsideTheSky)
         {11, 1, 600, 40, 112},   // the highest note, held as long
         {11, 3, 64, 40, 112},
     };
-    set_part(0, 9, PART_MELODY, 2, 1);
+    set_part(this, 0, 9, PART_MELODY, 2, 1);
     for (const Case &k : cases) {
         memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
-        parts_row(0, 9)->length[PART_MELODY] = (unsigned short)k.length;
+        parts_row(this, 0, 9)->length[PART_MELODY] = (unsigned short)k.length;
         song_position.row = 9;
         melody_note(k.note, k.octave, 1);
-        place_melody_sprite();
+        place_melody_sprite(&scene, &song);
         const MELODY_SPRITE &s = scene.melody_sprites[0][9];
         EXPECT_EQ(s.y, k.y) << "note " << k.note << " octave " << k.octave << " length " << k.length;
         EXPECT_EQ(s.size, k.size) << "length " << k.length;
@@ -125,11 +123,11 @@ TEST_F(SceneNoteParts, CreatureOfAnyNoteStaysInsideTheSky)
 // channel plays it.
 TEST_F(SceneNoteParts, StatusLineShowsTheCellsOfTheParts)
 {
-    set_part(0, 10, PART_BASS, 1, 40);
-    set_drums(0, 12, 1u << DRUM_HIGH, 3);
-    set_part(0, 12, PART_MELODY, 2, 2);
-    set_part(0, 50, PART_BASS, 3, 14);
-    set_part(0, 50, PART_ARPEGGIO, 0, 1);
+    set_part(this, 0, 10, PART_BASS, 1, 40);
+    set_drums(this, 0, 12, 1u << DRUM_HIGH, 3);
+    set_part(this, 0, 12, PART_MELODY, 2, 2);
+    set_part(this, 0, 50, PART_BASS, 3, 14);
+    set_part(this, 0, 50, PART_ARPEGGIO, 0, 1);
     const char *empty = "---0  0 0 0", *c1 = " C-1  1 0 0", *g1 = " G-1  1 0 0", *e1 = " E-1  2 0 0";
     struct Case {
         int row;
@@ -148,7 +146,7 @@ TEST_F(SceneNoteParts, StatusLineShowsTheCellsOfTheParts)
     song_position.pattern = 0;
     for (const Case &k : cases) {
         song_position.row = (unsigned char)k.row;
-        update_status_lines();
+        update_status_lines(&scene, &song);
         std::string want = std::string(k.bass) + " " + k.drums + " " + k.arpeggio + " " + k.melody;
         EXPECT_EQ(std::string(scene.cells_line), want) << "row " << k.row;
     }
@@ -163,10 +161,9 @@ class SceneNoteDrums : public SceneDraw {
 protected:
     void SetUp() override
     {
-        scene_reset_inputs();
-        scene_load_module(scene_test_module(3, {1, 0, 2}));
+                scene_use_module(this, scene_test_module(3, {1, 0, 2}));
         ASSERT_NE(current_module, nullptr);
-        scene_note_parts();
+        scene_note_parts(this);
         clear_to_color(page, SKY);
     }
 
@@ -206,15 +203,15 @@ TEST_F(SceneNoteDrums, EachKindStruckOnARowIsDrawnOnceInItsOwnLane)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        scene_note_parts();
-        ROW_PARTS *row = parts_row(0, 20);
+        scene_note_parts(this);
+        ROW_PARTS *row = parts_row(this, 0, 20);
         row->channel[PART_DRUMS] = (signed char)k.channel;
         row->drum_kinds = (unsigned char)k.kinds;
         clear_to_color(page, SKY);
         song_position.order = 1;
         song_position.pattern = 0;
         row_clock.pattern_ticks = 20 * 60 + 320;  // the hit's middle has moved to x 320
-        draw_drums(page);
+        draw_drums(page, &scene, &song);
         for (int kind = 0; kind < DRUM_KINDS; kind++) {
             bool shown = k.drawn & (1u << kind);
             EXPECT_EQ(lane_pixels(kind), shown ? lanes[kind].width : 0) << "kind " << kind;
@@ -234,9 +231,9 @@ TEST_F(SceneNoteDrums, EachKindStruckOnARowIsDrawnOnceInItsOwnLane)
 // pops up in the middle of the screen.
 TEST_F(SceneNoteDrums, HitsEnterAtTheRightEdgeWhenHeardAndMoveOnAcrossPatterns)
 {
-    set_drums(1, 63, 1u << DRUM_LOW);  // position 0's last row
-    set_drums(0, 0, 1u << DRUM_HIGH);  // position 1's first
-    set_drums(2, 63, 1u << DRUM_LOW);  // the song's last position: never before position 0
+    set_drums(this, 1, 63, 1u << DRUM_LOW);  // position 0's last row
+    set_drums(this, 0, 0, 1u << DRUM_HIGH);  // position 1's first
+    set_drums(this, 2, 63, 1u << DRUM_LOW);  // the song's last position: never before position 0
     struct Case {
         int order;
         long long ticks;
@@ -256,7 +253,7 @@ TEST_F(SceneNoteDrums, HitsEnterAtTheRightEdgeWhenHeardAndMoveOnAcrossPatterns)
         song_position.order = (unsigned char)k.order;
         song_position.pattern = current_module->order[k.order];
         row_clock.pattern_ticks = k.ticks;
-        draw_drums(page);
+        draw_drums(page, &scene, &song);
         int expected[2] = {k.low_left, k.high_left};
         int kinds[2] = {DRUM_LOW, DRUM_HIGH};
         for (int i = 0; i < 2; i++) {
@@ -322,7 +319,6 @@ MODULE *kit_over_three_channels()
             if (r % 2 == 0)
                 put(p, r, 0, (r / 2) % 12, 5, 5);             // lead
         }
-    analysis_run(mod, "kit", NULL);
     return mod;
 }
 
@@ -330,9 +326,7 @@ class SceneAnalysedKit : public SceneDraw {
 protected:
     void SetUp() override
     {
-        scene_reset_inputs();
-        module_free(current_module);
-        current_module = kit_over_three_channels();
+        analyse(kit_over_three_channels());
         clear_to_color(page, SKY);
     }
 };
@@ -353,7 +347,7 @@ TEST_F(SceneAnalysedKit, HitsOfAKitOverThreeChannelsShowByKind)
         song_position.order = 0;
         song_position.pattern = 0;
         row_clock.pattern_ticks = 60 * k.row + 320;  // the row's hits centred at x 320, the row before's at 260
-        draw_drums(page);
+        draw_drums(page, &scene, &song);
         EXPECT_EQ(at(320, 296) == colour_of(OBJ_DRUM_LOW), k.low);
         EXPECT_EQ(at(320, 216) == colour_of(OBJ_DRUM_MIDDLE), k.middle);
         EXPECT_EQ(at(320, 156) == colour_of(OBJ_DRUM_HIGH), k.high);

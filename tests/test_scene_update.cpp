@@ -26,7 +26,7 @@ void expect_vertex(const V3D_f &got, const Vertex &want, const char *what)
 TEST_F(SceneUpdate, GroundQuadsAtRowZero)
 {
     row_clock.pattern_ticks = 0;
-    scene_update();
+    scene_update(&scene, &song);
     // Quad 0 spans 160-640 at the bottom, shrunk four times towards x 320 at the top.
     expect_vertex(scene.ground_quads[0][0], {640, 480, 1, 255, 255}, "quad 0 vertex 0");
     expect_vertex(scene.ground_quads[0][1], {400, 360, 50, 255, 1}, "quad 0 vertex 1");
@@ -37,7 +37,7 @@ TEST_F(SceneUpdate, GroundQuadsAtRowZero)
     expect_vertex(scene.ground_quads[35][0], {17440, 480, 1, 255, 255}, "quad 35 vertex 0");
     // row 1 moves the bottom 4 pixels and the top 1 pixel.
     row_clock.pattern_ticks = 1;
-    scene_update();
+    scene_update(&scene, &song);
     EXPECT_EQ(scene.ground_quads[0][0].x, 636);
     EXPECT_EQ(scene.ground_quads[0][1].x, 399);
 }
@@ -46,7 +46,8 @@ TEST_F(SceneUpdate, GroundQuadsAtRowZero)
 // screen: what the ground strip shows at `ticks`.
 std::vector<std::pair<float, float>> visible_ground(long long ticks)
 {
-    update_ground(ticks);
+    SCENE_STATE scene = {};
+    update_ground(&scene, ticks);
     std::vector<std::pair<float, float>> spans;
     for (int c = 0; c < GROUND_QUADS; c += 2) {
         const V3D_f *q = scene.ground_quads[c];
@@ -65,9 +66,9 @@ TEST_F(SceneUpdate, GroundGoesOnWithoutAJumpAcrossAnOrderChange)
     // (Later in a long pattern the ground repeats itself; the test below.)
     for (int r : {0, 10, 239}) {
         V3D_f before[GROUND_QUADS][4];
-        update_ground(ticks_for_rows(64) + r);
+        update_ground(&scene, ticks_for_rows(64) + r);
         memcpy(before, scene.ground_quads, sizeof scene.ground_quads);
-        update_ground(r);
+        update_ground(&scene, r);
         // A 64-row pattern's 3840 ticks are 32 quads (an even number, so the
         // drawn ones stay drawn).
         for (int c = 0; c + 32 < GROUND_QUADS; c++)
@@ -104,13 +105,13 @@ TEST_F(SceneUpdate, MelodySpriteIsHeldAtTheRightEdgeThenLinesUpByRow)
         song_position.row = (unsigned char)k.row;
         melody_note(0, 0, 3);
         for (int i = 0; i < 5; i++) {
-            scene_update();
+            scene_update(&scene, &song);
             ASSERT_EQ(scene.melody_sprites[0][k.row].x, 624) << "row " << k.row << " while playing";
         }
         no_melody_note();
         int x = 624;
         for (int i = 0; i < 60; i++) {
-            scene_update();
+            scene_update(&scene, &song);
             if (x > 10 * k.row)
                 x -= 16;
             ASSERT_EQ(scene.melody_sprites[0][k.row].x, x) << "row " << k.row << " frame " << i;
@@ -135,7 +136,7 @@ TEST_F(SceneUpdate, MelodySpriteHeightAndSizeFromTheNote)
         memset(scene.melody_sprites, 0, sizeof scene.melody_sprites);
         song_position.row = 9;
         melody_note(k.note, k.octave, k.length);
-        scene_update();
+        scene_update(&scene, &song);
         EXPECT_EQ(scene.melody_sprites[0][9].y, k.y) << "note " << k.note << " octave " << k.octave;
         EXPECT_EQ(scene.melody_sprites[0][9].size, k.size) << "len " << k.length;
     }
@@ -147,7 +148,7 @@ TEST_F(SceneUpdate, RowWithoutAMelodyNoteKeepsItsEntry)
     scene.melody_sprites[0][9].y = 77;
     scene.melody_sprites[0][9].size = 40;
     song_position.row = 9;
-    scene_update();
+    scene_update(&scene, &song);
     EXPECT_EQ(scene.melody_sprites[0][9].x, 30);
     EXPECT_EQ(scene.melody_sprites[0][9].y, 77);
     EXPECT_EQ(scene.melody_sprites[0][9].size, 40);
@@ -157,7 +158,7 @@ TEST_F(SceneUpdate, RowPastThePatternsLastStaysInItsBank)
 {
     song_position.row = 255;  // never from the clock, which holds the pattern's last row
     melody_note(0, 0, 1);
-    scene_update();
+    scene_update(&scene, &song);
     EXPECT_EQ(scene.melody_sprites[0][255].x, 640) << "right of where a 64-row pattern lines it up";
     EXPECT_EQ(scene.melody_sprites[1][0].size, 0) << "nothing spills into the other bank";
 }
@@ -179,11 +180,11 @@ TEST_F(SceneUpdate, PreviousPatternSpritesRiseAndVanish)
         song_position.row = 0;
         no_melody_note();
         for (int i = 1; i < k.frames_to_vanish; i++) {
-            scene_update();
+            scene_update(&scene, &song);
             ASSERT_EQ(scene.melody_sprites[0][k.row].y, 200 - i * k.step) << "row " << k.row;
             ASSERT_EQ(scene.melody_sprites[0][k.row].size, 20) << "row " << k.row << " frame " << i;
         }
-        scene_update();  // now wholly above the screen: y < -20
+        scene_update(&scene, &song);  // now wholly above the screen: y < -20
         EXPECT_LT(scene.melody_sprites[0][k.row].y, -20) << "row " << k.row;
         EXPECT_EQ(scene.melody_sprites[0][k.row].size, 0) << "row " << k.row;
         EXPECT_EQ(scene.melody_sprites[0][k.row].x, 70) << "the other bank does not slide";
@@ -205,20 +206,19 @@ class SceneHills : public SceneUpdate {
 protected:
     void SetUp() override
     {
-        scene_reset_inputs();
-        // Pattern 0: bass C on row 10, nothing on row 11; pattern 1: bass B on row 10.
+                // Pattern 0: bass C on row 10, nothing on row 11; pattern 1: bass B on row 10.
         MW_MODULE m = scene_test_module(2, {0, 1});
         m.patterns[0].cell[10][1] = mw_cell("C-1", 1);
         m.patterns[1].cell[10][1] = mw_cell("B-3", 1);
-        scene_load_module(m);
+        scene_use_module(this, m);
         ASSERT_NE(current_module, nullptr);
     }
-    static void at(int order, int r)
+    void at(int order, int r)
     {
         song_position.order = (unsigned char)order;
         song_position.pattern = current_module->order[order];
         row_clock.pattern_ticks = r;
-        scene_update();
+        scene_update(&scene, &song);
     }
 };
 
@@ -297,7 +297,7 @@ TEST_F(SceneHills, RowSixtyThreeNeverHoldsAHill)
     for (int p = 0; p < 2; p++)
         for (int r = 0; r < 64; r++)
             m.patterns[p].cell[r][1] = mw_cell("D-2", 1);
-    scene_load_module(m);
+    scene_use_module(this, m);
     at(1, 500);
     for (int e : {0, 1, 62, 63, (int)HILL_PREVIOUS, HILL_PREVIOUS + 62, HILL_PREVIOUS + 63}) {
         bool last = e == 63 || e == HILL_PREVIOUS + 63;

@@ -21,14 +21,14 @@ TEST_F(StatusLines, CellLineShowsTheFourCellsOfTheCurrentRow)
     use(m);
 
     row_clock.pattern_ticks = 5 * 60 + 59;
-    clock_track(125, 6, 0, 5);
-    update_status_lines();
+    clock_track(&song, 125, 6, 0, 5);
+    update_status_lines(&scene, &song);
     EXPECT_EQ(std::string(scene.cells_line), " C-2  1 0 0 ---0  0 0 0 D#-1 12 C40  A-3  5 F 6");
     EXPECT_EQ(strlen(scene.cells_line), 47u);
 
     row_clock.pattern_ticks = 6 * 60;
-    clock_track(125, 6, 0, 6);
-    update_status_lines();
+    clock_track(&song, 125, 6, 0, 6);
+    update_status_lines(&scene, &song);
     EXPECT_EQ(std::string(scene.cells_line), "---0  0 0 0 ---0  0 0 0 ---0  0 0 0 ---0  0 0 0");
 }
 
@@ -38,8 +38,8 @@ TEST_F(StatusLines, PositionLineShowsClockRateAndTicks)
     song_position.order = 1;
     row_clock.pattern_ticks = 3 * 60;
     row_clock.ticks = 12345;
-    clock_track(125, 3, 2, 0);  // order 1 -> 2: row falls to 0
-    update_status_lines();
+    clock_track(&song, 125, 3, 2, 0);  // order 1 -> 2: row falls to 0
+    update_status_lines(&scene, &song);
     EXPECT_EQ(std::string(scene.position_line), "pos:0 order:2 pattern:1 speed:1000 timer:12345");
 }
 

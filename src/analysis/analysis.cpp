@@ -1,32 +1,16 @@
 // Channel analysis: one pass over the module's patterns that counts notes, note
-// names, octaves, instruments and arpeggio commands per channel, stores each
-// note's length into its cell, and then picks the bass, drum, arpeggio and
-// melody channels from those counts.
-#include <cstdarg>
+// names, octaves, instruments and arpeggio commands per channel, marks each
+// note's length in the analysis's copy of the cells, and then picks the bass,
+// drum, arpeggio and melody channels from those counts.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "analysis/song_analysis.h"
 #include "analysis/role_choice.h"
 #include "analysis/note_parts.h"
 #include "analysis/parts.h"
 
-// Where the report of the run in progress goes; NULL for none.
-static FILE *report_stream;
-
-void report(const char *format, ...)
-{
-    if (!report_stream)
-        return;
-    va_list args;
-    va_start(args, format);
-    vfprintf(report_stream, format, args);
-    va_end(args);
-}
-
-CHANNEL_STATS channel_stats;
-CHANNEL_ROLES channel_roles;
 
 int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -59,35 +43,29 @@ static int channel_count(const MODULE *mod)
     return mod->channels < MODULE_MOST_CHANNELS ? mod->channels : MODULE_MOST_CHANNELS;
 }
 
-static void clear_statistics(int channels)
+static void count_note(const MODULE *mod, CHANNEL_STATS *st, int p, int ch, const CELL *cell)
 {
-    memset(&channel_stats, 0, sizeof channel_stats);
-    channel_stats.channels = channels;
-}
-
-static void count_note(const MODULE *mod, int p, int ch, const CELL *cell)
-{
-    channel_stats.note_counts[p][ch]++;
-    channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS]++;
-    channel_stats.note_counts[NOTE_COUNT_TOTALS][ch]++;
-    channel_stats.note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]++;
-    channel_stats.note_names_used[ch][cell->note] = true;
-    channel_stats.mean_octave[ch] += cell->octave;
+    st->note_counts[p][ch]++;
+    st->note_counts[p][NOTE_COUNT_ALL_CHANNELS]++;
+    st->note_counts[NOTE_COUNT_TOTALS][ch]++;
+    st->note_counts[NOTE_COUNT_TOTALS][NOTE_COUNT_ALL_CHANNELS]++;
+    st->note_names_used[ch][cell->note] = true;
+    st->mean_octave[ch] += cell->octave;
     // Numbers past the module's instruments name nothing (a damaged file).
     if (cell->instrument <= mod->instrument_slots)
-        channel_stats.instruments_used[ch][cell->instrument] = true;
+        st->instruments_used[ch][cell->instrument] = true;
 }
 
 // Counts one channel of one pattern and gives each of its notes its length:
 // the rows to the channel's next note, or to the next cell that ends the
 // note (off, cut, fade), or to the pattern's end.
-static void scan_channel(MODULE *mod, int p, int ch)
+static void scan_channel(const MODULE *mod, SONG_ANALYSIS *an, int p, int ch)
 {
     int rows = module_pattern_rows(mod, p);
     CELL *sounding = nullptr;  // the note still playing, and its row
     int sounding_row = 0;
     for (int r = 0; r < rows; r++) {
-        CELL *cell = module_cell_to_write(mod, p, r, ch);
+        CELL *cell = marked_cell_to_write(mod, &an->cells, p, r, ch);
         if (!cell)
             return;
         cell->length = 0;
@@ -96,75 +74,61 @@ static void scan_channel(MODULE *mod, int p, int ch)
             sounding = nullptr;
         }
         if (cell_has_note(cell)) {
-            count_note(mod, p, ch, cell);
+            count_note(mod, &an->stats, p, ch, cell);
             sounding = cell;
             sounding_row = r;
         }
         if (module_cell_is_arpeggio(mod, cell))
-            channel_stats.arpeggio_cells[ch]++;
+            an->stats.arpeggio_cells[ch]++;
     }
     if (sounding)
         sounding->length = (unsigned short)(rows - sounding_row);
 }
 
-static void scan_patterns(MODULE *mod)
+static void scan_patterns(const MODULE *mod, SONG_ANALYSIS *an)
 {
-    int channels = channel_stats.channels;
-    for (int p = 0; p < pattern_count(mod); p++) {
-        report("Pt:%2i\t", p);
-        for (int ch = 0; ch < channels; ch++) {
-            scan_channel(mod, p, ch);
-            report("%i:%2i\t", ch, (int)channel_stats.note_counts[p][ch]);
-        }
-        report("Total:%i\n", (int)channel_stats.note_counts[p][NOTE_COUNT_ALL_CHANNELS]);
-    }
+    for (int p = 0; p < pattern_count(mod); p++)
+        for (int ch = 0; ch < an->stats.channels; ch++)
+            scan_channel(mod, an, p, ch);
 }
 
-static void count_distinct_instruments()
+static void count_distinct_instruments(CHANNEL_STATS *st)
 {
-    for (int ch = 0; ch < channel_stats.channels; ch++)
+    for (int ch = 0; ch < st->channels; ch++)
         for (int s = 0; s < INSTRUMENT_NUMBERS; s++)
-            channel_stats.distinct_instruments[ch] += channel_stats.instruments_used[ch][s];
-    report("OK!\n");
+            st->distinct_instruments[ch] += st->instruments_used[ch][s];
 }
 
-static void compute_means_and_names()
+static void compute_means_and_names(CHANNEL_STATS *st)
 {
-    for (int ch = 0; ch < channel_stats.channels; ch++) {
-        channel_stats.mean_octave[ch] *= 100;
-        if (channel_stats.note_counts[NOTE_COUNT_TOTALS][ch])
-            channel_stats.mean_octave[ch] /= channel_stats.note_counts[NOTE_COUNT_TOTALS][ch];
+    for (int ch = 0; ch < st->channels; ch++) {
+        st->mean_octave[ch] *= 100;
+        if (st->note_counts[NOTE_COUNT_TOTALS][ch])
+            st->mean_octave[ch] /= st->note_counts[NOTE_COUNT_TOTALS][ch];
         for (int n = 0; n < NOTE_NAMES; n++)
-            channel_stats.distinct_note_names[ch] += channel_stats.note_names_used[ch][n];
+            st->distinct_note_names[ch] += st->note_names_used[ch][n];
     }
-    report("OK!\n");
 }
 
 
 uint64_t bit(int ch) { return (uint64_t)1 << ch; }
 
-void report_case_and_flags(const char *message, const ROLE_CHOICE *roles)
-{
-    report("%s", message);
-    report("Chanflags:%llX\n", (unsigned long long)roles->taken_channels);
-}
 
 // --- Four channels: the two- and three-channel tables -----------------------
 
-const uint32_t *totals() { return channel_stats.note_counts[NOTE_COUNT_TOTALS]; }
+const uint32_t *totals(const CHANNEL_STATS *st) { return st->note_counts[NOTE_COUNT_TOTALS]; }
 
-static void choose_bass_drum_arpeggio_of_four(ROLE_CHOICE *roles)
+static void choose_bass_drum_arpeggio_of_four(const CHANNEL_STATS *st, ROLE_CHOICE *roles)
 {
-    const uint32_t *octave = channel_stats.mean_octave;
-    const uint32_t *names = channel_stats.distinct_note_names;
-    const uint32_t *arpeggios = channel_stats.arpeggio_cells;
-    const uint32_t *instruments = channel_stats.distinct_instruments;
+    const uint32_t *octave = st->mean_octave;
+    const uint32_t *names = st->distinct_note_names;
+    const uint32_t *arpeggios = st->arpeggio_cells;
+    const uint32_t *instruments = st->distinct_instruments;
     roles->bass = index_of_smallest(octave[0], octave[1], octave[2], octave[3]);
     roles->drum = index_of_smallest(names[0], names[1], names[2], names[3]);
     roles->arpeggio = index_of_largest(arpeggios[0], arpeggios[1], arpeggios[2], arpeggios[3]);
     if (roles->drum == roles->bass)
         roles->drum = index_of_largest(instruments[0], instruments[1], instruments[2], instruments[3]);
-    report("OK!\n");
 }
 
 bool taken(const ROLE_CHOICE *roles, int ch) { return roles->taken_channels & bit(ch); }
@@ -193,9 +157,9 @@ static void choose_melody_of_four(ROLE_CHOICE *roles)
             roles->melody = ch;
 }
 
-static void assign_free_roles_of_four(ROLE_CHOICE *roles)
+static void assign_free_roles_of_four(const CHANNEL_STATS *st, ROLE_CHOICE *roles)
 {
-    const uint32_t *arpeggios = channel_stats.arpeggio_cells;
+    const uint32_t *arpeggios = st->arpeggio_cells;
     bool no_arpeggios = !arpeggios[0] && !arpeggios[1] && !arpeggios[2] && !arpeggios[3];
     roles->taken_channels = bit(roles->bass) | bit(roles->drum);
     const char *message = "Arpeggios OK!\n";
@@ -209,14 +173,14 @@ static void assign_free_roles_of_four(ROLE_CHOICE *roles)
         roles->taken_channels |= bit(roles->arpeggio);
     }
     choose_melody_of_four(roles);
-    report_case_and_flags(message, roles);
+    roles->choice_case = message;
 }
 
-static void choose_roles_of_four(ROLE_CHOICE *roles)
+static void choose_roles_of_four(const CHANNEL_STATS *st, ROLE_CHOICE *roles)
 {
-    choose_bass_drum_arpeggio_of_four(roles);
-    assign_free_roles_of_four(roles);
-    const uint32_t *t = totals();
+    choose_bass_drum_arpeggio_of_four(st, roles);
+    assign_free_roles_of_four(st, roles);
+    const uint32_t *t = totals(st);
     roles->most_notes = index_of_largest(t[0], t[1], t[2], t[3]);
     roles->fewest_notes = index_of_smallest(t[0], t[1], t[2], t[3]);
 }
@@ -224,11 +188,11 @@ static void choose_roles_of_four(ROLE_CHOICE *roles)
 // --- Any other channel count: the same rules among the channels with notes ---
 
 // The channels that hold at least one note, in channel order.
-std::vector<int> candidates()
+std::vector<int> candidates(const CHANNEL_STATS *st)
 {
     std::vector<int> list;
-    for (int ch = 0; ch < channel_stats.channels; ch++)
-        if (totals()[ch])
+    for (int ch = 0; ch < st->channels; ch++)
+        if (totals(st)[ch])
             list.push_back(ch);
     return list;
 }
@@ -255,19 +219,19 @@ int highest_of(const std::vector<int> &list, const uint32_t *value)
 
 // True when channel a makes the better melody than b: more distinct note
 // names, then more notes, then the lower number.
-static bool better_melody(int a, int b)
+static bool better_melody(const CHANNEL_STATS *st, int a, int b)
 {
-    const uint32_t *names = channel_stats.distinct_note_names;
+    const uint32_t *names = st->distinct_note_names;
     if (names[a] != names[b])
         return names[a] > names[b];
-    if (totals()[a] != totals()[b])
-        return totals()[a] > totals()[b];
+    if (totals(st)[a] != totals(st)[b])
+        return totals(st)[a] > totals(st)[b];
     return a < b;
 }
 
 // The candidates in melody order, those not taken first; the taken ones
 // follow, so that roles share channels only when too few are left.
-static std::vector<int> melody_order(const std::vector<int> &list, const ROLE_CHOICE *roles)
+static std::vector<int> melody_order(const CHANNEL_STATS *st, const std::vector<int> &list, const ROLE_CHOICE *roles)
 {
     std::vector<int> order;
     for (bool want_taken : {false, true}) {
@@ -276,22 +240,21 @@ static std::vector<int> melody_order(const std::vector<int> &list, const ROLE_CH
             if (taken(roles, ch) == want_taken)
                 order.push_back(ch);
         for (size_t i = from; i < order.size(); i++)  // insertion sort: a few dozen channels at most
-            for (size_t j = i; j > from && better_melody(order[j], order[j - 1]); j--)
+            for (size_t j = i; j > from && better_melody(st, order[j], order[j - 1]); j--)
                 std::swap(order[j], order[j - 1]);
     }
     return order;
 }
 
-static void choose_roles_of_any_count(ROLE_CHOICE *roles)
+static void choose_roles_of_any_count(const CHANNEL_STATS *st, ROLE_CHOICE *roles)
 {
-    std::vector<int> list = candidates();
-    const uint32_t *arpeggios = channel_stats.arpeggio_cells;
-    roles->bass = lowest_of(list, channel_stats.mean_octave);
-    roles->drum = lowest_of(list, channel_stats.distinct_note_names);
+    std::vector<int> list = candidates(st);
+    const uint32_t *arpeggios = st->arpeggio_cells;
+    roles->bass = lowest_of(list, st->mean_octave);
+    roles->drum = lowest_of(list, st->distinct_note_names);
     roles->arpeggio = highest_of(list, arpeggios);
     if (roles->drum == roles->bass)
-        roles->drum = highest_of(list, channel_stats.distinct_instruments);
-    report("OK!\n");
+        roles->drum = highest_of(list, st->distinct_instruments);
 
     roles->taken_channels = bit(roles->bass) | bit(roles->drum);
     const char *message = "Arpeggios OK!\n";
@@ -306,22 +269,22 @@ static void choose_roles_of_any_count(ROLE_CHOICE *roles)
     }
     // Without a channel of its own for the arpeggios, they go to the next
     // candidate after the melody's.
-    std::vector<int> order = melody_order(list, roles);
+    std::vector<int> order = melody_order(st, list, roles);
     roles->melody = order.empty() ? 0 : order[0];
     if (!arpeggio_stands)
         roles->arpeggio = order.size() > 1 ? order[1] : roles->melody;
-    report_case_and_flags(message, roles);
-    roles->most_notes = highest_of(list, totals());
-    roles->fewest_notes = lowest_of(list, totals());
+    roles->choice_case = message;
+    roles->most_notes = highest_of(list, totals(st));
+    roles->fewest_notes = lowest_of(list, totals(st));
 }
 
 // --- The status line's channels ----------------------------------------------
 
 // Four channels show all four, fewer show all they have; more show the
 // channels with roles and, up to four, those with the most notes.
-static void choose_status_channels(const ROLE_CHOICE *roles)
+static void choose_status_channels(const CHANNEL_STATS *st, const ROLE_CHOICE *roles, CHANNEL_ROLES *out)
 {
-    int channels = channel_stats.channels;
+    int channels = st->channels;
     uint64_t shown = 0;
     if (channels <= STATUS_CHANNELS) {
         for (int ch = 0; ch < channels; ch++)
@@ -331,63 +294,60 @@ static void choose_status_channels(const ROLE_CHOICE *roles)
         while (__builtin_popcountll(shown) < STATUS_CHANNELS) {
             int busiest = -1;
             for (int ch = 0; ch < channels; ch++)
-                if (!(shown & bit(ch)) && (busiest < 0 || totals()[ch] > totals()[busiest]))
+                if (!(shown & bit(ch)) && (busiest < 0 || totals(st)[ch] > totals(st)[busiest]))
                     busiest = ch;
             shown |= bit(busiest);
         }
     }
-    channel_roles.status_channel_count = 0;
+    out->status_channel_count = 0;
     for (int ch = 0; ch < channels; ch++)
         if (shown & bit(ch))
-            channel_roles.status_channels[channel_roles.status_channel_count++] = (unsigned char)ch;
+            out->status_channels[out->status_channel_count++] = (unsigned char)ch;
 }
 
-static void store_roles(const ROLE_CHOICE *roles)
+static void store_roles(const CHANNEL_STATS *st, const ROLE_CHOICE *roles, CHANNEL_ROLES *out)
 {
-    channel_roles.bass = (unsigned char)roles->bass;
-    channel_roles.arpeggio = (unsigned char)roles->arpeggio;
-    channel_roles.drum = (unsigned char)roles->drum;
-    channel_roles.melody = (unsigned char)roles->melody;
-    channel_roles.most_notes = (unsigned char)roles->most_notes;
-    channel_roles.fewest_notes = (unsigned char)roles->fewest_notes;
-    choose_status_channels(roles);
+    out->bass = (unsigned char)roles->bass;
+    out->arpeggio = (unsigned char)roles->arpeggio;
+    out->drum = (unsigned char)roles->drum;
+    out->melody = (unsigned char)roles->melody;
+    out->most_notes = (unsigned char)roles->most_notes;
+    out->fewest_notes = (unsigned char)roles->fewest_notes;
+    choose_status_channels(st, roles, out);
 }
 
-void analysis_run(MODULE *mod, const char *module_name, FILE *report_to, PARTS_CHOICE parts)
+void analysis_run(const MODULE *mod, SONG_ANALYSIS *an, PARTS_CHOICE parts)
 {
-    report_stream = report_to;
-    clear_statistics(channel_count(mod));
-    report("\nFile %s analysis details:\n", module_name);
-    scan_patterns(mod);
-    count_distinct_instruments();
-    compute_means_and_names();
+    *an = SONG_ANALYSIS{};
+    an->stats.channels = channel_count(mod);
+    an->patterns_scanned = pattern_count(mod);
+    an->cells = mod->cells;
+    scan_patterns(mod, an);
+    count_distinct_instruments(&an->stats);
+    compute_means_and_names(&an->stats);
 
-    bool table = channel_stats.channels == 4 && mod->notation == NOTATION_MOD && parts == PARTS_TABLE;
-    memset(&channel_sound, 0, sizeof channel_sound);
-    song_notes.notes.clear();
-    song_notes.profiles.clear();
+    bool table = an->stats.channels == 4 && module_notation(mod) == NOTATION_MOD && parts == PARTS_TABLE;
     if (!table)
-        channel_sound_measure(mod);
+        channel_sound_measure(mod, &an->cells, &an->sound, &an->notes);
     ROLE_CHOICE roles = {};
-    if (table || (channel_stats.channels == 4 && !channel_sound.profiled))
-        choose_roles_of_four(&roles);
-    else if (channel_sound.profiled)
-        choose_roles_by_sound(&roles);
+    if (table || (an->stats.channels == 4 && !an->sound.profiled))
+        choose_roles_of_four(&an->stats, &roles);
+    else if (an->sound.profiled)
+        choose_roles_by_sound(&an->stats, &an->sound, &roles);
     else
-        choose_roles_of_any_count(&roles);
-    store_roles(&roles);
+        choose_roles_of_any_count(&an->stats, &roles);
+    store_roles(&an->stats, &roles, &an->roles);
     // Heard voices give the parts note by note; the report's role lines then
-    // name the channel carrying most of each part, while channel_roles keeps
-    // the channels chosen one per part.
-    song_voice_parts.clear();
-    if (!table && channel_sound.profiled) {
-        parts_by_note(mod, &song_notes, &channel_roles, &song_parts, &song_voice_parts);
-        roles.bass = song_parts.channel_of[PART_BASS];
-        roles.drum = song_parts.channel_of[PART_DRUMS];
-        roles.arpeggio = song_parts.channel_of[PART_ARPEGGIO];
-        roles.melody = song_parts.channel_of[PART_MELODY];
+    // name the channel carrying most of each part, while the roles keep the
+    // channels chosen one per part.
+    if (!table && an->sound.profiled) {
+        parts_by_note(mod, an->cells, &an->notes, &an->roles, &an->parts, &an->voices);
+        roles.bass = an->parts.channel_of[PART_BASS];
+        roles.drum = an->parts.channel_of[PART_DRUMS];
+        roles.arpeggio = an->parts.channel_of[PART_ARPEGGIO];
+        roles.melody = an->parts.channel_of[PART_MELODY];
     } else {
-        parts_by_channel(mod, &channel_roles, &song_parts);
+        parts_by_channel(mod, &an->roles, &an->parts);
     }
-    print_report(&roles);
+    an->reported = roles;
 }

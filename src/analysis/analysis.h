@@ -1,8 +1,10 @@
 // Channel statistics and the choice of the bass, drum, arpeggio and melody
-// channels. analysis_run writes both records; everything else only reads them.
+// channels: the records of the analysis (analysis/song_analysis.h holds them
+// together). analysis_run writes them; everything else only reads them.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 #include "module/module.h"
 
 enum {
@@ -58,16 +60,30 @@ struct CHANNEL_ROLES {
     int status_channel_count;
 };
 
-extern CHANNEL_STATS channel_stats;
-extern CHANNEL_ROLES channel_roles;
-extern CHANNEL_SOUND channel_sound;
+// The roles as the report names them, and the case of the choice it tells.
+struct ROLE_CHOICE {
+    int bass, drum, arpeggio, melody, most_notes, fewest_notes;
+    uint64_t taken_channels;  // bit 1 << ch for every channel taken by a role
+    const char *choice_case;  // "Arpeggios OK!\n", "No arpeggios!\n" or "Arpeggio bass/perc!\n"
+};
 
-// Fills channel_sound from the voices of `mod`'s notes and writes each
-// note's heard note into its cell (0 where none is known, and in every cell
-// when no voice has a profile). Each channel keeps the last instrument it
-// named for notes that name none; the patterns are walked in the order the
-// song first plays them, then those it never plays.
-void channel_sound_measure(MODULE *mod);
+struct SONG_NOTES;
+
+// The cell of `mod` at `pattern`, `row` and `channel` in `cells`, the analysis's
+// copy of the module's cells (the same size and order) with its marks: each
+// note's length and heard note. An empty cell for anything the module does
+// not hold.
+const CELL *marked_cell(const MODULE *mod, const std::vector<CELL> &cells, int pattern, int row, int channel);
+
+// The same, to write the marks; NULL for anything the module does not hold.
+CELL *marked_cell_to_write(const MODULE *mod, std::vector<CELL> *cells, int pattern, int row, int channel);
+
+// Fills `sound` and `notes` from the voices of `mod`'s notes and writes each
+// note's heard note into its cell of `cells` (the marked copy; 0 where none is
+// known, and in every cell when no voice has a profile). Each channel keeps
+// the last instrument it named for notes that name none; the patterns are
+// walked in the order the song first plays them, then those it never plays.
+void channel_sound_measure(const MODULE *mod, std::vector<CELL> *cells, CHANNEL_SOUND *sound, SONG_NOTES *notes);
 
 // Index 0-3 of the largest / smallest value; ties go to the lowest index.
 int index_of_largest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -76,10 +92,3 @@ int index_of_smallest(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 // The parts a four-channel MOD shows: by default its table (each part one
 // channel); PARTS_SOUND chooses them note by note, as for every other module.
 enum PARTS_CHOICE { PARTS_TABLE, PARTS_SOUND };
-
-// Counts, stores note lengths into the cells' length, picks the channel roles
-// and the parts the scene shows (song_parts, in analysis/parts.h), and prints
-// the report headed by `module_name` on `report` (none when NULL). Instrument
-// numbers above the module's instrument slots are left out of the distinct
-// count. Resets every statistic it reports, so it may run again.
-void analysis_run(MODULE *mod, const char *module_name, FILE *report = stdout, PARTS_CHOICE parts = PARTS_TABLE);

@@ -9,9 +9,6 @@
 #include "analysis/song_notes.h"
 #include "analysis/voice_profile.h"
 
-CHANNEL_SOUND channel_sound;
-SONG_NOTES song_notes;
-
 namespace {
 
 int held_patterns(const MODULE *mod)
@@ -39,11 +36,18 @@ std::vector<int> pattern_walk(const MODULE *mod)
     return walk;
 }
 
-void clear_heard_notes(MODULE *mod)
+void clear_heard_notes(std::vector<CELL> *cells)
 {
-    for (CELL &c : mod->cells)
+    for (CELL &c : *cells)
         c.heard_note = 0;
 }
+
+// What the walk fills.
+struct SOUND_OUT {
+    std::vector<CELL> *cells;
+    CHANNEL_SOUND *sound;
+    SONG_NOTES *notes;
+};
 
 struct CHANNEL_WALK {
     int instrument = 0;          // the last one the channel named
@@ -101,20 +105,21 @@ long on_keyboard(long note)
     return note;
 }
 
-void judge_note(MODULE *mod, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk, const VOICES &voices)
+void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk,
+                const VOICES &voices)
 {
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
     bool drum = known && voices.drums[voice.sample];
-    channel_sound.profiled |= known;
+    out.sound->profiled |= known;
     double heard;
     if (drum) {
-        channel_sound.percussive_notes[ch]++;
-        channel_sound.beat_drum_notes[ch] += row % BEAT_ROWS == 0;
+        out.sound->percussive_notes[ch]++;
+        out.sound->beat_drum_notes[ch] += row % BEAT_ROWS == 0;
         heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
     } else {
-        channel_sound.pitched_notes[ch]++;
+        out.sound->pitched_notes[ch]++;
         heard = pitched_heard_note(mod, c, voice, profile);
         walk->heard.push_back(heard);
         walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
@@ -123,34 +128,34 @@ void judge_note(MODULE *mod, CELL *c, int pattern, int row, int ch, CHANNEL_WALK
         c->heard_note = (unsigned short)(1 + on_keyboard(std::lround(heard)));
     SONG_NOTE note = {pattern, row, ch, walk->instrument, voice.sample, voice.frames_per_second, heard, drum, 0,
                       false, c->length, 0};
-    song_notes.notes.push_back(note);
+    out.notes->notes.push_back(note);
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the
 // pitches each voice is played at, then to judge every note.
-void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
+void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_WALK> *walks)
 {
     VOICES voices;
     voices.profiles = voice_profiles(mod);
-    song_notes.notes.clear();
+    out.notes->notes.clear();
     voices.pitches.resize(mod->samples.size());
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
-        channel_sound.rows += module_pattern_rows(mod, p);
+        out.sound->rows += module_pattern_rows(mod, p);
     for (bool judging : {false, true}) {
         for (CHANNEL_WALK &w : *walks)
             w.instrument = 0;
         for (int p : walk_order)
             for (int r = 0; r < module_pattern_rows(mod, p); r++)
                 for (int ch = 0; ch < (int)walks->size(); ch++) {
-                    CELL *c = module_cell_to_write(mod, p, r, ch);
+                    CELL *c = marked_cell_to_write(mod, out.cells, p, r, ch);
                     if (!c)
                         continue;
                     CHANNEL_WALK *walk = &(*walks)[ch];
                     if (c->instrument)
                         walk->instrument = c->instrument;
                     if (cell_has_note(c) && judging)
-                        judge_note(mod, c, p, r, ch, walk, voices);
+                        judge_note(mod, out, c, p, r, ch, walk, voices);
                     else if (cell_has_note(c))
                         note_pitch_played(mod, c, walk->instrument, &voices);
                 }
@@ -165,30 +170,31 @@ void walk_patterns(MODULE *mod, std::vector<CHANNEL_WALK> *walks)
             voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches, notes ? (double)most / notes : 1.0));
         }
     }
-    song_notes.profiles = std::move(voices.profiles);
+    out.notes->profiles = std::move(voices.profiles);
 }
 
 }  // namespace
 
-void channel_sound_measure(MODULE *mod)
+void channel_sound_measure(const MODULE *mod, std::vector<CELL> *cells, CHANNEL_SOUND *sound, SONG_NOTES *notes)
 {
-    memset(&channel_sound, 0, sizeof channel_sound);
-    clear_heard_notes(mod);
+    const SOUND_OUT out = {cells, sound, notes};
+    memset(sound, 0, sizeof *sound);
+    clear_heard_notes(cells);
     int channels = mod->channels < MODULE_MOST_CHANNELS ? mod->channels : MODULE_MOST_CHANNELS;
     std::vector<CHANNEL_WALK> walks(channels > 0 ? channels : 0);
-    walk_patterns(mod, &walks);
-    if (!channel_sound.profiled)
-        clear_heard_notes(mod);
+    walk_patterns(mod, out, &walks);
+    if (!out.sound->profiled)
+        clear_heard_notes(cells);
     for (int ch = 0; ch < MODULE_MOST_CHANNELS; ch++)
-        channel_sound.median_heard_note[ch] = channel_sound.low_heard_note[ch] = NO_HEARD_NOTE;
+        out.sound->median_heard_note[ch] = out.sound->low_heard_note[ch] = NO_HEARD_NOTE;
     for (int ch = 0; ch < (int)walks.size(); ch++) {
         std::vector<double> &heard = walks[ch].heard;
         if (!heard.empty()) {
             std::sort(heard.begin(), heard.end());
-            channel_sound.median_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 2]);
-            channel_sound.low_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 4]);
+            out.sound->median_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 2]);
+            out.sound->low_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 4]);
         }
         for (bool used : walks[ch].names)
-            channel_sound.distinct_heard_names[ch] += used;
+            out.sound->distinct_heard_names[ch] += used;
     }
 }

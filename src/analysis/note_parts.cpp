@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<VOICE_PARTS> song_voice_parts;
-
 namespace {
 
 // The melody waits this long on its channel's held note before another takes it.
@@ -173,7 +171,7 @@ void arpeggio_of_row(WALK *w, size_t from, size_t to, ROW_PARTS *row)
 }
 
 // Each part's note lasts to the part's next note in the pattern, or to its own end.
-void fill_lengths(const MODULE *mod, SONG_PARTS *parts)
+void fill_lengths(const MODULE *mod, const std::vector<CELL> &cells, SONG_PARTS *parts)
 {
     for (size_t p = 0; p < parts->first_row.size(); p++) {
         int rows = module_pattern_rows(mod, (int)p);
@@ -186,7 +184,7 @@ void fill_lengths(const MODULE *mod, SONG_PARTS *parts)
                 int next = r + 1;
                 while (next < rows && first[next].channel[part] == NO_PART_CHANNEL)
                     next++;
-                int own = std::max<int>(module_cell(mod, (int)p, r, ch)->length, 1);
+                int own = std::max<int>(marked_cell(mod, cells, (int)p, r, ch)->length, 1);
                 first[r].length[part] = (unsigned short)std::min(next - r, own);
             }
     }
@@ -209,8 +207,8 @@ DRUM_KIND drum_kind(const VOICE_PROFILE *profile, double frames_per_second)
     return DRUM_MIDDLE;
 }
 
-void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *roles, SONG_PARTS *parts,
-                   std::vector<VOICE_PARTS> *voices)
+void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES *song, const CHANNEL_ROLES *roles,
+                   SONG_PARTS *parts, std::vector<VOICE_PARTS> *voices)
 {
     std::vector<SONG_NOTE> &notes = song->notes;
     for (SONG_NOTE &n : notes)
@@ -248,7 +246,7 @@ void parts_by_note(const MODULE *mod, SONG_NOTES *song, const CHANNEL_ROLES *rol
         }
         i = end;
     }
-    fill_lengths(mod, parts);
+    fill_lengths(mod, cells, parts);
 
     // The channel carrying most of each part's notes; a part without notes
     // keeps the channel the choice by channel gave it.

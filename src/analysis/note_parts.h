@@ -23,10 +23,6 @@ struct VOICE_PARTS {
     double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
 };
 
-// The voices of the song analysed last, by number: set by analysis_run when
-// the parts are chosen note by note, else empty.
-extern std::vector<VOICE_PARTS> song_voice_parts;
-
 // The drum kind of a drum voice played at `frames_per_second`: low when
 // DRUM_LOW_SHARE of its attack's energy lies below DRUM_LOW_HZ, high when
 // its mean frequency is DRUM_HIGH_HZ or more, else middle.
@@ -36,6 +32,7 @@ DRUM_KIND drum_kind(const VOICE_PROFILE *profile, double frames_per_second);
 // Fills `parts` note by note from `notes` (marking in each note the parts
 // that show it), falling back on `roles` for the channel_of of a part that
 // has no notes, and `voices` with one entry per voice that has notes, by
-// voice number.
-void parts_by_note(const MODULE *mod, SONG_NOTES *notes, const CHANNEL_ROLES *roles, SONG_PARTS *parts,
-                   std::vector<VOICE_PARTS> *voices);
+// voice number. `cells` are the analysis's marked cells, with the notes'
+// lengths.
+void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES *notes, const CHANNEL_ROLES *roles,
+                   SONG_PARTS *parts, std::vector<VOICE_PARTS> *voices);

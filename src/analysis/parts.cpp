@@ -3,7 +3,7 @@
 // by note.
 #include "analysis/parts.h"
 
-SONG_PARTS song_parts;
+#include "analysis/song_analysis.h"
 
 const ROW_PARTS *row_parts(const SONG_PARTS *parts, int pattern, int row)
 {
@@ -16,16 +16,31 @@ const ROW_PARTS *row_parts(const SONG_PARTS *parts, int pattern, int row)
     return &parts->rows[first + (size_t)row];
 }
 
-const CELL *part_cell(const MODULE *mod, const SONG_PARTS *parts, SCENE_PART part, int pattern, int row)
+const CELL *part_cell(const SONG_ANALYSIS *an, const MODULE *mod, SCENE_PART part, int pattern, int row)
 {
+    const SONG_PARTS *parts = &an->parts;
     if (part < 0 || part >= SCENE_PARTS)
-        return module_cell(mod, -1, 0, 0);
+        return analysis_cell(an, mod, -1, 0, 0);
     if (parts->by_channel)
-        return module_cell(mod, pattern, row, parts->channel_of[part]);
+        return analysis_cell(an, mod, pattern, row, parts->channel_of[part]);
     const ROW_PARTS *r = row_parts(parts, pattern, row);
     int channel = r ? (int)r->channel[part] : (int)NO_PART_CHANNEL;
     // An empty cell for a row without the part: the module holds no pattern -1.
-    return channel == (int)NO_PART_CHANNEL ? module_cell(mod, -1, 0, 0) : module_cell(mod, pattern, row, channel);
+    return analysis_cell(an, mod, channel == (int)NO_PART_CHANNEL ? -1 : pattern, row, channel);
+}
+
+CELL *marked_cell_to_write(const MODULE *mod, std::vector<CELL> *cells, int pattern, int row, int channel)
+{
+    const CELL *c = module_cell(mod, pattern, row, channel);
+    if (cells->size() != mod->cells.size() || c < mod->cells.data() || c >= mod->cells.data() + mod->cells.size())
+        return nullptr;
+    return &(*cells)[(size_t)(c - mod->cells.data())];
+}
+
+const CELL *marked_cell(const MODULE *mod, const std::vector<CELL> &cells, int pattern, int row, int channel)
+{
+    const CELL *c = marked_cell_to_write(mod, const_cast<std::vector<CELL> *>(&cells), pattern, row, channel);
+    return c ? c : module_cell(mod, -1, 0, 0);
 }
 
 void parts_by_channel(const MODULE *, const CHANNEL_ROLES *roles, SONG_PARTS *parts)

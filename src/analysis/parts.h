@@ -1,6 +1,6 @@
 // The parts the scene shows, row by row of every pattern: for the bass, the
 // melody and the arpeggio the cell that starts the part's note on a row, and
-// the drum hits by kind. Worked out once at start-up by the analysis.
+// the drum hits by kind. Worked out once per song by the analysis.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -30,10 +30,6 @@ struct SONG_PARTS {
     std::vector<ROW_PARTS> rows;       // every pattern's rows, in pattern order
 };
 
-extern SONG_PARTS song_parts;  // set by analysis_run; read by the scene
-
-// The cell starting `part`'s note at `row` of pattern `pattern`, or an empty cell.
-const CELL *part_cell(const MODULE *mod, const SONG_PARTS *parts, SCENE_PART part, int pattern, int row);
 // The parts of a row (NULL for a row the module does not hold, or when by_channel).
 const ROW_PARTS *row_parts(const SONG_PARTS *parts, int pattern, int row);
 // Fills `parts` as the four-channel table's: each part one channel's cells.

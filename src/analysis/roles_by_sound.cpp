@@ -7,6 +7,12 @@
 
 namespace {
 
+// What the choice by sound reads.
+struct CHOICE_INPUT {
+    const CHANNEL_STATS *st;
+    const CHANNEL_SOUND *sound;
+};
+
 // Thresholds of the choice by sound; docs/parts.md states them.
 enum {
     LINE_LEAST_NOTES = 8,    // a channel carries a line with at least this many pitched notes...
@@ -14,17 +20,17 @@ enum {
                              // notes carries a line however busy the strings beside it)
 };
 
-bool mostly_percussive(int ch)
+bool mostly_percussive(const CHOICE_INPUT &in, int ch)
 {
-    return channel_sound.percussive_notes[ch] > 0 && 2 * channel_sound.percussive_notes[ch] >= totals()[ch];
+    return in.sound->percussive_notes[ch] > 0 && 2 * in.sound->percussive_notes[ch] >= totals(in.st)[ch];
 }
 
 // True when channel ch carries a line: LINE_LEAST_NOTES pitched notes, one
 // for every LINE_ROWS_PER_NOTE rows, and fewer drum notes than half its notes.
-bool carries_line(int ch)
+bool carries_line(const CHOICE_INPUT &in, int ch)
 {
-    uint64_t pitched = channel_sound.pitched_notes[ch];
-    return !mostly_percussive(ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_ROWS_PER_NOTE >= channel_sound.rows;
+    uint64_t pitched = in.sound->pitched_notes[ch];
+    return !mostly_percussive(in, ch) && pitched >= LINE_LEAST_NOTES && pitched * LINE_ROWS_PER_NOTE >= in.sound->rows;
 }
 
 // The candidates not yet taken; all of them when every one is taken.
@@ -42,30 +48,30 @@ std::vector<int> free_candidates(const std::vector<int> &list, const ROLE_CHOICE
 // grid, where a hat or an effect played as a drum fills the rows between or
 // wanders off it); without such a channel, the busiest channel (the drum
 // sprites then at least beat with the music).
-int drum_by_sound(const std::vector<int> &list)
+int drum_by_sound(const CHOICE_INPUT &in, const std::vector<int> &list)
 {
-    const uint32_t *drums = channel_sound.beat_drum_notes;
+    const uint32_t *drums = in.sound->beat_drum_notes;
     int best = -1;
     for (int ch : list)
-        if (mostly_percussive(ch) && (best < 0 || drums[ch] > drums[best] ||
-                                      (drums[ch] == drums[best] && channel_sound.percussive_notes[ch] >
-                                                                       channel_sound.percussive_notes[best])))
+        if (mostly_percussive(in, ch) && (best < 0 || drums[ch] > drums[best] ||
+                                      (drums[ch] == drums[best] && in.sound->percussive_notes[ch] >
+                                                                       in.sound->percussive_notes[best])))
             best = ch;
-    return best >= 0 ? best : highest_of(list, totals());
+    return best >= 0 ? best : highest_of(list, totals(in.st));
 }
 
 // Bass: the channel with the lowest lower quartile of heard notes (a bass line
 // dips lowest, where a pad or a melody may share its median) among those that
 // carry a line; failing that, among all with pitched notes; failing that, the
 // first.
-int bass_by_sound(const std::vector<int> &list)
+int bass_by_sound(const CHOICE_INPUT &in, const std::vector<int> &list)
 {
-    const uint32_t *pitched = channel_sound.pitched_notes;
-    const int32_t *low = channel_sound.low_heard_note;
+    const uint32_t *pitched = in.sound->pitched_notes;
+    const int32_t *low = in.sound->low_heard_note;
     for (bool need_line : {true, false}) {
         int best = -1;
         for (int ch : list) {
-            if (low[ch] == NO_HEARD_NOTE || (need_line && !carries_line(ch)))
+            if (low[ch] == NO_HEARD_NOTE || (need_line && !carries_line(in, ch)))
                 continue;
             if (best < 0 || low[ch] < low[best] || (low[ch] == low[best] && pitched[ch] > pitched[best]))
                 best = ch;
@@ -79,26 +85,26 @@ int bass_by_sound(const std::vector<int> &list)
 // True when channel a makes the better melody than b by what is heard: more
 // heard note names, then more pitched notes, then more notes, then the lower
 // number.
-bool better_heard_melody(int a, int b)
+bool better_heard_melody(const CHOICE_INPUT &in, int a, int b)
 {
-    const uint32_t *names = channel_sound.distinct_heard_names, *pitched = channel_sound.pitched_notes;
+    const uint32_t *names = in.sound->distinct_heard_names, *pitched = in.sound->pitched_notes;
     if (names[a] != names[b])
         return names[a] > names[b];
     if (pitched[a] != pitched[b])
         return pitched[a] > pitched[b];
-    if (totals()[a] != totals()[b])
-        return totals()[a] > totals()[b];
+    if (totals(in.st)[a] != totals(in.st)[b])
+        return totals(in.st)[a] > totals(in.st)[b];
     return a < b;
 }
 
 // The melody: the best by better_heard_melody among the channels that carry
 // a line, or among all when none does.
-int melody_by_sound(const std::vector<int> &list)
+int melody_by_sound(const CHOICE_INPUT &in, const std::vector<int> &list)
 {
     int best = -1;
     for (bool need_line : {true, false}) {
         for (int ch : list)
-            if ((!need_line || carries_line(ch)) && (best < 0 || better_heard_melody(ch, best)))
+            if ((!need_line || carries_line(in, ch)) && (best < 0 || better_heard_melody(in, ch, best)))
                 best = ch;
         if (best >= 0)
             return best;
@@ -112,27 +118,27 @@ int melody_by_sound(const std::vector<int> &list)
 // with the most arpeggio commands, or without any, to the next best melody.
 }  // namespace
 
-void choose_roles_by_sound(ROLE_CHOICE *roles)
+void choose_roles_by_sound(const CHANNEL_STATS *st, const CHANNEL_SOUND *sound, ROLE_CHOICE *roles)
 {
-    std::vector<int> list = candidates();
-    roles->drum = drum_by_sound(list);
+    const CHOICE_INPUT in = {st, sound};
+    std::vector<int> list = candidates(in.st);
+    roles->drum = drum_by_sound(in, list);
     roles->taken_channels = bit(roles->drum);
-    roles->bass = bass_by_sound(free_candidates(list, roles));
+    roles->bass = bass_by_sound(in, free_candidates(list, roles));
     roles->taken_channels |= bit(roles->bass);
-    roles->melody = melody_by_sound(free_candidates(list, roles));
+    roles->melody = melody_by_sound(in, free_candidates(list, roles));
     roles->taken_channels |= bit(roles->melody);
     std::vector<int> rest = free_candidates(list, roles);
-    int arpeggio = rest.empty() ? -1 : highest_of(rest, channel_stats.arpeggio_cells);
+    int arpeggio = rest.empty() ? -1 : highest_of(rest, in.st->arpeggio_cells);
     const char *message = "Arpeggios OK!\n";
-    if (arpeggio < 0 || !channel_stats.arpeggio_cells[arpeggio]) {
+    if (arpeggio < 0 || !in.st->arpeggio_cells[arpeggio]) {
         message = "No arpeggios!\n";
-        arpeggio = melody_by_sound(rest);
+        arpeggio = melody_by_sound(in, rest);
     }
     roles->arpeggio = list.empty() ? 0 : arpeggio;
     roles->taken_channels |= bit(roles->arpeggio);
-    report("OK!\n");
-    report_case_and_flags(message, roles);
-    roles->most_notes = highest_of(list, totals());
-    roles->fewest_notes = lowest_of(list, totals());
+    roles->choice_case = message;
+    roles->most_notes = highest_of(list, totals(in.st));
+    roles->fewest_notes = lowest_of(list, totals(in.st));
 }
 

@@ -27,4 +27,3 @@ struct SONG_NOTES {
     std::vector<SONG_NOTE> notes;
 };
 
-extern SONG_NOTES song_notes;  // filled by channel_sound_measure; the parts mark what they show

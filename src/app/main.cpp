@@ -17,6 +17,7 @@
 #include "app/display.h"
 #include "app/keys.h"
 #include "app/live_controls.h"
+#include "app/live_song.h"
 #include "app/live_stop.h"
 #include "app/module_files.h"
 #include "app/playlist.h"
@@ -50,6 +51,20 @@ static int fail(const char *reason)
     return 1;
 }
 
+// The song playing: its file's bytes, module, analysis, clock and scene.
+static LIVE_SONG live;
+
+// The counters the timer moves on: the clock of the song playing, or none.
+// Set only while the timer is removed.
+static ROW_CLOCK *volatile timer_clock;
+
+static void clock_timer()
+{
+    ROW_CLOCK *clock = timer_clock;
+    if (clock)
+        clock_tick(clock);
+}
+
 // The row clock's timer period, installed unless the song is paused: a
 // paused picture holds still.
 static int clock_period;
@@ -58,7 +73,7 @@ static void install_clock_timer(int period)
 {
     clock_period = period;
     if (!player.paused)
-        install_int_ex(clock_tick, period);
+        install_int_ex(clock_timer, period);
 }
 
 // A window under X does not wait for the display when its pages flip, so
@@ -98,11 +113,11 @@ static void pause_resume()
         return;
     if (!player.paused) {
         player_pause(&player);
-        remove_int(clock_tick);
+        remove_int(clock_timer);
     } else {
         player_resume(&player);
         if (clock_period > 0)
-            install_int_ex(clock_tick, clock_period);
+            install_int_ex(clock_timer, clock_period);
     }
 }
 
@@ -112,43 +127,46 @@ static int position_asked = -1;
 
 static void move_position(int by)
 {
-    int order = live_position_target(song_position.order, position_asked, by);
+    int order = live_position_target(live.session->clocked.position.order, position_asked, by);
     if (player_seek_order(&player, order))
         position_asked = order;
 }
 
-// Opens module `index` of the list in place of the one playing. The song's
-// state is spread over records that start-up fills once (current_module,
-// the row clock, the scene), and the module playing is the only one the
-// program can hold: until that state is one record, the module playing goes
-// on.
-static void replace_song(int index) { (void)index; }
-
-// True once the list is over: the program is to end.
+// True once the list is over: the program is to end, with `list_status`.
 static bool list_over;
+static int list_status;
 
-// Goes where `step` leads in the list of modules.
-static void follow_step(PLAYLIST_STEP step)
+// True once the song playing has been followed past its end.
+static bool end_followed;
+
+static void replace_song(int index, int by);
+static void print_song_printout();
+
+// Goes where `step` leads in the list of modules, moving in direction `by`
+// past modules that cannot be opened.
+static void follow_step(PLAYLIST_STEP step, int by)
 {
     if (step.kind == PLAYLIST_OVER)
         list_over = true;
-    if (step.kind == PLAYLIST_OPEN && step.index != playlist.current)
-        replace_song(step.index);
+    if (step.kind == PLAYLIST_OPEN)
+        replace_song(step.index, by);
 }
 
-static void move_module(int by) { follow_step(playlist_move(playlist, by)); }
+static void move_module(int by) { follow_step(playlist_move(playlist, by), by); }
 static void full_screen() { window_toggle_full_screen(); }
 static const LIVE_CONTROLS controls = {pause_resume, move_position, move_module, full_screen};
 
 // Follows the list when the song of the module playing ends, the first time
-// it would start over.
-static void follow_song_end()
+// it would start over. True when another module was opened in its place, or
+// none could be.
+static bool follow_song_end()
 {
-    static bool followed;
-    if (followed || !player_song_ended(&player))
-        return;
-    followed = true;
-    follow_step(playlist_after_end(playlist));
+    if (end_followed || !player_song_ended(&player))
+        return false;
+    end_followed = true;
+    PLAYLIST_STEP step = playlist_after_end(playlist);
+    follow_step(step, 1);
+    return step.kind == PLAYLIST_OPEN;
 }
 
 // True when the keys pressed since the last frame ask to quit; carries out
@@ -165,15 +183,20 @@ static bool read_keys()
 static void run_frame()
 {
     PLAYER_REPORT heard = player_poll(&player);
+    if (follow_song_end()) {
+        if (!live.session)
+            return;  // none of the modules left opened: the list is over
+        heard = player_poll(&player);  // the new song's player, not the one closed
+    }
     if (heard.order == position_asked)
         position_asked = -1;
-    follow_song_end();
-    clock_track(heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
+    clock_track(&live.session->clocked, heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
-    scene_update();
+    scene_update(live.scene, &live.session->clocked);
     clear_to_color(window_scene_page(), COLOR_SKY);
-    scene_draw(window_scene_page());
+    scene_draw(window_scene_page(), live.scene, &live.session->clocked);
     window_present();
+    print_song_printout();
     wait_for_next_refresh();
 }
 
@@ -229,24 +252,48 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// Opens song `path`: the module, loaded into the player too, then its dump
-// and its analysis on standard output. A module the player cannot play is
-// refused before anything is printed, and nothing of it is kept.
+// Opens song `path` as the one playing, its clock the timer's.
 static bool open_song(const char *path, char *reason, size_t size)
 {
-    current_module = module_read(path, reason, size);
-    if (!current_module)
+    if (!live_song_open(&live, &player, path, options.parts, reason, size))
         return false;
-    if (!player_open(&player, current_module, path, reason, size)) {
-        module_free(current_module);
-        current_module = NULL;
-        return false;
-    }
-    window_name_song(current_module->title.c_str(), path);
-    module_print_dump(current_module);
-    analysis_run(current_module, path, stdout, options.parts);
-    fflush(stdout);
+    timer_clock = &live.session->clocked.clock;
+    window_name_song(live.session->module->title.c_str(), path);
     return true;
+}
+
+static void print_song_printout() { live_song_print(&live, stdout); }
+
+// Releases the song playing and its player, the timer already removed.
+static void close_song()
+{
+    timer_clock = NULL;
+    live_song_close(&live, &player);
+}
+
+// Opens module `index` of the list in place of the one playing, or the
+// first after it in direction `by` that opens; the one playing is closed
+// first, its print-out given if its first frame never came. When none
+// opens, the list is over.
+static void replace_song(int index, int by)
+{
+    remove_int(clock_timer);
+    clock_period = 0;
+    print_song_printout();
+    close_song();
+    position_asked = -1;
+    end_followed = false;
+    char reason[600];
+    PLAYLIST_OPENED opened =
+        playlist_open(&playlist, {PLAYLIST_OPEN, index}, by, open_song, stderr, reason, sizeof reason);
+    if (opened != PLAYLIST_OPENED_ONE) {
+        if (opened == PLAYLIST_NONE_LEFT && reason[0])
+            fprintf(stderr, "sivrel: %s\n", reason);
+        list_over = true;
+        list_status = opened == PLAYLIST_NONE_LEFT ? 1 : 0;
+        return;
+    }
+    player_start(&player, sound_device);
 }
 
 // The list of the modules to play, from the files and folders given, or the
@@ -275,7 +322,9 @@ static bool make_playlist(const char *argv0)
 
 static void shut_down()
 {
-    player_close(&player);
+    remove_int(clock_timer);
+    print_song_printout();
+    close_song();
     window_close();
     remove_timer();
     remove_sound();
@@ -325,12 +374,11 @@ int main(int argc, char **argv)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
-    clock_start();
     player_start(&player, sound_device);
 
     while (!read_keys() && !live_stop_signal && !list_over)
         run_frame();
 
     shut_down();
-    return live_stop_signal ? live_stop_status(live_stop_signal) : 0;
+    return live_stop_signal ? live_stop_status(live_stop_signal) : list_status;
 }

@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
 #include "app/render_command_line.h"
-#include "module/module.h"
-#include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "playback/song_session.h"
 #include "render/folder.h"
 #include "render/progress.h"
 #include "render/render.h"
@@ -84,8 +82,8 @@ static int fail(const char *reason)
 }
 
 // Draws and hands over every frame, then finishes the video.
-static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &cues, const char *label,
-                         char *reason, size_t size)
+static bool render_video(VIDEO_ENCODER *encoder, CLOCKED_SONG *song, const std::vector<FRAME_CUE> &cues,
+                         const char *label, char *reason, size_t size)
 {
     uint8_t palette[256][3];
     render_screen_palette(palette);
@@ -94,14 +92,14 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
         snprintf(reason, size, "out of memory for a frame");
         return false;
     }
-    clock_start();
+    SCENE_STATE scene = {};
     PROGRESS progress;
     progress_begin(&progress);
     progress.label = label;
     long frames = (long)cues.size();
     bool ok = true;
     for (long k = 0; k < frames && ok; k++) {
-        render_draw_frame(page, cues[k]);
+        render_draw_frame(page, &scene, song, cues[k]);
         int pitch = (int)(page->line[1] - page->line[0]);
         ok = video_write_frame(encoder, page->line[0], pitch, palette, reason, size);
         progress_update(&progress, k + 1, frames);
@@ -111,9 +109,9 @@ static bool render_video(VIDEO_ENCODER *encoder, const std::vector<FRAME_CUE> &c
     return ok && video_finish(encoder, reason, size);
 }
 
-// The sound pass, then the frames into `encoder`, which writes `output`.
-static bool render_to(OFFLINE_PLAYER *player, VIDEO_ENCODER *encoder, const char *output, long frames,
-                      const char *label, char *reason, size_t size)
+// The sound pass, then the frames of `song` into `encoder`, which writes `output`.
+static bool render_to(OFFLINE_PLAYER *player, CLOCKED_SONG *song, VIDEO_ENCODER *encoder, const char *output,
+                      long frames, const char *label, char *reason, size_t size)
 {
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> cues;
@@ -126,7 +124,7 @@ static bool render_to(OFFLINE_PLAYER *player, VIDEO_ENCODER *encoder, const char
     if (!video_start(encoder, sound.data(), (long)sound.size() / VIDEO_SOUND_CHANNELS, frames, reason, size))
         return false;
     std::vector<int16_t>().swap(sound);
-    return render_video(encoder, cues, label, reason, size);
+    return render_video(encoder, song, cues, label, reason, size);
 }
 
 // Frames of the video: `seconds` long, or the song once through when 0.
@@ -154,25 +152,26 @@ static bool render_module(const char *module, const char *output, const char *la
     if (!datafile_find(datafile, sizeof datafile, program_path, reason, size) ||
         !render_load_pictures(datafile, reason, size))
         return false;
-    current_module = module_read(module, reason, size);
-    if (!current_module)
+    SONG_SESSION *session = song_session_open(module, request.parts, reason, size);
+    if (!session)
         return !(*refused = true);
-    analysis_run(current_module, module, NULL, request.parts);
     OFFLINE_PLAYER player = {};
-    if (!offline_player_open(&player, current_module, module, reason, size))
+    if (!offline_player_open_bytes(&player, session->module, session->bytes, module, reason, size)) {
+        song_session_close(session);
         return !(*refused = true);
+    }
     long frames = frame_count(&player, request.seconds);
     VIDEO_OPTIONS options = request.video;
     options.stop = &render_stop_signal;
     VIDEO_ENCODER *encoder = video_create(output, options, reason, size);
     if (!encoder) {
         offline_player_close(&player);
+        song_session_close(session);
         return false;
     }
-    bool ok = render_to(&player, encoder, output, frames, label, reason, size);  // closes the player
+    bool ok = render_to(&player, &session->clocked, encoder, output, frames, label, reason, size);  // closes player
     video_close(encoder);
-    module_free(current_module);
-    current_module = NULL;
+    song_session_close(session);
     return ok;
 }
 

@@ -10,7 +10,6 @@
 
 #include "module/reader.h"
 
-MODULE *current_module;
 
 bool refuse(const MODULE_INPUT *in, const char *format, ...)
 {
@@ -223,6 +222,22 @@ MODULE *module_read(const char *filename, char *reason, size_t size)
     fclose(f);
     return mod;
 }
+
+MODULE *module_read_bytes(const std::vector<unsigned char> &bytes, const char *name, char *reason, size_t size)
+{
+    // fmemopen refuses a buffer of no bytes: an empty file reads as the empty /dev/null.
+    FILE *f = bytes.empty() ? fopen("/dev/null", "rb") : fmemopen((void *)bytes.data(), bytes.size(), "rb");
+    if (!f) {
+        MODULE_INPUT in = {NULL, name, 0, reason, size};
+        refuse(&in, "Cannot read module file %s: %s", name, strerror(errno));
+        return NULL;
+    }
+    MODULE *mod = module_read_stream(f, name, reason, size);
+    fclose(f);
+    return mod;
+}
+
+MODULE_NOTATION module_notation(const MODULE *mod) { return mod->notation; }
 
 void module_free(MODULE *mod) { delete mod; }
 

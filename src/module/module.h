@@ -1,7 +1,8 @@
-// The decoded module: one MODULE record per run, whatever the file's format.
-// A reader (read_*.cpp, one per format) fills it; the analysis fills in the
-// note lengths; everything after that only reads it, through the accessors
-// below, and never asks which format the file was.
+// The decoded module: one MODULE record per song opened, whatever the file's
+// format. A reader (read_*.cpp, one per format) fills it; everything after
+// that only reads it, through the accessors below, and never asks which
+// format the file was. The analysis keeps what it works out of the cells
+// (each note's length and heard note) in a copy of its own.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -40,15 +41,17 @@ struct CELL {
     unsigned short volume;     // the volume column's byte as stored, NO_VOLUME when empty
     unsigned char effect;      // the effect as the format numbers it
     unsigned char param;
-    unsigned short length;     // rows to the channel's next note or note end; written by the analysis
+    // The marks of the analysis, in its copy of the cells (SONG_ANALYSIS::cells);
+    // 0 in the module's own.
+    unsigned short length;     // rows to the channel's next note or note end
     unsigned short heard_note = 0;  // 1 + the note number (octave * 12 + note) the note sounds at, from its
                                     // sample's measured pitch, moved by octaves onto C-0 .. B-9; 0 when
-                                    // not known. Written by the analysis
+                                    // not known
 };
 
 // How the cells, order list and names are written in the dump and the status
 // line: the notation of the tracker the format comes from. Only src/module
-// reads it.
+// reads the field; module_notation gives it to the rest.
 enum MODULE_NOTATION { NOTATION_MOD, NOTATION_XM, NOTATION_S3M, NOTATION_IT };
 
 struct PATTERN {
@@ -138,9 +141,6 @@ enum { CELL_TEXT_BYTES = 24 };  // room for any cell's text and its terminator
 // column has three digits). Bytes out of range show as "--" or '?'.
 void module_format_cell(char out[CELL_TEXT_BYTES], const MODULE *mod, const CELL *c);
 
-// The module of this run: set once by start-up, read by the clock and the scene.
-extern MODULE *current_module;
-
 // Reads a module file, recognising its format by its content: XM starts with
 // "Extended Module: ", IT with "IMPM", S3M has "SCRM" at offset 44, and any
 // other file is read as a MOD. Returns a new record (release it with
@@ -148,6 +148,10 @@ extern MODULE *current_module;
 // not fit the record; `reason` (`size` bytes) then says what is wrong, naming
 // the file, in one line without a line end.
 MODULE *module_read(const char *filename, char *reason, size_t size);
+
+// Same, from the file's bytes as they are, read once by the caller; `name`
+// only appears in the reason.
+MODULE *module_read_bytes(const std::vector<unsigned char> &bytes, const char *name, char *reason, size_t size);
 
 // Same, from an open stream that can seek; `name` only appears in the reason.
 MODULE *module_read_stream(FILE *f, const char *name, char *reason, size_t size);
@@ -172,8 +176,16 @@ bool module_song_ticks_within(const MODULE *mod, long most_ticks);
 // Releases a record from module_read; NULL is fine.
 void module_free(MODULE *mod);
 
+// Writes the module dump to `out`.
+void module_write_dump(const MODULE *mod, FILE *out);
+
 // Writes the module dump to standard output.
 void module_print_dump(const MODULE *mod);
+
+// The notation the module's format writes cells in: for the rules that
+// differ by tracker (which rows loop, which command is an arpeggio) outside
+// src/module.
+MODULE_NOTATION module_notation(const MODULE *mod);
 
 // True for a cell that starts a note, and for one that ends the note before it.
 inline bool cell_has_note(const CELL *c) { return c->note < NOTE_NAMES; }
@@ -190,7 +202,7 @@ int module_pattern_rows(const MODULE *mod, int number);
 // the module does not hold.
 const CELL *module_cell(const MODULE *mod, int number, int row, int channel);
 
-// The writable cell, for the analysis; NULL for anything the module does not hold.
+// The writable cell, for the tests' fixtures; NULL for anything the module does not hold.
 CELL *module_cell_to_write(MODULE *mod, int number, int row, int channel);
 
 // The pattern played at song position `position`, or -1 for a position that

@@ -3,38 +3,36 @@
 
 #include <cstring>
 
+#include "analysis/song_analysis.h"
 #include "module/module.h"
 #include "playback/sound_format.h"
 
-ROW_CLOCK row_clock;
-SONG_POSITION song_position;
-
-void clock_tick()
+void clock_tick(ROW_CLOCK *clock)
 {
-    row_clock.ticks++;
-    row_clock.pattern_ticks++;
+    clock->ticks++;
+    clock->pattern_ticks++;
 }
 
-void clock_advance_frame(int frames_per_second)
+void clock_advance_frame(ROW_CLOCK *clock, int frames_per_second)
 {
     if (frames_per_second <= 0)
         return;
-    long long owed = (long long)row_clock.frame_remainder + row_clock.rate;
+    long long owed = (long long)clock->frame_remainder + clock->rate;
     long long whole = owed / frames_per_second;
-    row_clock.frame_remainder = (int)(owed % frames_per_second);
-    row_clock.ticks += whole;
-    row_clock.pattern_ticks += whole;
+    clock->frame_remainder = (int)(owed % frames_per_second);
+    clock->ticks += whole;
+    clock->pattern_ticks += whole;
 }
 
-void clock_start()
+void clock_start(CLOCKED_SONG *s)
 {
-    song_position.order = 0;
-    song_position.pattern = current_module ? current_module->order[0] : 0;
+    s->position.order = 0;
+    s->position.pattern = s->module ? s->module->order[0] : 0;
 }
 
-long long shown_pattern_ticks()
+long long shown_pattern_ticks(const CLOCKED_SONG *s)
 {
-    int rows = current_module ? module_pattern_rows(current_module, song_position.pattern) : MODULE_DEFAULT_ROWS;
+    int rows = s->module ? module_pattern_rows(s->module, s->position.pattern) : MODULE_DEFAULT_ROWS;
     return ticks_for_rows(rows);
 }
 
@@ -71,79 +69,80 @@ static long long handed_over(long long reached, int player_row, long long ended_
 // redone with the new value, so no tick is dropped. Returns the value the
 // limit was applied to.
 template <typename LIMIT>
-static long long limit_pattern_ticks(LIMIT limit)
+static long long limit_pattern_ticks(ROW_CLOCK *clock, LIMIT limit)
 {
-    long long before = row_clock.pattern_ticks.load();
+    long long before = clock->pattern_ticks.load();
     // Most frames change nothing; they only read.
-    while (limit(before) != before && !row_clock.pattern_ticks.compare_exchange_weak(before, limit(before))) {
+    while (limit(before) != before && !clock->pattern_ticks.compare_exchange_weak(before, limit(before))) {
     }
     return before;
 }
 
-long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks, long long row_ticks_heard)
+long long clock_resync_pattern_ticks(ROW_CLOCK *clock, int player_row, long long ended_pattern_ticks,
+                                     long long row_ticks_heard)
 {
     auto hand_over = [=](long long ticks) { return handed_over(ticks, player_row, ended_pattern_ticks, row_ticks_heard); };
-    long long before = limit_pattern_ticks(hand_over);
+    long long before = limit_pattern_ticks(clock, hand_over);
     return before - hand_over(before);
 }
 
 static long long row_start(int player_row) { return (long long)TICKS_PER_ROW * (player_row > 0 ? player_row : 0); }
 
-void clock_catch_up_to_row(int player_row, long long row_ticks_heard)
+void clock_catch_up_to_row(ROW_CLOCK *clock, int player_row, long long row_ticks_heard)
 {
     long long floor = row_start(player_row) + (row_ticks_heard > 0 ? within_row(row_ticks_heard) : 0);
-    limit_pattern_ticks([floor](long long ticks) { return ticks < floor ? floor : ticks; });
+    limit_pattern_ticks(clock, [floor](long long ticks) { return ticks < floor ? floor : ticks; });
 }
 
-void clock_hold_back_to_row(int player_row, long long pattern_length_ticks)
+void clock_hold_back_to_row(ROW_CLOCK *clock, int player_row, long long pattern_length_ticks)
 {
     if (player_row < 0 || pattern_length_ticks <= 0)
         return;
     long long row_end = row_start(player_row) + TICKS_PER_ROW - 1;
     if (row_end >= pattern_length_ticks)
         row_end = pattern_length_ticks - 1;  // a row the shown pattern does not have: its last
-    limit_pattern_ticks([=](long long ticks) { return ticks > row_end ? row_end : ticks; });
+    limit_pattern_ticks(clock, [=](long long ticks) { return ticks > row_end ? row_end : ticks; });
 }
 
 // Returns the period to install when the rate changed, else 0.
-static int rerate(int tempo, int speed)
+static int rerate(CLOCKED_SONG *s, int tempo, int speed)
 {
     int r = clock_rate_for(tempo, speed);
-    if (r == 0 || r == row_clock.rate)
+    if (r == 0 || r == s->clock.rate)
         return 0;
-    row_clock.rate = r;
+    s->clock.rate = r;
     return CLOCK_TIMERS_PER_SECOND / r;
 }
 
 // Only positions inside the song may index the order list; anything else
 // (no player reports -1) says nothing about where the song is.
-static bool is_in_song(int order)
+static bool is_in_song(CLOCKED_SONG *s, int order)
 {
-    return current_module && order >= 0 && order < current_module->song_length;
+    return s->module && order >= 0 && order < s->module->song_length;
 }
 
 // True when the player reports a pass the frame does not show yet: another
 // position, or the same one with its row gone back.
-static bool is_new_pass(int order, int player_row)
+static bool is_new_pass(CLOCKED_SONG *s, int order, int player_row)
 {
-    if (order != song_position.order)
+    if (order != s->position.order)
         return true;
-    return player_row >= 0 && player_row < song_position.player_row;
+    return player_row >= 0 && player_row < s->position.player_row;
 }
 
 // Starts showing the pass the player reports: its position, and the pattern
 // ticks within the player's row, carrying what the last pass ran over.
-static void begin_pass(int order, int player_row, long long row_ticks_heard)
+static void begin_pass(CLOCKED_SONG *s, int order, int player_row, long long row_ticks_heard)
 {
-    song_position.repeating = order == song_position.order;
-    if (song_position.repeating)
-        song_position.repeats++;
-    song_position.passes++;
-    long long ended_pattern_ticks = shown_pattern_ticks();
-    song_position.order = (unsigned char)order;
-    song_position.pattern = current_module->order[song_position.order];
-    clock_resync_pattern_ticks(player_row, ended_pattern_ticks, row_ticks_heard);
-    clock_catch_up_to_row(player_row, row_ticks_heard);
+    s->position.repeating = order == s->position.order;
+    if (s->position.repeating)
+        s->position.repeats++;
+    s->position.passes++;
+    long long ended_pattern_ticks = shown_pattern_ticks(s);
+    s->position.order = (unsigned char)order;
+    s->position.pattern = s->module->order[s->position.order];
+    clock_resync_pattern_ticks(&s->clock, player_row, ended_pattern_ticks, row_ticks_heard);
+    clock_catch_up_to_row(&s->clock, player_row, row_ticks_heard);
 }
 
 // Follows the player: into a new pass when it reports one (with the ticks
@@ -152,97 +151,99 @@ static void begin_pass(int order, int player_row, long long row_ticks_heard)
 // left behind within a pass would stay behind until the pass ends: a forward
 // jump inside the position, or a late poll on a busy machine that held the
 // clock back at an old row. Notes the player's row for the next frame.
-static void follow_pass(int order, int player_row, bool hold_back, long long row_ticks_heard = -1)
+static void follow_pass(CLOCKED_SONG *s, int order, int player_row, bool hold_back, long long row_ticks_heard = -1)
 {
-    if (!is_in_song(order))
+    if (!is_in_song(s, order))
         return;
-    if (is_new_pass(order, player_row))
-        begin_pass(order, player_row, row_ticks_heard);
+    if (is_new_pass(s, order, player_row))
+        begin_pass(s, order, player_row, row_ticks_heard);
     else if (hold_back && player_row >= 0) {
-        clock_hold_back_to_row(player_row, shown_pattern_ticks());
-        clock_catch_up_to_row(player_row, row_ticks_heard);
+        clock_hold_back_to_row(&s->clock, player_row, shown_pattern_ticks(s));
+        clock_catch_up_to_row(&s->clock, player_row, row_ticks_heard);
     }
     if (player_row >= 0 && player_row < MODULE_MOST_ROWS)
-        song_position.player_row = (unsigned char)player_row;
+        s->position.player_row = (unsigned char)player_row;
 }
 
 // pattern_ticks / 60, held at the last row: the clock may run past it until the
 // player's next pass shows up.
-static unsigned char row_from_clock()
+static unsigned char row_from_clock(CLOCKED_SONG *s)
 {
-    long long r = row_clock.pattern_ticks.load() / TICKS_PER_ROW;
-    long long last = shown_pattern_ticks() / TICKS_PER_ROW - 1;
+    long long r = s->clock.pattern_ticks.load() / TICKS_PER_ROW;
+    long long last = shown_pattern_ticks(s) / TICKS_PER_ROW - 1;
     if (r < 0)
         return 0;  // never: the counters only grow, and resyncs stop at 0
     return (unsigned char)(r < last ? r : last);
 }
 
-static void copy_current_cells()
+static void copy_current_cells(CLOCKED_SONG *s)
 {
-    if (!current_module)
+    if (!s->module)
         return;
-    int channels = current_module->channels < MODULE_MOST_CHANNELS ? current_module->channels : MODULE_MOST_CHANNELS;
+    int channels = s->module->channels < MODULE_MOST_CHANNELS ? s->module->channels : MODULE_MOST_CHANNELS;
+    SONG_POSITION &at = s->position;
     for (int ch = 0; ch < channels; ch++)
-        song_position.row_cells[ch] = *module_cell(current_module, song_position.pattern, song_position.row, ch);
+        at.row_cells[ch] = *(s->analysis ? analysis_cell(s->analysis, s->module, at.pattern, at.row, ch)
+                                         : module_cell(s->module, at.pattern, at.row, ch));
 }
 
 // Rows of the song before position `order`, each position counting its
 // pattern's rows (a position the player skips counts none).
-static long rows_before(int order)
+static long rows_before(CLOCKED_SONG *s, int order)
 {
     long rows = 0;
     for (int c = 0; c < order; c++) {
-        int pattern = module_pattern_at(current_module, c);
-        rows += pattern < 0 ? 0 : module_pattern_rows(current_module, pattern);
+        int pattern = module_pattern_at(s->module, c);
+        rows += pattern < 0 ? 0 : module_pattern_rows(s->module, pattern);
     }
     return rows;
 }
 
 // Below 1 even at the last row: the song is counted one 64-row pattern longer.
-static float position_fraction(int player_row)
+static float position_fraction(CLOCKED_SONG *s, int player_row)
 {
-    if (!current_module)
+    if (!s->module)
         return 0;
     if (player_row < 0)
         player_row = 0;
-    long song_rows = rows_before(current_module->song_length);
-    return (float)((rows_before(song_position.order) + (double)player_row) / (song_rows + (double)MODULE_DEFAULT_ROWS));
+    long song_rows = rows_before(s, s->module->song_length);
+    return (float)((rows_before(s, s->position.order) + (double)player_row) / (song_rows + (double)MODULE_DEFAULT_ROWS));
 }
 
 // The row, its cells and the song fraction, from the pattern ticks as they stand.
-static void settle_row(int player_row)
+static void settle_row(CLOCKED_SONG *s, int player_row)
 {
-    song_position.row = row_from_clock();
-    copy_current_cells();
-    song_position.song_fraction = position_fraction(player_row);
+    s->position.row = row_from_clock(s);
+    copy_current_cells(s);
+    s->position.song_fraction = position_fraction(s, player_row);
 }
 
 // Ticks at the installed rate that `samples` of the player's sound last, or
 // -1 for none.
-static long long ticks_of_samples(long long samples)
+static long long ticks_of_samples(CLOCKED_SONG *s, long long samples)
 {
-    if (samples < 0 || row_clock.rate <= 0)
+    if (samples < 0 || s->clock.rate <= 0)
         return -1;
-    return samples * row_clock.rate / LIVE_SAMPLE_RATE;
+    return samples * s->clock.rate / LIVE_SAMPLE_RATE;
 }
 
-int clock_track(int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer,
+int clock_track(CLOCKED_SONG *s, int tempo, int speed, int order, int player_row, CLOCK_TIMER_INSTALLER install_timer,
                 long long row_samples_heard)
 {
     // The new rate goes in before the pass step, so the ticks of a new
     // pattern already come at that pattern's rate.
-    int period = rerate(tempo, speed);
+    int period = rerate(s, tempo, speed);
     if (period > 0 && install_timer)
         install_timer(period);
-    follow_pass(order, player_row, true, ticks_of_samples(row_samples_heard));
-    settle_row(player_row);
+    follow_pass(s, order, player_row, true, ticks_of_samples(s, row_samples_heard));
+    settle_row(s, player_row);
     return period;
 }
 
-void clock_track_exact(int tempo, int speed, int order, int player_row, long long pattern_ticks)
+void clock_track_exact(CLOCKED_SONG *s, int tempo, int speed, int order, int player_row, long long pattern_ticks)
 {
-    rerate(tempo, speed);
-    follow_pass(order, player_row, false);
-    row_clock.pattern_ticks = pattern_ticks < 0 ? 0 : pattern_ticks;
-    settle_row(player_row);
+    rerate(s, tempo, speed);
+    follow_pass(s, order, player_row, false);
+    s->clock.pattern_ticks = pattern_ticks < 0 ? 0 : pattern_ticks;
+    settle_row(s, player_row);
 }

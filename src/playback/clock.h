@@ -7,6 +7,8 @@
 
 #include "module/module.h"
 
+struct SONG_ANALYSIS;
+
 enum {
     TICKS_PER_ROW = 60,
     RATE_FACTOR = 24,
@@ -17,10 +19,10 @@ enum {
 // (6,120 ticks a second) a 32-bit counter would wrap after four days of a
 // one-position song; these take millions of years.
 struct ROW_CLOCK {
-    std::atomic<long long> ticks;          // since the timer was first installed; timer thread
-    std::atomic<long long> pattern_ticks;  // within the current pattern; timer thread, pulled back at order changes
-    int rate;                              // ticks per second installed, 0 at start; clock_track
-    int frame_remainder;                   // clock_advance_frame's carried fraction, in 1/fps ticks
+    std::atomic<long long> ticks{0};          // since the timer was first installed; timer thread
+    std::atomic<long long> pattern_ticks{0};  // within the current pattern; timer thread, pulled back at order changes
+    int rate = 0;                             // ticks per second installed, 0 at start; clock_track
+    int frame_remainder = 0;                  // clock_advance_frame's carried fraction, in 1/fps ticks
 };
 
 // Where the song is, as the frame shows it. Written by clock_start and clock_track.
@@ -36,29 +38,36 @@ struct SONG_POSITION {
     unsigned passes;           // new passes since the start, ever: order changes and repeats alike
 };
 
-// Atomics so that no tick from the timer thread is lost or torn.
-extern ROW_CLOCK row_clock;
-extern SONG_POSITION song_position;
+// One song as the clock follows it: the module, its analysis (the row's
+// cells are its marked cells), the tick counters and the position shown. A
+// song opened gets a fresh record; the timer thread touches only the
+// counters, atomics so that no tick is lost or torn.
+struct CLOCKED_SONG {
+    const MODULE *module = nullptr;           // NULL: no song
+    const SONG_ANALYSIS *analysis = nullptr;  // NULL: the module's own cells are copied
+    ROW_CLOCK clock;
+    SONG_POSITION position = {};
+};
 
 // Ticks a pattern of `rows` rows lasts.
 inline long long ticks_for_rows(int rows) { return (long long)TICKS_PER_ROW * rows; }
 
 // Ticks the pattern shown now lasts: its rows x 60.
-long long shown_pattern_ticks();
+long long shown_pattern_ticks(const CLOCKED_SONG *song);
 
-// Timer callback: one tick on both counters.
-void clock_tick();
+// The timer's step: one tick on both counters.
+void clock_tick(ROW_CLOCK *clock);
 
 // In place of the timer, for a renderer that makes frames at a fixed rate:
 // moves both counters on by one frame's worth of ticks at the installed rate
 // (rate / frames_per_second), carrying the fraction exactly to the next frame.
-void clock_advance_frame(int frames_per_second);
+void clock_advance_frame(ROW_CLOCK *clock, int frames_per_second);
 
 // Sets the position to the start of the song: order 0 and the pattern at
-// position 0 of current_module (0 without a module). Call before the first frame.
-void clock_start();
+// position 0 of the song's module (0 without a module). Call before the first frame.
+void clock_start(CLOCKED_SONG *song);
 
-// Installs clock_tick to run every `period` 1/1193181 s (the timer's units).
+// Installs the timer that calls clock_tick every `period` 1/1193181 s (the timer's units).
 typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 
 // Tracking step for one frame, from the player's state after its poll: re-rates
@@ -75,19 +84,19 @@ typedef void (*CLOCK_TIMER_INSTALLER)(int period);
 // The player's values are those of the sound being heard.
 // Returns the period installed, or 0 when the installed rate stands. Speed 0 or
 // a rate below 1 keeps the last rate; an order outside the song (or no
-// current_module) counts as no change; a negative player row (no player) counts
+// module) counts as no change; a negative player row (no player) counts
 // as row 0 and leaves the ticks alone.
 // `row_samples_heard`, when 0 or more, is how many samples of the player's row
 // have been heard (at LIVE_SAMPLE_RATE): a new pass then starts at that point
 // of the row, and a trailing clock is raised to it; unknown, the clock is
 // kept anywhere within the row.
-int clock_track(int tempo, int speed, int order, int player_row,
+int clock_track(CLOCKED_SONG *song, int tempo, int speed, int order, int player_row,
                 CLOCK_TIMER_INSTALLER install_timer = nullptr, long long row_samples_heard = -1);
 
 // The tracking step for a renderer that knows where the music is to the tick:
 // follows the rate and new passes as clock_track does, then sets the pattern
 // ticks to `pattern_ticks` (60 x the row being heard + the share of it played).
-void clock_track_exact(int tempo, int speed, int order, int player_row, long long pattern_ticks);
+void clock_track_exact(CLOCKED_SONG *song, int tempo, int speed, int order, int player_row, long long pattern_ticks);
 
 // The clock rate for tempo and speed: tempo * 24 / speed, or 0 when there is
 // none (speed 0 or less, or a rate below 1 or above the timer's resolution).
@@ -102,16 +111,17 @@ int clock_rate_for(int tempo, int speed);
 // taken off.
 // With `row_ticks_heard` 0 or more, the player's row accounts for that many
 // ticks of it rather than all 59.
-long long clock_resync_pattern_ticks(int player_row, long long ended_pattern_ticks, long long row_ticks_heard = -1);
+long long clock_resync_pattern_ticks(ROW_CLOCK *clock, int player_row, long long ended_pattern_ticks,
+                                     long long row_ticks_heard = -1);
 
 // Raises pattern_ticks to the start of the player's row (60 * row), or to
 // `row_ticks_heard` (at most 59) past it, when they are below it, in one
 // atomic step; a negative row counts as 0.
-void clock_catch_up_to_row(int player_row, long long row_ticks_heard = 0);
+void clock_catch_up_to_row(ROW_CLOCK *clock, int player_row, long long row_ticks_heard = 0);
 
 // Pulls pattern_ticks back to the end of the player's row (60 * row + 59, and
 // never past the pattern's last tick, `pattern_length_ticks` - 1) when they
 // are past it, in one atomic step; never raises them. The player's row is the
 // one being heard, so the picture never shows a row before its sound. Does
 // nothing for a negative row (no player).
-void clock_hold_back_to_row(int player_row, long long pattern_length_ticks);
+void clock_hold_back_to_row(ROW_CLOCK *clock, int player_row, long long pattern_length_ticks);

@@ -1,6 +1,8 @@
 // The song's player driven directly, without an audio stream.
 #include "playback/offline_player.h"
 
+#include <cstdio>
+
 // At most one row change fits this many sample frames: the shortest row, one
 // tick at tempo 255, lasts 2.5 / 255 s: 470 sample frames at VIDEO_SAMPLE_RATE.
 static const long PROBE_STEP = 256;
@@ -15,6 +17,23 @@ bool offline_player_open(OFFLINE_PLAYER *player, const MODULE *mod, const char *
     player->probe = song_open(mod, filename, VIDEO_SAMPLE_RATE, VIDEO_SOUND_CHANNELS, reason, size);
     if (!player->probe || song_library(player->probe) != song_library(player->song)) {
         offline_player_close(player);
+        return false;
+    }
+    return true;
+}
+
+bool offline_player_open_bytes(OFFLINE_PLAYER *player, const MODULE *mod, const std::vector<unsigned char> &file,
+                               const char *filename, char *reason, size_t size)
+{
+    offline_player_close(player);
+    char why[400];
+    player->song = song_open_bytes(mod, file, VIDEO_SAMPLE_RATE, VIDEO_SOUND_CHANNELS, why, sizeof why);
+    if (player->song)
+        player->probe = song_open_bytes(mod, file, VIDEO_SAMPLE_RATE, VIDEO_SOUND_CHANNELS, why, sizeof why);
+    if (!player->probe || song_library(player->probe) != song_library(player->song)) {
+        offline_player_close(player);
+        if (reason && size)
+            snprintf(reason, size, "No player can play module file %s: %s", filename, why[0] ? why : "refused");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 // (left, right) at VIDEO_SAMPLE_RATE. Played by whichever library plays the
 // song (song.h).
 #pragma once
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,11 @@ struct OFFLINE_PLAYER {
 // `reason` naming the file, when no player can play it.
 bool offline_player_open(OFFLINE_PLAYER *player, const MODULE *mod, const char *filename, char *reason,
                          size_t size);
+
+// The same from the bytes of the file `mod` was read from, as they are;
+// `filename` only names it in the reason.
+bool offline_player_open_bytes(OFFLINE_PLAYER *player, const MODULE *mod, const std::vector<unsigned char> &file,
+                               const char *filename, char *reason, size_t size);
 
 // Seconds the song lasts once through, as its player measures it; 0 when it
 // could not tell.

@@ -53,6 +53,19 @@ bool player_open(PLAYER *player, const MODULE *mod, const char *filename, char *
     return player->song != NULL;
 }
 
+bool player_open_bytes(PLAYER *player, const MODULE *mod, const std::vector<unsigned char> &file,
+                       const char *filename, char *reason, size_t size)
+{
+    PLAYER_CLOCK now = player->now;
+    player_close(player);
+    player->now = now ? now : steady_microseconds;
+    char why[400];
+    player->song = song_open_bytes(mod, file, LIVE_SAMPLE_RATE, LIVE_SOUND_CHANNELS, why, sizeof why);
+    if (!player->song && reason && size)
+        snprintf(reason, size, "No player can play module file %s: %s", filename, why[0] ? why : "refused");
+    return player->song != NULL;
+}
+
 // Samples the sound device holds after the voice's play position. Allegro
 // mixes one fragment (its buffer_size) ahead into its own buffer, and its ALSA
 // driver keeps a ring of `alsa_numfrags` fragments (5 unless the Allegro

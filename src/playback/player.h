@@ -5,6 +5,7 @@
 // one process, each starting clean. The frame loop sees only what it reports.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "module/module.h"
 #include "playback/heard.h"
@@ -40,6 +41,11 @@ PLAYER player_none();
 // (closing what it held). False, with `reason` naming the file, when no
 // player can play it.
 bool player_open(PLAYER *player, const MODULE *mod, const char *filename, char *reason, size_t size);
+
+// The same from the bytes of the file `mod` was read from, as they are;
+// `filename` only names it in the reason.
+bool player_open_bytes(PLAYER *player, const MODULE *mod, const std::vector<unsigned char> &file,
+                       const char *filename, char *reason, size_t size);
 
 // Starts the song from its beginning: into an audio stream when
 // `with_sound` (Allegro's sound installed with a device), else silently by

@@ -28,7 +28,8 @@ static const long DUMB_MOST_TICKS = 2000000;
 
 SONG_LIBRARY song_library_for(const MODULE *mod)
 {
-    if (mod && mod->notation == NOTATION_MOD && mod->channels == 4 && module_song_ticks_within(mod, DUMB_MOST_TICKS))
+    if (mod && module_notation(mod) == NOTATION_MOD && mod->channels == 4 &&
+        module_song_ticks_within(mod, DUMB_MOST_TICKS))
         return SONG_LIBRARY_DUMB;
     return SONG_LIBRARY_OPENMPT;
 }
@@ -57,7 +58,7 @@ SONG *song_open_bytes(const MODULE *mod, const std::vector<unsigned char> &file,
         song->openmpt = openmpt_song_open(file, sample_rate, channels, reason, size);
     // libopenmpt places fewer MOD tags than the reader takes ("FA01", say):
     // such a file goes to it with its tag rewritten to an equal one it places.
-    if (!song->dumb && !song->openmpt && mod->notation == NOTATION_MOD) {
+    if (!song->dumb && !song->openmpt && module_notation(mod) == NOTATION_MOD) {
         std::vector<unsigned char> image(file);
         module_player_bytes(mod, &image);
         if (image != file)

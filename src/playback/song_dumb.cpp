@@ -39,7 +39,7 @@ static bool start_at(DUMB_SONG *s, int order)
 
 DUMB_SONG *dumb_song_open(const MODULE *mod, const std::vector<unsigned char> &image, int sample_rate, int channels)
 {
-    if (!mod || image.empty() || mod->notation != NOTATION_MOD)
+    if (!mod || image.empty() || module_notation(mod) != NOTATION_MOD)
         return NULL;
     DUMBFILE *f = dumbfile_open_memory((const char *)image.data(), (long)image.size());
     if (!f)

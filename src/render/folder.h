@@ -1,8 +1,8 @@
 // A folder of modules rendered in one command: which files, where each video
 // goes, which share of them this run takes, and the run itself, one module at
-// a time, each in a child process of its own so that a module that fails (or
-// crashes) never stops the rest and no module sees what the one before left
-// in the scene.
+// a time, each in a child process of its own: a module that crashes the
+// renderer, hangs it or runs it out of memory takes only its own process
+// down, and the run goes on with the next.
 #pragma once
 #include <csignal>
 #include <cstddef>

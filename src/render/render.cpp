@@ -107,14 +107,14 @@ std::vector<FRAME_CUE> render_frame_cues(const std::vector<ROW_START> &starts, l
     return cues;
 }
 
-void render_draw_frame(BITMAP *page, const FRAME_CUE &cue)
+void render_draw_frame(BITMAP *page, SCENE_STATE *scene, CLOCKED_SONG *song, const FRAME_CUE &cue)
 {
     const PLAYER_REPORT &p = cue.player;
-    clock_track_exact(p.tempo, p.speed, p.order, p.row, cue.pattern_ticks);
-    scene_update();
+    clock_track_exact(song, p.tempo, p.speed, p.order, p.row, cue.pattern_ticks);
+    scene_update(scene, song);
     clear_to_color(page, COLOR_SKY);
-    scene_draw(page);
-    clock_advance_frame(VIDEO_FPS);  // the tick count on the position line runs on at the clock's rate
+    scene_draw(page, scene, song);
+    clock_advance_frame(&song->clock, VIDEO_FPS);  // the tick count on the position line runs on at the clock's rate
 }
 
 void render_screen_palette(uint8_t out[256][3])

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "playback/clock.h"
 #include "playback/offline_player.h"
+#include "scene/scene.h"
 
 // Starts Allegro without a display and loads the picture datafile at `path`
 // with the program's checks. False with one line in `problem` when it fails.
@@ -42,9 +44,10 @@ bool render_sound_pass(OFFLINE_PLAYER *player, long frames, std::vector<int16_t>
 // order, the first at sample frame 0), each row lasting until the next starts.
 std::vector<FRAME_CUE> render_frame_cues(const std::vector<ROW_START> &starts, long frames);
 
-// Draws the next frame onto `page` as the program draws it, with the clock set
-// to `cue`. Call clock_start before the first frame.
-void render_draw_frame(BITMAP *page, const FRAME_CUE &cue);
+// Draws the next frame of `song` onto `page` as the program draws it, with
+// its clock set to `cue`, updating `scene`. A fresh song (clock_start) and a
+// fresh SCENE_STATE{} before the first frame.
+void render_draw_frame(BITMAP *page, SCENE_STATE *scene, CLOCKED_SONG *song, const FRAME_CUE &cue);
 
 // The datafile's palette (6 bits a channel) as a screen shows it, 8 bits a channel.
 void render_screen_palette(uint8_t out[256][3]);

@@ -1,9 +1,10 @@
-// The scene: its state, worked out once per frame from the row clock and the
-// pattern cells (scene_update), and the drawing of a frame (scene_draw).
+// The scene: its state, worked out once per frame from the song's clock and
+// its marked cells (scene_update), and the drawing of a frame (scene_draw).
 #pragma once
 #include <allegro.h>
 
 #include "analysis/parts.h"
+#include "playback/clock.h"
 #include "module/module.h"
 #include "scene/picture_size.h"
 
@@ -23,7 +24,7 @@ struct HILL {
     int x, y, layer;  // layer = bass note + 1: 1-3 near hills .. 10-12 far mountains
 };
 
-// Written by scene_update only; read by the passes of scene_draw.
+// One song's scene: written by scene_update only; read by the passes of scene_draw.
 struct SCENE_STATE {
     V3D_f ground_quads[GROUND_QUADS][4];  // the perspective ground, every second one drawn
     MELODY_SPRITE melody_sprites[2][MODULE_MOST_ROWS];  // [bank: flips at each new pass][row]
@@ -32,20 +33,24 @@ struct SCENE_STATE {
     char cells_line[128];                 // the status channels' cells of the current row as text
 };
 
-extern SCENE_STATE scene;
-
-// Recomputes the scene state from the row clock and the song position. Reads
-// current_module, so it must be set; channel and pattern numbers out of range
-// are masked into range rather than read past the tables.
-void scene_update();
+// Recomputes `scene` from `song`: its clock, position, module and analysis,
+// which must be set. A song opened gets a fresh SCENE_STATE{}. Channel and
+// pattern numbers out of range are masked into range rather than read past
+// the tables.
+void scene_update(SCENE_STATE *scene, const CLOCKED_SONG *song);
 
 // The steps of scene_update, in the order it runs them. Each reads the pattern
 // tick counter once, as `pattern_ticks`.
-void update_ground(long long pattern_ticks);  // the 36 quads for this clock value
-void place_melody_sprite();                   // the current row's creature at the right edge, if it has a note
-void move_melody_sprites();                   // current bank slides left, the other bank rises
-void update_hills(long long pattern_ticks);   // hills of the current and, past position 0, previous pattern
-void update_status_lines();                   // position_line and cells_line from the clock
+// The 36 quads for this clock value.
+void update_ground(SCENE_STATE *scene, long long pattern_ticks);
+// The current row's creature at the right edge, if it has a note.
+void place_melody_sprite(SCENE_STATE *scene, const CLOCKED_SONG *song);
+// The current bank slides left, the other bank rises.
+void move_melody_sprites(SCENE_STATE *scene, const CLOCKED_SONG *song);
+// The hills of the current and, past position 0, the previous pattern.
+void update_hills(SCENE_STATE *scene, const CLOCKED_SONG *song, long long pattern_ticks);
+// position_line and cells_line from the clock.
+void update_status_lines(SCENE_STATE *scene, const CLOCKED_SONG *song);
 
 // A tick count as the scene's geometry uses it: held at 2^30, by which time
 // every quad, hill, drum and tower driven by it has long left the screen, so
@@ -56,39 +61,40 @@ long long geometry_ticks(long long ticks);
 // For parts worked out note by note: the cell of `part` sounding at `row` of
 // `pattern`, the one starting its note on that row or on an earlier row of the
 // pattern whose note lasts past it; an empty cell when the part is silent.
-const CELL *part_cell_sounding(SCENE_PART part, int pattern, int row);
+const CELL *part_cell_sounding(const CLOCKED_SONG *song, SCENE_PART part, int pattern, int row);
 
-// The eight drawing passes onto `page`, with the pictures of scene_datafile.
-// Text is centred on the page, which is the screen in the program.
-void scene_draw(BITMAP *page);
+// The eight drawing passes of `scene` and `song` onto `page`, with the
+// pictures of scene_datafile. Text is centred on the page, which is the
+// screen in the program.
+void scene_draw(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
 
 // The passes of scene_draw, back to front. The tick counters are read once per pass.
-void draw_order_list(BITMAP *page);
-void draw_hills(BITMAP *page);
-void draw_melody_sprites(BITMAP *page);
-void draw_ground_band(BITMAP *page);
-void draw_ground_strip(BITMAP *page);
-void draw_drums(BITMAP *page);
-void draw_tiles(BITMAP *page);
-void draw_status_text(BITMAP *page);
+void draw_order_list(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_hills(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_melody_sprites(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_ground_band(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_ground_strip(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_drums(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_tiles(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
+void draw_status_text(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song);
 
 // The pattern played before this pass: its own when the pass started again at
 // the same position, else the one at the previous song position (the song's
 // last at position 0; order[0] for an empty song).
-int previous_pattern();
+int previous_pattern(const CLOCKED_SONG *song);
 
 // False at song position 0 in its first pass, where no earlier pattern's hills
 // are shown.
-bool has_previous_pattern();
+bool has_previous_pattern(const CLOCKED_SONG *song);
 
 // The bank of melody_sprites the current pattern's creatures go to. It flips
 // at every new pass: with each step of the order, and with each pass that
 // started again at the same position.
-int current_bank();
+int current_bank(const CLOCKED_SONG *song);
 
 // Rows of the pattern shown now and of the previous one.
-int current_pattern_rows();
-int previous_pattern_rows();
+int current_pattern_rows(const CLOCKED_SONG *song);
+int previous_pattern_rows(const CLOCKED_SONG *song);
 
 // Of a pattern of `rows` rows, the rows whose creatures are drawn: as a
 // 64-row pattern leaves out rows 60-63, every pattern leaves out its last

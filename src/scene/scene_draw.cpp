@@ -1,7 +1,7 @@
 // Frame composition: the eight passes, back to front, onto the hidden page.
 #include "scene/scene.h"
 
-#include "analysis/analysis.h"
+#include "analysis/song_analysis.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "scene/datafile.h"
@@ -11,22 +11,22 @@ static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat
 
 // How high the tower of `pattern` stands: 256 less its notes for a pattern of
 // 256 cells (64 rows of four channels), and as full a share of 256 for any other.
-static int tower_y(int pattern)
+static int tower_y(const CLOCKED_SONG *song, int pattern)
 {
-    long cells = (long)module_pattern_rows(current_module, pattern) * current_module->channels;
-    long notes = pattern < MODULE_MOST_PATTERNS ? channel_stats.note_counts[pattern][NOTE_COUNT_ALL_CHANNELS] : 0;
+    long cells = (long)module_pattern_rows(song->module, pattern) * song->module->channels;
+    long notes = pattern < MODULE_MOST_PATTERNS ? song->analysis->stats.note_counts[pattern][NOTE_COUNT_ALL_CHANNELS] : 0;
     return 256 - (int)(cells > 0 ? notes * 256 / cells : 0);
 }
 
-void draw_order_list(BITMAP *page)
+void draw_order_list(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *song)
 {
-    int scroll = (int)(geometry_ticks(row_clock.ticks) / 30);
-    int n = current_module->song_length;
+    int scroll = (int)(geometry_ticks(song->clock.ticks) / 30);
+    int n = song->module->song_length;
     for (int c = 0; c < n; c++) {
-        int pattern = module_pattern_at(current_module, c);
+        int pattern = module_pattern_at(song->module, c);
         if (pattern < 0)
             continue;  // a marker the player skips
-        int y = tower_y(pattern);
+        int y = tower_y(song, pattern);
         masked_copy(picture(OBJ_TOWER), page, 0, 0, 200 * c - scroll, y, 255, 255);
         masked_copy(picture(OBJ_TOWER), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
     }
@@ -48,21 +48,21 @@ static void draw_hill(BITMAP *page, BITMAP *pic, const HILL *hill)
     masked_copy(pic, page, 0, 0, hill->x, hill->y, 255, 127);
 }
 
-void draw_hills(BITMAP *page)
+void draw_hills(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
     // Depth order by layer, highest (farthest) first; within a layer by row,
     // the previous pattern's hill before the current one's.
-    int before_rows = has_previous_pattern() ? hill_rows(previous_pattern_rows()) : 0;
-    int now_rows = hill_rows(current_pattern_rows());
+    int before_rows = has_previous_pattern(song) ? hill_rows(previous_pattern_rows(song)) : 0;
+    int now_rows = hill_rows(current_pattern_rows(song));
     int rows = before_rows > now_rows ? before_rows : now_rows;
     for (int p = HILL_LAYERS; p >= 1; p--) {
         BITMAP *pic = picture(hill_object(p));
         for (int c = 0; c < rows; c++) {
-            const HILL *before = &scene.hills[HILL_PREVIOUS + c];
+            const HILL *before = &scene->hills[HILL_PREVIOUS + c];
             if (c < before_rows && before->layer == p)
                 draw_hill(page, pic, before);
-            if (c < now_rows && scene.hills[c].layer == p)
-                draw_hill(page, pic, &scene.hills[c]);
+            if (c < now_rows && scene->hills[c].layer == p)
+                draw_hill(page, pic, &scene->hills[c]);
         }
     }
 }
@@ -73,63 +73,65 @@ static void draw_creature(BITMAP *page, BITMAP *pic, const MELODY_SPRITE *sprite
         stretch_sprite(page, pic, sprite->x, sprite->y, sprite->size, sprite->size);
 }
 
-void draw_melody_sprites(BITMAP *page)
+void draw_melody_sprites(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
     // Every sprite changes picture together, every two rows.
-    BITMAP *pic = picture((song_position.row & 3) >= 2 ? OBJ_CREATURE_B : OBJ_CREATURE_A);
+    BITMAP *pic = picture((song->position.row & 3) >= 2 ? OBJ_CREATURE_B : OBJ_CREATURE_A);
     // Each bank holds the creatures of its own pattern: the current bank this
     // pattern's, the other the one before.
     int rows[2];
-    rows[current_bank()] = creature_rows_drawn(current_pattern_rows());
-    rows[1 - current_bank()] = creature_rows_drawn(previous_pattern_rows());
+    rows[current_bank(song)] = creature_rows_drawn(current_pattern_rows(song));
+    rows[1 - current_bank(song)] = creature_rows_drawn(previous_pattern_rows(song));
     for (int c = 0; c < MODULE_MOST_ROWS; c++) {
         if (c < rows[0])
-            draw_creature(page, pic, &scene.melody_sprites[0][c]);
+            draw_creature(page, pic, &scene->melody_sprites[0][c]);
         if (c < rows[1])
-            draw_creature(page, pic, &scene.melody_sprites[1][c]);
+            draw_creature(page, pic, &scene->melody_sprites[1][c]);
     }
 }
 
-void draw_ground_band(BITMAP *page)
+void draw_ground_band(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *)
 {
     rectfill(page, 0, 360, PICTURE_WIDTH, PICTURE_HEIGHT, COLOR_GROUND_BAND);
 }
 
-void draw_ground_strip(BITMAP *page)
+void draw_ground_strip(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *)
 {
     BITMAP *texture = picture(OBJ_GROUND);
     for (int c = 0; c < GROUND_QUADS; c += 2) {
-        V3D_f *q = scene.ground_quads[c];
+        V3D_f q[4];  // Allegro takes the vertices as writable
+        for (int k = 0; k < 4; k++)
+            q[k] = scene->ground_quads[c][k];
         quad3d_f(page, POLYTYPE_ATEX, texture, &q[0], &q[1], &q[2], &q[3]);
     }
 }
 
-void draw_tiles(BITMAP *page)
+void draw_tiles(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *song)
 {
     // The clock never goes negative; keep the offset in 0-63 even if it did.
-    int offset = (int)(((row_clock.pattern_ticks % 64) + 64) % 64);
+    int offset = (int)(((song->clock.pattern_ticks % 64) + 64) % 64);
     for (int c = 0; c < 12; c++)
         masked_copy(picture(OBJ_TILE), page, 0, 0, 64 * c - offset, 328, 127, 127);
 }
 
-void draw_status_text(BITMAP *page)
+void draw_status_text(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
     int black = makecol(0, 0, 0);
     int x = page->w / 2;
     int middle = page->h / 2;
-    textprintf_centre_ex(page, font, x, 120, black, -1, "poscent:%f", (double)song_position.song_fraction);
-    textout_centre_ex(page, font, scene.cells_line, x, middle, black, -1);
-    textout_centre_ex(page, font, scene.position_line, x, middle + 20, black, -1);
+    textprintf_centre_ex(page, font, x, 120, black, -1, "poscent:%f", (double)song->position.song_fraction);
+    textout_centre_ex(page, font, scene->cells_line, x, middle, black, -1);
+    textout_centre_ex(page, font, scene->position_line, x, middle + 20, black, -1);
 }
 
-void scene_draw(BITMAP *page)
+void scene_draw(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
-    draw_order_list(page);
-    draw_hills(page);
-    draw_melody_sprites(page);
-    draw_ground_band(page);
-    draw_ground_strip(page);
-    draw_drums(page);
-    draw_tiles(page);
-    draw_status_text(page);
+    draw_order_list(page, scene, song);
+    draw_hills(page, scene, song);
+    draw_melody_sprites(page, scene, song);
+    draw_ground_band(page, scene, song);
+    draw_ground_strip(page, scene, song);
+    draw_drums(page, scene, song);
+    draw_tiles(page, scene, song);
+    draw_status_text(page, scene, song);
 }

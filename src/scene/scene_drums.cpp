@@ -4,6 +4,7 @@
 #include "scene/scene.h"
 
 #include "analysis/parts.h"
+#include "analysis/song_analysis.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "scene/datafile.h"
@@ -11,22 +12,22 @@
 
 static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat; }
 
-static void draw_channel_drums(BITMAP *page)
+static void draw_channel_drums(BITMAP *page, const CLOCKED_SONG *song)
 {
-    int now = (int)geometry_ticks(row_clock.pattern_ticks);
-    int current = song_position.pattern;
+    int now = (int)geometry_ticks(song->clock.pattern_ticks);
+    int current = song->position.pattern;
     BITMAP *pic = picture(OBJ_DRUM);
     // 128 pixels a row, moving a pixel a tick; the previous pattern's row c
     // stands where row c - 60 of this one would.
-    for (int c = 0; c < current_pattern_rows(); c++)
-        if (cell_has_note(part_cell(current_module, &song_parts, PART_DRUMS, current, c)))
+    for (int c = 0; c < current_pattern_rows(song); c++)
+        if (cell_has_note(part_cell(song->analysis, song->module, PART_DRUMS, current, c)))
             masked_copy(pic, page, 0, 0, 128 * c - now + 640, 232, 127, 127);
-    int before = previous_pattern(), before_rows = previous_pattern_rows();
+    int before = previous_pattern(song), before_rows = previous_pattern_rows(song);
     // Once the previous pattern's last row has passed the left edge, none of it shows.
     if (128 * before_rows - now - 7040 <= 0)
         return;
     for (int c = 0; c < before_rows; c++)
-        if (cell_has_note(part_cell(current_module, &song_parts, PART_DRUMS, before, c)))
+        if (cell_has_note(part_cell(song->analysis, song->module, PART_DRUMS, before, c)))
             masked_copy(pic, page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
 }
 
@@ -56,14 +57,14 @@ static unsigned drum_kinds_struck(const ROW_PARTS *parts)
 // The hits of `pattern`'s rows; `ticks` is the clock relative to the start of
 // that pattern. A hit moves left a pixel a tick, as the fence does, and is
 // centred on the right edge when its row is heard.
-static void draw_pattern_hits(BITMAP *page, int pattern, long long ticks)
+static void draw_pattern_hits(BITMAP *page, const CLOCKED_SONG *song, int pattern, long long ticks)
 {
-    int rows = module_pattern_rows(current_module, pattern);
+    int rows = module_pattern_rows(song->module, pattern);
     for (int c = 0; c < rows; c++) {
         long long centre = PICTURE_WIDTH + ticks_for_rows(c) - ticks;
         if (centre > PICTURE_WIDTH + 64)
             break;  // this row and every later one are still to come
-        unsigned kinds = drum_kinds_struck(row_parts(&song_parts, pattern, c));
+        unsigned kinds = drum_kinds_struck(row_parts(&song->analysis->parts, pattern, c));
         // The kick first: the smaller pictures above it are drawn over its top.
         for (int k = 0; k < DRUM_KINDS; k++) {
             if (!(kinds & (1u << k)))
@@ -76,18 +77,18 @@ static void draw_pattern_hits(BITMAP *page, int pattern, long long ticks)
     }
 }
 
-static void draw_note_drums(BITMAP *page)
+static void draw_note_drums(BITMAP *page, const CLOCKED_SONG *song)
 {
-    long long now = geometry_ticks(row_clock.pattern_ticks);
-    if (has_previous_pattern())
-        draw_pattern_hits(page, previous_pattern(), now + ticks_for_rows(previous_pattern_rows()));
-    draw_pattern_hits(page, song_position.pattern, now);
+    long long now = geometry_ticks(song->clock.pattern_ticks);
+    if (has_previous_pattern(song))
+        draw_pattern_hits(page, song, previous_pattern(song), now + ticks_for_rows(previous_pattern_rows(song)));
+    draw_pattern_hits(page, song, song->position.pattern, now);
 }
 
-void draw_drums(BITMAP *page)
+void draw_drums(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *song)
 {
-    if (song_parts.by_channel)
-        draw_channel_drums(page);
+    if (song->analysis->parts.by_channel)
+        draw_channel_drums(page, song);
     else
-        draw_note_drums(page);
+        draw_note_drums(page, song);
 }

@@ -7,31 +7,30 @@
 
 #include "analysis/analysis.h"
 #include "analysis/parts.h"
+#include "analysis/song_analysis.h"
 #include "module/module.h"
 #include "playback/clock.h"
 
-SCENE_STATE scene;
-
-static int pattern_at(int position)
+static int pattern_at(const CLOCKED_SONG *song, int position)
 {
-    return current_module->order[position & (MODULE_MOST_POSITIONS - 1)];
+    return song->module->order[position & (MODULE_MOST_POSITIONS - 1)];
 }
 
-bool has_previous_pattern() { return song_position.order != 0 || song_position.repeating; }
+bool has_previous_pattern(const CLOCKED_SONG *song) { return song->position.order != 0 || song->position.repeating; }
 
-int previous_pattern()
+int previous_pattern(const CLOCKED_SONG *song)
 {
-    if (song_position.repeating)
-        return song_position.pattern;  // the pass before was this position's
-    if (song_position.order != 0)
-        return pattern_at(song_position.order - 1);
+    if (song->position.repeating)
+        return song->position.pattern;  // the pass before was this position's
+    if (song->position.order != 0)
+        return pattern_at(song, song->position.order - 1);
     // An empty song has no last position; order[0] is the nearest thing.
-    int length = current_module->song_length;
-    return pattern_at(length ? length - 1 : 0);
+    int length = song->module->song_length;
+    return pattern_at(song, length ? length - 1 : 0);
 }
 
-int current_pattern_rows() { return module_pattern_rows(current_module, song_position.pattern); }
-int previous_pattern_rows() { return module_pattern_rows(current_module, previous_pattern()); }
+int current_pattern_rows(const CLOCKED_SONG *song) { return module_pattern_rows(song->module, song->position.pattern); }
+int previous_pattern_rows(const CLOCKED_SONG *song) { return module_pattern_rows(song->module, previous_pattern(song)); }
 
 int creature_rows_drawn(int rows) { return rows - rows / 16; }
 int hill_rows(int rows) { return rows - 1; }
@@ -64,37 +63,37 @@ static long long ground_ticks(long long ticks)
     return ticks < wound_from ? ticks : wound_from + (ticks - wound_from) % repeat;
 }
 
-void update_ground(long long pattern_ticks)
+void update_ground(SCENE_STATE *scene, long long pattern_ticks)
 {
     double shift = 4.0 * ground_ticks(geometry_ticks(pattern_ticks));
     for (int c = 0; c < GROUND_QUADS; c++) {
         double x = 480.0 * c + 640.0 - shift;
-        set_vertex(&scene.ground_quads[c][0], x, 480, 1, 255, 255);
-        set_vertex(&scene.ground_quads[c][1], x / 4 + 240, 360, 50, 255, 1);
-        set_vertex(&scene.ground_quads[c][2], (x - 480) / 4 + 240, 360, 50, 1, 1);
-        set_vertex(&scene.ground_quads[c][3], x - 480, 480, 1, 1, 255);
+        set_vertex(&scene->ground_quads[c][0], x, 480, 1, 255, 255);
+        set_vertex(&scene->ground_quads[c][1], x / 4 + 240, 360, 50, 255, 1);
+        set_vertex(&scene->ground_quads[c][2], (x - 480) / 4 + 240, 360, 50, 1, 1);
+        set_vertex(&scene->ground_quads[c][3], x - 480, 480, 1, 1, 255);
     }
 }
 
 // Each new pass takes the other bank, so the creatures of the pass that ended
 // rise away whatever position the song goes to next.
-int current_bank() { return song_position.passes & 1; }
+int current_bank(const CLOCKED_SONG *song) { return song->position.passes & 1; }
 
 // The height a creature is drawn at for its note: higher for higher notes,
 // odd octaves 100 pixels above even ones.
-static int creature_note_y(const CELL *cell)
+static int creature_note_y(const CLOCKED_SONG *song, const CELL *cell)
 {
-    return 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(current_module, cell) & 1);
+    return 250 - 10 * module_picture_note(cell) - 100 * (module_picture_octave(song->module, cell) & 1);
 }
 
 // The creature of a note from one channel's cells, as the four-channel table
 // draws it: notes longer than a 64-row pattern at its largest size, whether or
 // not it fits the sky.
-static void place_channel_creature(MELODY_SPRITE *sprite, const CELL *cell)
+static void place_channel_creature(const CLOCKED_SONG *song, MELODY_SPRITE *sprite, const CELL *cell)
 {
     int length = cell->length < 64 ? cell->length : 64;
     sprite->x = 640;
-    sprite->y = creature_note_y(cell);
+    sprite->y = creature_note_y(song, cell);
     sprite->size = 4 * length + 16;
 }
 
@@ -114,38 +113,38 @@ int creature_sky_y(int y, int size)
 // The creature of a melody note worked out note by note: sized by the part's
 // note length up to a size that fits the sky, and raised where it would sink
 // behind the fence.
-static void place_part_creature(MELODY_SPRITE *sprite, const CELL *cell, int length)
+static void place_part_creature(const CLOCKED_SONG *song, MELODY_SPRITE *sprite, const CELL *cell, int length)
 {
     int size = part_creature_size(length);
     sprite->x = 640;
-    sprite->y = creature_sky_y(creature_note_y(cell), size);
+    sprite->y = creature_sky_y(creature_note_y(song, cell), size);
     sprite->size = size;
 }
 
-void place_melody_sprite()
+void place_melody_sprite(SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
     // A bank has an entry for every row a pattern can have.
     static_assert(MODULE_MOST_ROWS > UCHAR_MAX, "the row indexes a bank");
-    MELODY_SPRITE *sprite = &scene.melody_sprites[current_bank()][song_position.row];
-    if (song_parts.by_channel) {
-        const CELL *cell = &song_position.row_cells[song_parts.channel_of[PART_MELODY] % MODULE_MOST_CHANNELS];
+    MELODY_SPRITE *sprite = &scene->melody_sprites[current_bank(song)][song->position.row];
+    if (song->analysis->parts.by_channel) {
+        const CELL *cell = &song->position.row_cells[song->analysis->parts.channel_of[PART_MELODY] % MODULE_MOST_CHANNELS];
         if (cell_has_note(cell))
-            place_channel_creature(sprite, cell);
+            place_channel_creature(song, sprite, cell);
         return;
     }
-    const ROW_PARTS *parts = row_parts(&song_parts, song_position.pattern, song_position.row);
+    const ROW_PARTS *parts = row_parts(&song->analysis->parts, song->position.pattern, song->position.row);
     if (!parts || parts->channel[PART_MELODY] < 0)
         return;  // no melody note starts on this row
-    const CELL *cell = &song_position.row_cells[parts->channel[PART_MELODY] % MODULE_MOST_CHANNELS];
+    const CELL *cell = &song->position.row_cells[parts->channel[PART_MELODY] % MODULE_MOST_CHANNELS];
     if (cell_has_note(cell))
-        place_part_creature(sprite, cell, parts->length[PART_MELODY]);
+        place_part_creature(song, sprite, cell, parts->length[PART_MELODY]);
 }
 
-void move_melody_sprites()
+void move_melody_sprites(SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
-    MELODY_SPRITE *current = scene.melody_sprites[current_bank()];
-    MELODY_SPRITE *other = scene.melody_sprites[1 - current_bank()];
-    int rows = current_pattern_rows();
+    MELODY_SPRITE *current = scene->melody_sprites[current_bank(song)];
+    MELODY_SPRITE *other = scene->melody_sprites[1 - current_bank(song)];
+    int rows = current_pattern_rows(song);
     for (int c = 0; c < MODULE_MOST_ROWS; c++) {
         // This pattern's creatures fly left until they line up across the screen.
         if (current[c].x > creature_line_up_x(c, rows))
@@ -180,33 +179,33 @@ static void set_hill(HILL *hill, const CELL *cell, int c, long long ticks)
 // The bass cell of a row: the bass channel's, or the one starting the bass
 // part's note there. A note held over many rows starts on one row only, so it
 // raises one hill.
-static const CELL *bass_cell(int pattern, int row)
+static const CELL *bass_cell(const CLOCKED_SONG *song, int pattern, int row)
 {
-    if (song_parts.by_channel)
-        return module_cell(current_module, pattern, row, song_parts.channel_of[PART_BASS] % MODULE_MOST_CHANNELS);
-    return part_cell(current_module, &song_parts, PART_BASS, pattern, row);
+    if (song->analysis->parts.by_channel)
+        return module_cell(song->module, pattern, row, song->analysis->parts.channel_of[PART_BASS] % MODULE_MOST_CHANNELS);
+    return part_cell(song->analysis, song->module, PART_BASS, pattern, row);
 }
 
-void update_hills(long long pattern_ticks)
+void update_hills(SCENE_STATE *scene, const CLOCKED_SONG *song, long long pattern_ticks)
 {
     pattern_ticks = geometry_ticks(pattern_ticks);
-    int now = song_position.pattern;
-    int before = has_previous_pattern() ? previous_pattern() : -1;
+    int now = song->position.pattern;
+    int before = has_previous_pattern(song) ? previous_pattern(song) : -1;
     if (before >= 0) {
         // The previous pattern ended where this one's ticks began.
-        long long before_ticks = pattern_ticks + ticks_for_rows(previous_pattern_rows());
-        for (int c = 0; c < hill_rows(previous_pattern_rows()); c++)
-            set_hill(&scene.hills[HILL_PREVIOUS + c], bass_cell(before, c), c, before_ticks);
+        long long before_ticks = pattern_ticks + ticks_for_rows(previous_pattern_rows(song));
+        for (int c = 0; c < hill_rows(previous_pattern_rows(song)); c++)
+            set_hill(&scene->hills[HILL_PREVIOUS + c], bass_cell(song, before, c), c, before_ticks);
     }
-    for (int c = 0; c < hill_rows(current_pattern_rows()); c++)
-        set_hill(&scene.hills[c], bass_cell(now, c), c, pattern_ticks);
+    for (int c = 0; c < hill_rows(current_pattern_rows(song)); c++)
+        set_hill(&scene->hills[c], bass_cell(song, now, c), c, pattern_ticks);
 }
 
-void scene_update()
+void scene_update(SCENE_STATE *scene, const CLOCKED_SONG *song)
 {
-    update_ground(row_clock.pattern_ticks);
-    place_melody_sprite();
-    move_melody_sprites();
-    update_hills(row_clock.pattern_ticks);
-    update_status_lines();
+    update_ground(scene, song->clock.pattern_ticks);
+    place_melody_sprite(scene, song);
+    move_melody_sprites(scene, song);
+    update_hills(scene, song, song->clock.pattern_ticks);
+    update_status_lines(scene, song);
 }

@@ -15,20 +15,6 @@
 #include "fuzz_tracker.h"
 #include "scene/scene.h"
 
-// The title's first 16 bytes, free for any value in a current_module, drive four
-// frames: the player's tempo, speed, order and row, and the clock's ticks, all
-// of them as odd as a hostile module or a missing player can make them.
-static void run_frames(const uint8_t *title)
-{
-    clock_start();
-    for (int frame = 0; frame < 4; frame++) {
-        const uint8_t *b = title + 4 * frame;
-        row_clock.pattern_ticks = b[3] * 61;  // up to four patterns' worth of ticks
-        clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], (int8_t)b[3]);
-        scene_update();
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // The dump and the analysis report are long; libFuzzer reports on stderr.
@@ -49,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     std::vector<unsigned char> image(bytes, bytes + size);
     fuzz_play(mod, image);
     module_print_dump(mod);
-    analysis_run(mod, "quorvela2.mod");
-    current_module = mod;
-    run_frames(bytes);
-    current_module = NULL;
+    // The title's first 16 bytes, free for any value in a module, drive four
+    // frames: the player's tempo, speed, order and row, and the clock's ticks,
+    // all of them as odd as a hostile module or a missing player can make them.
+    fuzz_analyse_and_run_frames(mod, "quorvela2.mod", bytes);
     module_free(mod);
     return 0;
 }

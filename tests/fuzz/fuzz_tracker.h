@@ -11,23 +11,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "analysis/analysis.h"
+#include "analysis/song_analysis.h"
 #include "module/module.h"
 #include "playback/clock.h"
 #include "playback/song.h"
 #include "scene/scene.h"
 
-// Four frames driven by the bytes at `b` (16 of them): the player's tempo,
-// speed, order and row, and the clock's ticks, as odd as they come.
-inline void fuzz_run_frames(const uint8_t *b)
+// The analysis of `mod` (its report headed by `name` on standard output),
+// then four frames of the clock and the scene driven by the bytes at `b` (16
+// of them): the player's tempo, speed, order and row (read as signed unless
+// not `signed_row`), and the clock's ticks (the row byte x `ticks_a_step`),
+// as odd as they come.
+inline void fuzz_analyse_and_run_frames(const MODULE *mod, const char *name, const uint8_t *b, int ticks_a_step = 61,
+                                        bool signed_row = true)
 {
-    clock_start();
+    std::unique_ptr<SONG_ANALYSIS> analysis(new SONG_ANALYSIS);
+    analysis_run(mod, analysis.get());
+    analysis_write_report(analysis.get(), name, stdout);
+    std::unique_ptr<CLOCKED_SONG> song(new CLOCKED_SONG);
+    std::unique_ptr<SCENE_STATE> scene(new SCENE_STATE{});
+    song->module = mod;
+    song->analysis = analysis.get();
+    clock_start(song.get());
     for (int frame = 0; frame < 4; frame++, b += 4) {
-        row_clock.pattern_ticks = b[3] * 61;
-        clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], (int8_t)b[3]);
-        scene_update();
+        song->clock.pattern_ticks = b[3] * ticks_a_step;
+        clock_track(song.get(), b[0], b[1] % 40 - 2, (int8_t)b[2], signed_row ? (int8_t)b[3] : b[3]);
+        scene_update(scene.get(), song.get());
     }
 }
 
@@ -75,10 +87,7 @@ inline int fuzz_tracker_module(const uint8_t *data, size_t size, const char *nam
         return 0;
     fuzz_play(mod, bytes);
     module_print_dump(mod);
-    analysis_run(mod, name);
-    current_module = mod;
-    fuzz_run_frames(bytes.data() + bytes.size() - 16);
-    current_module = NULL;
+    fuzz_analyse_and_run_frames(mod, name, bytes.data() + bytes.size() - 16);
     module_free(mod);
     return 0;
 }

@@ -18,19 +18,6 @@
 static const char XM_MARK[] = "Extended Module: ";
 static const size_t MARK_BYTES = sizeof XM_MARK - 1;
 
-// Sixteen bytes of the title drive four frames: the player's tempo, speed,
-// order and row, and the clock's ticks, as odd as a hostile module can make them.
-static void run_frames(const uint8_t *title)
-{
-    clock_start();
-    for (int frame = 0; frame < 4; frame++) {
-        const uint8_t *b = title + 4 * frame;
-        row_clock.pattern_ticks = b[3] * 241;  // up to four 256-row patterns' worth of ticks
-        clock_track(b[0], b[1] % 40 - 2, (int8_t)b[2], b[3]);
-        scene_update();
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // The dump and the analysis report are long; libFuzzer reports on stderr.
@@ -56,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<unsigned char> image = bytes;
     fuzz_play(mod, image);
     module_print_dump(mod);
-    analysis_run(mod, "song.xm");
-    current_module = mod;
-    run_frames(bytes.data() + MARK_BYTES);
-    current_module = NULL;
+    // Sixteen bytes of the title drive four frames: the player's tempo, speed,
+    // order and row, and the clock's ticks (up to four 256-row patterns' worth),
+    // as odd as a hostile module can make them.
+    fuzz_analyse_and_run_frames(mod, "song.xm", bytes.data() + MARK_BYTES, 241, false);
     module_free(mod);
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "analysis/analysis.h"
 #include "analysis/note_parts.h"
 #include "analysis/parts.h"
+#include "analysis/song_analysis.h"
 #include "analysis/song_notes.h"
 #include "names.h"
 
@@ -57,6 +58,13 @@ std::string name_at(const std::vector<std::string> &names, int index)
 {
     return index >= 0 && (size_t)index < names.size() ? names[index] : std::string();
 }
+
+// The analysis of the module judged now, and the parts of it read below.
+SONG_ANALYSIS analysed;
+SONG_PARTS &song_parts = analysed.parts;
+SONG_NOTES &song_notes = analysed.notes;
+std::vector<VOICE_PARTS> &song_voice_parts = analysed.voices;
+CHANNEL_ROLES &channel_roles = analysed.roles;
 
 // The name a note's voice goes by: its instrument's, or where that tells
 // nothing, its sample's.
@@ -202,9 +210,9 @@ void judge(const char *path, const OPTIONS &o, FIGURES *groups)
     FIGURES *f = &groups[four ? FOUR_CHANNEL_MODS : set_of(base)];
     if (o.written)
         mod->samples.clear();
-    analysis_run(mod, path, nullptr, o.parts);
-    if (song_parts.by_channel)
-        channel_sound_measure(mod);  // the notes and their voices, for judging the table too
+    analysis_run(mod, &analysed, o.parts);
+    if (song_parts.by_channel)  // the notes and their voices, for judging the table too
+        channel_sound_measure(mod, &analysed.cells, &analysed.sound, &analysed.notes);
     bool by_channel = song_parts.by_channel || o.channels;
     if (o.channels)
         parts_by_channel(mod, &channel_roles, &song_parts);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "playback/song_session.h"
 #include "render/render.h"
 #include "scene/picture_size.h"
 #include "module/module.h"
@@ -27,21 +28,20 @@ int main(int argc, char **argv)
         return 1;
     }
     OFFLINE_PLAYER player = {};
-    current_module = module_read(argv[2], NULL, 0);
-    if (!current_module || !offline_player_open(&player, current_module, argv[2], problem, sizeof problem)) {
+    SONG_SESSION *song = song_session_open(argv[2], PARTS_TABLE, problem, sizeof problem);
+    if (!song || !offline_player_open_bytes(&player, song->module, song->bytes, argv[2], problem, sizeof problem)) {
         fprintf(stderr, "render_still: cannot use %s\n", argv[2]);
         return 1;
     }
-    analysis_run(current_module, argv[2], NULL);
     long frame = atol(argv[3]);
     std::vector<int16_t> sound;
     std::vector<FRAME_CUE> reports;
     render_sound_pass(&player, frame + 1, &sound, &reports);
 
     BITMAP *page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
-    clock_start();
+    SCENE_STATE scene = {};
     for (long k = 0; k <= frame; k++)
-        render_draw_frame(page, reports[k]);
+        render_draw_frame(page, &scene, &song->clocked, reports[k]);
     uint8_t palette[256][3];
     render_screen_palette(palette);
     FILE *out = fopen(argv[4], "wb");
