@@ -281,8 +281,11 @@ class ZeroTempoTest(HostileTestCase):
                 done, video = self.render(self.zero_tempo(name, offset, width), "zero-" + name)
                 self.assertEqual(done.returncode, 0, done.stderr[-2000:])
                 self.assertGreater(os.path.getsize(video), 0)
+        # A file that is no module is refused, which is no failure for a
+        # batch run: status 0, with the refusal on its line.
         done, video = self.render(TEXT_FILE, "notes.txt")
-        self.assertEqual(done.returncode, 1, done.stderr[-2000:])
+        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+        self.assertIn("refused: ", done.stderr)
         self.assertIn("notes.txt has no known format tag", done.stderr)
         self.assertFalse(os.path.exists(video))
 
