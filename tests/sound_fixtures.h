@@ -94,6 +94,20 @@ inline SAMPLE_SOUND bright_hat()
     return one_shot(f);
 }
 
+// A plucked string played once: a waveform of `period` frames, the
+// fundamental and `overtone` times its second harmonic, dying with a time
+// constant of `decay` frames (a guitar's or a piano's note: it holds its
+// pitch as it dies).
+inline SAMPLE_SOUND pluck(double period, double overtone, double decay, int frames)
+{
+    std::vector<int16_t> f;
+    for (int i = 0; i < frames; i++) {
+        double t = 2 * M_PI * i / period;
+        f.push_back(to_frame((std::sin(t) + overtone * std::sin(2 * t)) / (1 + overtone) * std::exp(-i / decay)));
+    }
+    return one_shot(f);
+}
+
 // A looped sawtooth of `period` frames, `cycles` periods long.
 inline SAMPLE_SOUND saw(int period, int cycles = 32)
 {

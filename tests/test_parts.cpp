@@ -2,7 +2,8 @@
 // voices and read back: the traps of real songs (a kit over three channels,
 // a bass that moves between channels, a lead that rests while another voice
 // takes the tune, a pad whose low notes lie under the bass, a bass in
-// power chords, a hat on every row), each part's note lengths, the report's voice lines and the
+// power chords, a hat on every row, a multi-sampled guitar playing the tune
+// and a drum kit in one instrument), each part's note lengths, the report's voice lines and the
 // four-channel MOD that keeps its table unless asked.
 #include <gtest/gtest.h>
 
@@ -28,8 +29,10 @@ enum { ROWS = 64 };
 
 // Instruments 1-6: kick, snare, hat (a bright one, an octave up), bass (a
 // saw heard at C-2), lead (a square heard at C-4), pad (saws heard at C-3);
-// 7 a second lead, a saw heard at C-5.
-enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD };
+// 7 a second lead, a saw heard at C-5; 8 a guitar of four plucked samples,
+// each on its own keys and tuned to them; 9 a drum kit of a kick, a snare, a
+// hat and a tom, each on a key of its own.
+enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD, GUITAR, KIT };
 
 XW_INSTRUMENT instrument(const SAMPLE_SOUND &sound, int relative_note = 0)
 {
@@ -45,6 +48,53 @@ XW_INSTRUMENT instrument(const SAMPLE_SOUND &sound, int relative_note = 0)
     return i;
 }
 
+XW_SAMPLE xw_sample(const SAMPLE_SOUND &sound, int relative_note = 0)
+{
+    XW_SAMPLE s;
+    s.data16 = sound.frames;
+    if (sound.loop_end > sound.loop_start) {
+        s.loop_start = (int)sound.loop_start;
+        s.loop_length = (int)(sound.loop_end - sound.loop_start);
+    }
+    s.relative_note = relative_note;
+    return s;
+}
+
+// An instrument of several samples, sample k playing the keys from
+// first_keys[k] (XM note numbers from 0 for C-0) to the next one's.
+XW_INSTRUMENT keyboard_instrument(const std::vector<XW_SAMPLE> &samples, const std::vector<int> &first_keys)
+{
+    XW_INSTRUMENT i;
+    i.samples = samples;
+    i.keyboard.assign(96, 0);
+    for (size_t k = 0; k < first_keys.size(); k++)
+        for (int key = first_keys[k]; key < 96; key++)
+            i.keyboard[key] = (int)k;
+    return i;
+}
+
+// Four plucks a little different in colour, each tuned to sound the key it
+// is played at (recorded a third, a fifth and an octave up and moved down).
+XW_INSTRUMENT guitar()
+{
+    const double periods[] = {64, 64 / 1.26, 64 / 1.5, 32};
+    const int tuning[] = {0, -4, -7, -12};
+    std::vector<XW_SAMPLE> samples;
+    for (int k = 0; k < 4; k++)
+        samples.push_back(xw_sample(pluck(periods[k], 0.2 * k, 1500, 8000), tuning[k]));
+    return keyboard_instrument(samples, {0, 51, 55, 59});  // C-4 and below, D#4, G-4, B-4 and above
+}
+
+// Kick on C-4, snare on D-4, hat on F#4, tom (a short sine that holds its
+// pitch as it dies) on A-4.
+XW_INSTRUMENT drum_kit()
+{
+    XW_INSTRUMENT kit = keyboard_instrument(
+        {xw_sample(kick()), xw_sample(snare()), xw_sample(bright_hat(), 12), xw_sample(pluck(24, 0, 300, 1500))},
+        {0, 50, 54, 57});
+    return kit;
+}
+
 XW_MODULE song(int channels, int patterns)
 {
     XW_MODULE m;
@@ -54,7 +104,7 @@ XW_MODULE song(int channels, int patterns)
         m.patterns.push_back(xw_pattern(ROWS, channels));
     }
     m.instruments = {instrument(kick()), instrument(snare()), instrument(bright_hat(), 12), instrument(saw(128)),
-                     instrument(square(32)), instrument(pad(64)), instrument(saw(16))};
+                     instrument(square(32)), instrument(pad(64)), instrument(saw(16)), guitar(), drum_kit()};
     return m;
 }
 
@@ -156,6 +206,30 @@ XW_MODULE hat_on_every_row()
     return m;
 }
 
+// The tune on a guitar whose every note plays a sample of its own, each
+// sample at one pitch only, beside a kick and the bass.
+XW_MODULE guitar_of_many_samples()
+{
+    XW_MODULE m = song(3, 1);
+    line(&m.patterns[0], 0, KICK, {"C-4"}, 4);
+    line(&m.patterns[0], 1, BASS, BASS_LINE, 4);
+    line(&m.patterns[0], 2, GUITAR, {"C-4", "E-4", "G-4", "B-4"}, 2);
+    return m;
+}
+
+// A whole kit in one instrument over two channels: kick and snare on one, the
+// hat and a tom now and then on the other; beside the bass and the lead.
+XW_MODULE kit_in_one_instrument()
+{
+    XW_MODULE m = song(4, 1);
+    XW_PATTERN &p = m.patterns[0];
+    line(&p, 0, KIT, {"C-4", "D-4"}, 4);
+    line(&p, 1, KIT, {"F#4", "F#4", "F#4", "A-4"}, 4, 2);
+    line(&p, 2, BASS, BASS_LINE, 4);
+    line(&p, 3, LEAD, TUNE, 2);
+    return m;
+}
+
 MODULE *read_xm(const XW_MODULE &m)
 {
     std::vector<unsigned char> bytes = xw_build(m);
@@ -246,6 +320,15 @@ TEST(PartsByNote, EachTrapShowsEveryNoteOfItsPart)
          {{HAT, PART_DRUMS, 100}, {KICK, PART_DRUMS, 100}, {SNARE, PART_DRUMS, 100}},
          {{0, 0, PART_DRUMS, 0}, {0, 4, PART_DRUMS, 1}, {0, 5, PART_DRUMS, 2}},
          {{0, LOW | HIGH}, {4, MIDDLE | HIGH}, {5, HIGH}, {63, HIGH}}},
+        {"a multi-sampled guitar playing the tune", guitar_of_many_samples,
+         {{GUITAR, PART_MELODY, 100}, {GUITAR, PART_DRUMS, 0}, {BASS, PART_BASS, 100}, {KICK, PART_DRUMS, 100}},
+         {{0, 2, PART_MELODY, 2}, {0, 6, PART_MELODY, 2}},
+         {{2, 0}, {6, 0}}},
+        {"a drum kit in one instrument", kit_in_one_instrument,
+         {{KIT, PART_DRUMS, 100}, {KIT, PART_MELODY, 0}, {KIT, PART_BASS, 0}, {BASS, PART_BASS, 100},
+          {LEAD, PART_MELODY, 100}},
+         {{0, 0, PART_DRUMS, 0}, {0, 4, PART_DRUMS, 0}, {0, 2, PART_DRUMS, 1}, {0, 14, PART_DRUMS, 1}},
+         {{0, LOW}, {4, MIDDLE}, {2, HIGH}, {14, MIDDLE}, {1, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

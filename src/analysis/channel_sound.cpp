@@ -66,12 +66,95 @@ double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, co
     return std::isnan(heard) ? c->octave * NOTE_NAMES + c->note : heard;
 }
 
+// The distinct pitches a voice is played at and the share of its notes at
+// the one played most.
+struct PITCHES_PLAYED {
+    std::vector<uint32_t> notes;  // notes at each pitch
+    int pitches() const
+    {
+        int n = 0;
+        for (uint32_t played : notes)
+            n += played > 0;
+        return n;
+    }
+    double top_share() const
+    {
+        uint32_t all = 0, most = 0;
+        for (uint32_t played : notes) {
+            all += played;
+            most = std::max(most, played);
+        }
+        return all ? (double)most / all : 1.0;
+    }
+    void add(long pitch, long pitches)
+    {
+        if (notes.empty())
+            notes.assign((size_t)pitches, 0);
+        if (pitch >= 0 && pitch < pitches)
+            notes[(size_t)pitch]++;
+    }
+};
+
+// An instrument whose keys play samples tuned to them plays one voice over
+// all its samples: a guitar, a piano or strings recorded a few keys apart,
+// each sample then played at one or two pitches only. Such an instrument is
+// judged by the keys it is played at. A kit's keys name its pieces instead:
+// each piece is judged by the pitches it alone is played at.
+struct KEYS_PLAYED {
+    PITCHES_PLAYED keys;
+    uint32_t notes = 0;           // notes playing a profiled sample
+    uint32_t tuned = 0;           // of those, notes whose sample has a measured pitch
+    uint32_t offsets[NOTE_NAMES] = {};  // tuned notes by (heard note - key) in whole semitones, modulo an octave
+    std::vector<int> tuned_samples;     // the distinct samples with a measured pitch it plays
+    short sample_at[KEYBOARD_NOTES];    // the sample each key played plays, -1 for a key not played
+    bool one_voice = false;
+    KEYS_PLAYED() { std::fill(sample_at, sample_at + KEYBOARD_NOTES, (short)-1); }
+};
+
+// True when each sample plays one run of the keys played: an instrument
+// recorded a few keys apart gives each recording the keys around it, where a
+// kit or a chopped loop scatters its pieces.
+bool samples_in_runs(const KEYS_PLAYED &k)
+{
+    std::vector<int> seen;
+    int last = -1;
+    for (short sample : k.sample_at) {
+        if (sample < 0 || sample == last)
+            continue;
+        if (std::find(seen.begin(), seen.end(), sample) != seen.end())
+            return false;
+        seen.push_back(sample);
+        last = sample;
+    }
+    return true;
+}
+
+// An instrument is one voice when it plays two samples or more with a
+// measured pitch, each sample one run of its keys, KEYS_TUNED_SHARE of its
+// notes play such samples and as many of those are heard at the same
+// distance from their keys (within a semitone, octaves aside: a pitch
+// measured an octave off is the same note).
+constexpr double KEYS_TUNED_SHARE = 0.8;
+
+bool plays_one_voice(const KEYS_PLAYED &k)
+{
+    if (k.tuned_samples.size() < 2 || k.tuned < KEYS_TUNED_SHARE * k.notes || !samples_in_runs(k))
+        return false;
+    uint32_t best = 0;
+    for (int at = 0; at < NOTE_NAMES; at++)
+        best = std::max(best, k.offsets[(at + NOTE_NAMES - 1) % NOTE_NAMES] + k.offsets[at] +
+                                  k.offsets[(at + 1) % NOTE_NAMES]);
+    return best >= KEYS_TUNED_SHARE * k.tuned;
+}
+
 // Each sample's voice as the song plays it: its profile and the distinct
-// pitches (whole semitones of the rate) its notes play it at.
+// pitches (whole semitones of the rate) its notes play it at; and, where
+// cells name instruments with keyboards, each instrument's keys.
 struct VOICES {
     std::vector<VOICE_PROFILE> profiles;
-    std::vector<std::vector<uint32_t>> pitches;  // notes at each semitone
-    std::vector<bool> drums;
+    std::vector<PITCHES_PLAYED> pitches;  // by sample
+    std::vector<bool> drums;              // by sample
+    std::vector<KEYS_PLAYED> instruments; // by instrument number; empty when cells name samples
 };
 
 // A beat is four rows: the grid nearly every tracker song is written on, and
@@ -85,12 +168,37 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES 
     NOTE_VOICE voice = module_note_voice(mod, instrument, c);
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
-    long semitone = std::lround(12 * std::log2(voice.frames_per_second));
-    std::vector<uint32_t> &played = voices->pitches[voice.sample];
-    if (played.empty())
-        played.assign(RATE_SEMITONES, 0);
-    if (semitone >= 0 && semitone < RATE_SEMITONES)
-        played[semitone]++;
+    voices->pitches[voice.sample].add(std::lround(12 * std::log2(voice.frames_per_second)), RATE_SEMITONES);
+    const VOICE_PROFILE &profile = voices->profiles[voice.sample];
+    if (instrument < 1 || (size_t)instrument >= voices->instruments.size() || !profile.known)
+        return;
+    KEYS_PLAYED &k = voices->instruments[instrument];
+    int key = c->octave * NOTE_NAMES + c->note;
+    k.keys.add(key, KEYBOARD_NOTES);
+    k.notes++;
+    if (key >= 0 && key < KEYBOARD_NOTES)
+        k.sample_at[key] = (short)voice.sample;
+    if (!(profile.fundamental > 0))
+        return;
+    double heard = voice_heard_note(&profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
+    if (std::isnan(heard))
+        return;
+    k.tuned++;
+    k.offsets[((long)std::lround(heard - key) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES]++;
+    if (std::find(k.tuned_samples.begin(), k.tuned_samples.end(), voice.sample) == k.tuned_samples.end())
+        k.tuned_samples.push_back(voice.sample);
+}
+
+// Whether a note playing `sample` through `instrument` is a drum: judged by
+// the instrument's keys where the instrument is one voice, else by the
+// pitches the sample is played at.
+bool note_is_drum(const VOICES &voices, int instrument, int sample)
+{
+    if (instrument >= 1 && (size_t)instrument < voices.instruments.size() && voices.instruments[instrument].one_voice) {
+        const PITCHES_PLAYED &keys = voices.instruments[instrument].keys;
+        return voice_is_drum(&voices.profiles[sample], keys.pitches(), keys.top_share());
+    }
+    return voices.drums[sample];
 }
 
 // A heard note moved by whole octaves onto the keyboard (C-0 .. B-9) that
@@ -111,7 +219,7 @@ void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, i
     NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
-    bool drum = known && voices.drums[voice.sample];
+    bool drum = known && note_is_drum(voices, walk->instrument, voice.sample);
     out.sound->profiled |= known;
     double heard;
     if (drum) {
@@ -139,6 +247,8 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
     voices.profiles = voice_profiles(mod);
     out.notes->notes.clear();
     voices.pitches.resize(mod->samples.size());
+    if (!mod->keyboards.empty())
+        voices.instruments.resize(mod->keyboards.size() + 1);
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
         out.sound->rows += module_pattern_rows(mod, p);
@@ -159,16 +269,13 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
                     else if (cell_has_note(c))
                         note_pitch_played(mod, c, walk->instrument, &voices);
                 }
-        for (size_t s = 0; s < voices.profiles.size() && !judging; s++) {
-            int pitches = 0;
-            uint32_t notes = 0, most = 0;
-            for (uint32_t played : voices.pitches[s]) {
-                pitches += played > 0;
-                notes += played;
-                most = std::max(most, played);
-            }
-            voices.drums.push_back(voice_is_drum(&voices.profiles[s], pitches, notes ? (double)most / notes : 1.0));
-        }
+        if (judging)
+            break;
+        for (size_t s = 0; s < voices.profiles.size(); s++)
+            voices.drums.push_back(
+                voice_is_drum(&voices.profiles[s], voices.pitches[s].pitches(), voices.pitches[s].top_share()));
+        for (KEYS_PLAYED &k : voices.instruments)
+            k.one_voice = plays_one_voice(k);
     }
     out.notes->profiles = std::move(voices.profiles);
 }

@@ -124,7 +124,11 @@ const char *const KIND_TEXT[] = {"unknown", "drum", "bass", "pitched"};
 // Each voice's notes, name and what the parts show of it.
 void print_voices(const MODULE *mod, bool by_channel)
 {
-    struct VOICE { long notes = 0, drums = 0, bass = 0, melody = 0, kinds[DRUM_KINDS] = {}; std::string name; };
+    struct VOICE {
+        long notes = 0, drums = 0, bass = 0, melody = 0, kinds[DRUM_KINDS] = {};
+        std::vector<int> samples;  // the distinct samples its notes play
+        std::string name;
+    };
     std::vector<VOICE> voices(256);
     for (const SONG_NOTE &n : song_notes.notes) {
         VOICE &v = voices[n.voice & 255];
@@ -135,6 +139,8 @@ void print_voices(const MODULE *mod, bool by_channel)
         v.melody += shown_as(n, PART_MELODY, by_channel);
         if (n.drum)
             v.kinds[n.drum_kind]++;
+        if (std::find(v.samples.begin(), v.samples.end(), n.sample) == v.samples.end())
+            v.samples.push_back(n.sample);
     }
     const char *const uses[] = {"none", "drum", "bass", "lead", "pad"};
     for (int i = 1; i < 256; i++) {
@@ -144,8 +150,8 @@ void print_voices(const MODULE *mod, bool by_channel)
         const VOICE_PARTS *judged = nullptr;
         for (const VOICE_PARTS &p : song_voice_parts)
             judged = p.voice == i ? &p : judged;
-        printf("    voice %3d %-7s notes %5ld drums %3ld%% bass %3ld%% melody %3ld%% kinds %ld/%ld/%ld", i,
-               KIND_TEXT[name_kind(v.name)], v.notes, 100 * v.drums / v.notes, 100 * v.bass / v.notes,
+        printf("    voice %3d %-7s samples %2zu notes %5ld drums %3ld%% bass %3ld%% melody %3ld%% kinds %ld/%ld/%ld", i,
+               KIND_TEXT[name_kind(v.name)], v.samples.size(), v.notes, 100 * v.drums / v.notes, 100 * v.bass / v.notes,
                100 * v.melody / v.notes, v.kinds[DRUM_LOW], v.kinds[DRUM_MIDDLE], v.kinds[DRUM_HIGH]);
         if (judged)
             printf(" %s median %+.0f chords %.2f", uses[judged->use], judged->median_heard, judged->chord_share);
