@@ -7,8 +7,6 @@
 // patterns end early, name a place outside the file or do not fit the record
 // is refused whole; a sample or keyboard the file does not hold whole is only
 // marked unreadable (no sound, no keys).
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "module/it_patterns.h"
