@@ -6,31 +6,23 @@
 // walks the file first and refuses it with the usual load failure. The walk
 // unpacks a packed datafile once, and Allegro loads the walked bytes, so
 // fonts, samples and packed files load, and what is checked is what is loaded.
+//
+// The packed files and the scratch copy Allegro reads: test_datafile_packed.cpp;
+// the path and the object list: test_datafile_path.cpp.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "scene/datafile.h"
-#include "written_datafile.h"
+#include "datafile_fixture.h"
 
 namespace {
-
-// One file per test: ctest runs the tests of this file in parallel processes.
-std::string file_name()
-{
-    return std::string("datafile_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-           ".dat";
-}
 
 void put_field(PACKFILE *f, int value)
 {
@@ -67,20 +59,6 @@ std::vector<char> datafile_bytes(const char *mode, int first_type = DAT_DATA)
         fclose(in);
     return bytes;
 }
-
-void write_file(const std::vector<char> &bytes, size_t size)
-{
-    FILE *out = fopen(file_name().c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(bytes.data(), 1, size, out);
-    fclose(out);
-}
-
-class DatafileLoad : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { install_allegro(SYSTEM_NONE, &errno, atexit); }
-    void TearDown() override { remove(file_name().c_str()); }
-};
 
 }  // namespace
 
@@ -171,11 +149,6 @@ TEST_F(DatafileLoad, HostileHeaderFieldsGiveTheLoadMessage)
 }
 
 namespace {
-
-void write_datafile(const std::vector<Object> &objects, Storage storage)
-{
-    ASSERT_TRUE(write_datafile(file_name().c_str(), objects, storage));
-}
 
 const char *storage_name(Storage s)
 {
@@ -327,208 +300,4 @@ TEST_F(DatafileLoad, HostileSizesAreRefusedNamingTheProblem)
             EXPECT_EQ(std::string(message), "Error loading " + file_name() + ": " + c.problem + "!");
         }
     }
-}
-
-namespace {
-
-// Records whether the scratch directory was empty while Allegro loaded an
-// object of its type; the object itself loads as plain data.
-const int SCRATCH_PROBE = DAT_ID('P', 'R', 'O', 'B');
-std::string scratch_dir;
-int probes = 0, probes_seeing_a_file = 0;
-
-void *probe_scratch_dir(PACKFILE *f, long size)
-{
-    probes++;
-    std::vector<char> listing(4096);
-    std::string command = "ls -A " + scratch_dir;
-    FILE *ls = popen(command.c_str(), "r");
-    size_t n = ls ? fread(listing.data(), 1, listing.size(), ls) : 1;
-    if (ls)
-        pclose(ls);
-    probes_seeing_a_file += n > 0;
-    void *data = malloc(size > 0 ? size : 1);
-    pack_fread(data, size, f);
-    return data;
-}
-
-}  // namespace
-
-// Allegro reads datafiles by path only, so the checked bytes go to a scratch
-// file. One named in $TMPDIR while Allegro read it was left behind by every
-// crash in the load: there must be nothing to leave, even mid-load.
-TEST_F(DatafileLoad, ScratchCopyHasNoNameEvenWhileAllegroReadsIt)
-{
-    char dir[] = "/tmp/datafile_scratch_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    scratch_dir = dir;
-    const char *old_tmpdir = getenv("TMPDIR");
-    std::string saved = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", dir, 1);
-    register_datafile_object(SCRATCH_PROBE, probe_scratch_dir, free);
-    write_datafile(layout_objects({{OBJ_UNUSED_FIRST, Object{SCRATCH_PROBE, {1, 2, 3}}}}), PLAIN);
-    char message[600] = "";
-    DATAFILE *d = datafile_load_checked(file_name().c_str(), message, sizeof message);
-    if (old_tmpdir)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    ASSERT_NE(d, nullptr) << message;
-    EXPECT_EQ(d[OBJ_UNUSED_FIRST].type, SCRATCH_PROBE);
-    unload_datafile(d);
-    EXPECT_EQ(probes, 1);
-    EXPECT_EQ(probes_seeing_a_file, 0);
-    EXPECT_EQ(rmdir(dir), 0) << "the scratch directory was left holding a file";
-}
-
-// The real datafile as `dat -c1` and `dat -c2` pack it (made by the build):
-// both load, and unpack to the plain file's objects byte for byte, followed
-// by the information object `dat` adds when it rewrites a file.
-TEST_F(DatafileLoad, RealDatafilePackedByDatLoadsAsThePlainOne)
-{
-    std::vector<unsigned char> plain;
-    ASSERT_TRUE(datafile_unpack(SIVREL_DATAFILE, plain));
-    for (const char *packed : {SIVREL_DATAFILE_C1, SIVREL_DATAFILE_C2}) {
-        SCOPED_TRACE(packed);
-        std::vector<unsigned char> unpacked;
-        ASSERT_TRUE(datafile_unpack(packed, unpacked));
-        ASSERT_GT(unpacked.size(), plain.size());
-        EXPECT_TRUE(std::equal(plain.begin() + 8, plain.end(), unpacked.begin() + 8));
-        char message[600] = "";
-        DATAFILE *d = datafile_load_checked(packed, message, sizeof message);
-        ASSERT_NE(d, nullptr) << message;
-        EXPECT_EQ(((BITMAP *)d[OBJ_GROUND].dat)->w, 256);
-        unload_datafile(d);
-    }
-}
-
-// Allegro's unpacker leaves the last 18 bytes of its ring as malloc hands
-// them over, so a stream that copies from there before writing it unpacked to
-// different bytes on each opening: the fuzzer's walk and load saw different
-// object counts and types. Here the count comes from that part of the ring,
-// after blocks of 0xFF were freed where the unpacker's ring would go; it must
-// read as 0 every time.
-TEST_F(DatafileLoad, PackedStreamReadingTheUnwrittenRingUnpacksTheSameEveryTime)
-{
-    const unsigned char stream[] = {'s', 'l', 'h', '!', 0x0F, 'A', 'L', 'L', '.', 0xF2, 0xF1};
-    write_file(std::vector<char>(stream, stream + sizeof stream), sizeof stream);
-    const std::vector<unsigned char> expected = {'A', 'L', 'L', '.', 0, 0, 0, 0};
-    for (int round = 0; round < 3; round++) {
-        SCOPED_TRACE(round);
-        std::vector<void *> blocks;
-        for (int i = 0; i < 16; i++)
-            blocks.push_back(memset(malloc(4200), 0xFF, 4200));
-        for (void *b : blocks)
-            free(b);
-        std::vector<unsigned char> plain;
-        ASSERT_TRUE(datafile_unpack(file_name().c_str(), plain));
-        EXPECT_EQ(plain, expected);
-        char message[600] = "";
-        EXPECT_EQ(datafile_load_checked(file_name().c_str(), message, sizeof message), nullptr);
-        EXPECT_EQ(std::string(message),
-                  "Datafile " + file_name() + " holds 0 objects; it needs at least " + std::to_string(OBJ_COUNT));
-    }
-}
-
-TEST(DatafilePath, LiesBesideTheExecutable)
-{
-    struct {
-        std::string argv0;
-        std::string expected;
-    } cases[] = {
-        {"/opt/sivrel/bin/sivrel", "/opt/sivrel/bin/sivrel2.dat"},
-        {"./build/sivrel", "./build/sivrel2.dat"},
-        {"sivrel", "sivrel2.dat"},
-        {std::string(300, 'a') + "/sivrel", std::string(255, 'a')},
-    };
-    for (const auto &c : cases) {
-        char datafile_path[256];
-        datafile_path_beside(datafile_path, sizeof datafile_path, c.argv0.c_str());
-        EXPECT_EQ(std::string(datafile_path), c.expected) << c.argv0;
-    }
-}
-
-TEST(DatafilePath, InstalledInTheSharedFolderOfThePrefix)
-{
-    struct {
-        const char *executable;
-        const char *expected;
-    } cases[] = {
-        {"/usr/bin/sivrel", "/usr/share/sivrel/sivrel2.dat"},
-        {"/tmp/x/bin/sivrel-render", "/tmp/x/share/sivrel/sivrel2.dat"},
-        {"/usr//bin//sivrel", "/usr/share/sivrel/sivrel2.dat"},
-        {"/bin/sivrel", "/share/sivrel/sivrel2.dat"},
-        {"/sivrel", "/share/sivrel/sivrel2.dat"},
-        {"bin/sivrel", "./share/sivrel/sivrel2.dat"},
-        {"sivrel", "./../share/sivrel/sivrel2.dat"},
-        {"./sivrel", "./../share/sivrel/sivrel2.dat"},
-        {"../sivrel", "../../share/sivrel/sivrel2.dat"},
-        {"bin/../sivrel", "bin/../../share/sivrel/sivrel2.dat"},
-    };
-    for (const auto &c : cases) {
-        char path[256];
-        datafile_path_installed(path, sizeof path, c.executable);
-        EXPECT_STREQ(path, c.expected) << c.executable;
-    }
-    char cut[8];
-    datafile_path_installed(cut, sizeof cut, "/usr/bin/sivrel");
-    EXPECT_STREQ(cut, "/usr/sh");
-}
-
-namespace {
-
-// A datafile object list of `count` entries of the kinds the scene expects,
-// the palette of its full size.
-std::vector<DATAFILE> object_list(int count)
-{
-    std::vector<DATAFILE> d(count + 1);
-    for (int i = 0; i < count; i++) {
-        bool palette = i == OBJ_PALETTE;
-        d[i] = DATAFILE{nullptr, palette ? DAT_PALETTE : DAT_BITMAP, palette ? (long)sizeof(PALETTE) : 0, nullptr};
-    }
-    d[count] = DATAFILE{nullptr, DAT_END, 0, nullptr};
-    return d;
-}
-
-std::string layout_problem(const std::vector<DATAFILE> &d, const char *path)
-{
-    char reason[512] = "";
-    return datafile_check_layout(d.data(), path, reason, sizeof reason) ? "" : reason;
-}
-
-}  // namespace
-
-TEST(DatafileCheck, NamesThePathAndTheObject)
-{
-    EXPECT_EQ(layout_problem(object_list(OBJ_COUNT), "x.dat"), "");
-
-    std::vector<DATAFILE> unused_slots_differ = object_list(OBJ_COUNT);
-    unused_slots_differ[11].type = DAT_PALETTE;
-    unused_slots_differ[12].type = DAT_FILE;
-    EXPECT_EQ(layout_problem(unused_slots_differ, "x.dat"), "");
-
-    EXPECT_EQ(layout_problem(object_list(OBJ_COUNT - 1), "/d/sivrel2.dat"),
-              "Datafile /d/sivrel2.dat holds 16 objects; it needs at least 17");
-
-    std::vector<DATAFILE> palette_for_bitmap = object_list(OBJ_COUNT);
-    palette_for_bitmap[13].type = DAT_PALETTE;
-    EXPECT_EQ(layout_problem(palette_for_bitmap, "s.dat"), "Datafile s.dat: object 13 is not a bitmap");
-    // The pictures of the drums by kind come after every older object.
-    std::vector<DATAFILE> palette_for_hat = object_list(OBJ_COUNT);
-    palette_for_hat[OBJ_DRUM_HIGH].type = DAT_PALETTE;
-    EXPECT_EQ(layout_problem(palette_for_hat, "s.dat"), "Datafile s.dat: object 16 is not a bitmap");
-
-    std::vector<DATAFILE> bitmap_for_palette = object_list(OBJ_COUNT);
-    bitmap_for_palette[10].type = DAT_BITMAP;
-    EXPECT_EQ(layout_problem(bitmap_for_palette, "s.dat"), "Datafile s.dat: object 10 is not a palette");
-}
-
-// Allegro loads a palette object of any length, and start-up hands all 256
-// entries to set_palette: a short one would be read past its end.
-TEST(DatafileCheck, RefusesAPaletteShortOfTwoHundredFiftySixColours)
-{
-    std::vector<DATAFILE> short_palette = object_list(OBJ_COUNT);
-    short_palette[OBJ_PALETTE].size = sizeof(PALETTE) - 1;
-    EXPECT_EQ(layout_problem(short_palette, "s.dat"),
-              "Datafile s.dat: palette object 10 holds 1023 bytes; 256 colours need 1024");
 }

@@ -1,15 +1,15 @@
 // IT reader: header, order list, instrument and sample names, the packed
 // patterns of 1 to 256 rows, reached through the file's offset tables, the
 // instruments' note-sample keyboards and the samples' data, raw or in the
-// IT 2.14 and 2.15 compressed forms (it_samples.cpp). The columns are the
-// channels up to the highest one a pattern writes to. Every read is checked;
-// a file whose header or patterns end early, name a place outside the file or
-// do not fit the record is refused whole; a sample or keyboard the file does
-// not hold whole is only marked unreadable (no sound, no keys).
-#include <algorithm>
-#include <cstring>
+// IT 2.14 and 2.15 compressed forms (it_samples.cpp); the patterns are
+// unpacked in it_patterns.cpp. The columns are the channels up to the highest
+// one a pattern writes to. Every read is checked; a file whose header or
+// patterns end early, name a place outside the file or do not fit the record
+// is refused whole; a sample or keyboard the file does not hold whole is only
+// marked unreadable (no sound, no keys).
 #include <string>
 
+#include "module/it_patterns.h"
 #include "module/reader.h"
 
 namespace {
@@ -31,14 +31,7 @@ enum {
     IT_NAME_AT = 0x20,        // in an instrument header
     IT_SAMPLE_NAME_AT = 0x14,
     IT_NAME_BYTES = 26,
-    IT_PATTERN_HEADER_BYTES = 8,
-    IT_CHANNELS = 64,
     IT_MOST_NAMES = 255,  // instruments and samples: a cell's instrument byte
-    IT_NOTE_OFF = 255,
-    IT_NOTE_CUT = 254,
-    IT_NOTES = 120,  // C-0 .. B-9
-    IT_LAST_FINE_VOLUME = 84,  // volume column: 0-64 volume, 65-84 fine volume slides up and down
-    IT_MOST_PATTERN_BYTES = 0xFFFF,  // a pattern's packed size is a 16-bit field
     IT_MIDDLE_C = 60,  // C-5
     IT_KEYBOARD_AT = 0x40,  // in an instrument header, old (before 2.00) and new alike: note and sample per note
     IT_SAMPLE_HEADER_BYTES = 0x50,
@@ -65,33 +58,6 @@ struct IT_COUNTS {
     int orders, instruments, samples, patterns;
     bool uses_instruments;  // cells name instruments, whose keyboards pick the samples
     unsigned compatible_with;  // the version of the format written (cmwt), 0x214 for IT 2.14
-};
-
-// What the packing remembers per channel: the last mask, and the last
-// note, instrument, volume column and effect written there.
-struct CHANNEL_MEMORY {
-    unsigned char mask = 0, note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
-};
-
-// The fields an entry holds, written or remembered: the low four bits of a
-// mask, whose high four say "the channel's last one".
-enum { FIELD_NOTE = 1, FIELD_INSTRUMENT = 2, FIELD_VOLUME = 4, FIELD_EFFECT = 8, REMEMBERED = 4 };
-
-// One entry of the packed data as the player reads it: its channel, the
-// fields it holds and their values, remembered ones filled in, and the mask
-// it was packed with (merged ones: the masks of the entries merged).
-struct IT_EVENT {
-    int channel;
-    unsigned char fields, note, instrument, volume, effect, param;
-    unsigned char masks[2];
-};
-
-typedef std::vector<std::vector<IT_EVENT>> EVENT_ROWS;
-
-// A pattern as stored: its rows and packed bytes.
-struct STORED_PATTERN {
-    int rows;
-    std::vector<unsigned char> data;
 };
 
 bool count_fits(MODULE_INPUT *in, int count, int most, const char *what)
@@ -170,134 +136,6 @@ bool read_names(MODULE_INPUT *in, const std::vector<long> &at, long name_at, con
         names->push_back(field_text(name, sizeof name));
     }
     return true;
-}
-
-void decode_note(unsigned char b, CELL *cell)
-{
-    if (b < IT_NOTES) {
-        cell->note = b % NOTE_NAMES;
-        cell->octave = b / NOTE_NAMES;
-    } else {
-        cell->note = b == IT_NOTE_OFF ? NOTE_OFF : b == IT_NOTE_CUT ? NOTE_CUT : NOTE_FADE;
-    }
-}
-
-// The event of an entry whose mask is `mask` and whose written fields are at
-// `data`, the channel's memory `m` updated.
-IT_EVENT unpacked_event(int channel, unsigned char mask, const unsigned char *data, CHANNEL_MEMORY *m)
-{
-    size_t at = 0;
-    if (mask & FIELD_NOTE)
-        m->note = data[at++];
-    if (mask & FIELD_INSTRUMENT)
-        m->instrument = data[at++];
-    if (mask & FIELD_VOLUME)
-        m->volume = data[at++];
-    if (mask & FIELD_EFFECT) {
-        m->effect = data[at];
-        m->param = data[at + 1];
-    }
-    unsigned char fields = (unsigned char)((mask | mask >> REMEMBERED) & 15);
-    return {channel, fields, m->note, m->instrument, m->volume, m->effect, m->param, {mask, mask}};
-}
-
-CELL cell_of(const IT_EVENT &e)
-{
-    CELL cell = empty_cell();
-    if (e.fields & FIELD_NOTE)
-        decode_note(e.note, &cell);
-    if (e.fields & FIELD_INSTRUMENT)
-        cell.instrument = e.instrument;
-    if (e.fields & FIELD_VOLUME)
-        cell.volume = e.volume;
-    if (e.fields & FIELD_EFFECT) {
-        cell.effect = e.effect;
-        cell.param = e.param;
-    }
-    return cell;
-}
-
-size_t entry_bytes(unsigned char mask) { return (mask & 1) + (mask >> 1 & 1) + (mask >> 2 & 1) + (mask & 8 ? 2 : 0); }
-
-// The events of `rows` rows of packed data, row by row, in the order they
-// are stored (an entry whose mask names no field is none), and in `*end`
-// where the last row ends. False when the data ends first, `*short_row`
-// then the row it ends in.
-bool packed_events(const unsigned char *data, size_t size, int rows, EVENT_ROWS *out, size_t *end, int *short_row)
-{
-    CHANNEL_MEMORY memory[IT_CHANNELS];
-    out->assign((size_t)rows, {});
-    size_t at = 0;
-    for (int row = 0; row < rows; row++) {
-        *short_row = row;
-        for (;;) {
-            if (at >= size)
-                return false;
-            unsigned char what = data[at++];
-            if (what == 0)
-                break;
-            int channel = (what - 1) & (IT_CHANNELS - 1);
-            CHANNEL_MEMORY *m = &memory[channel];
-            if (what & 0x80) {
-                if (at >= size)
-                    return false;
-                m->mask = data[at++];
-            }
-            size_t need = entry_bytes(m->mask);
-            if (size - at < need)
-                return false;
-            IT_EVENT e = unpacked_event(channel, m->mask, data + at, m);
-            at += need;
-            if (e.fields)
-                (*out)[(size_t)row].push_back(e);
-        }
-    }
-    *end = at;
-    return true;
-}
-
-// Pattern `p`'s packed bytes, unpacked: into the record when `mod` is
-// given, else only raising `channels` to the highest channel written + 1.
-// Where a row holds two events for one channel, the record shows the later.
-bool unpack_pattern(MODULE_INPUT *in, int p, const STORED_PATTERN &stored, MODULE *mod, int *channels)
-{
-    if (stored.data.empty())  // not stored, or stored without bytes: the player's empty pattern
-        return true;
-    EVENT_ROWS rows;
-    size_t end;
-    int short_row;
-    if (!packed_events(stored.data.data(), stored.data.size(), stored.rows, &rows, &end, &short_row))
-        return refuse(in, "Module file %s: pattern %i's packed data runs past its %zu bytes at row %i", in->name, p,
-                      stored.data.size(), short_row);
-    for (int row = 0; row < stored.rows; row++)
-        for (const IT_EVENT &e : rows[(size_t)row]) {
-            if (mod)
-                row_to_fill(mod, p, row)[e.channel] = cell_of(e);
-            else if (e.channel + 1 > *channels)
-                *channels = e.channel + 1;
-        }
-    return true;
-}
-
-// Pattern `p` at `offset` (0: none stored, an empty pattern of 64 rows).
-bool read_pattern(MODULE_INPUT *in, int p, long offset, STORED_PATTERN *out)
-{
-    out->rows = MODULE_DEFAULT_ROWS;
-    if (offset == 0)
-        return true;
-    std::string what = "pattern " + std::to_string(p);
-    unsigned char header[IT_PATTERN_HEADER_BYTES];
-    if (!read_at(in, offset, header, sizeof header, what.c_str()))
-        return false;
-    out->rows = (int)le16(header + 2);
-    if (out->rows < 1 || out->rows > MODULE_MOST_ROWS)
-        return refuse(in, "Module file %s: pattern %i has %i rows; 1 to %i can be shown", in->name, p, out->rows,
-                      (int)MODULE_MOST_ROWS);
-    out->data.resize(le16(header));
-    if ((long)out->data.size() > in->size - offset - IT_PATTERN_HEADER_BYTES)
-        return refuse(in, "Module file %s is cut short in pattern %i: it needs %ld bytes, it has %ld", in->name, p,
-                      offset + IT_PATTERN_HEADER_BYTES + (long)out->data.size(), in->size);
-    return read_at(in, offset + IT_PATTERN_HEADER_BYTES, out->data.data(), out->data.size(), what.c_str());
 }
 
 // A compressed sample's `frames` frames at `at`, 8- or 16-bit.
@@ -381,12 +219,12 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
         return false;
     // Two passes over the packed bytes: the columns are known only once every
     // pattern has been seen.
-    std::vector<STORED_PATTERN> stored((size_t)n.patterns);
+    std::vector<IT_STORED_PATTERN> stored((size_t)n.patterns);
     std::vector<int> rows;
     int channels = 1;  // a song that writes nowhere still shows one empty column
     for (int p = 0; p < n.patterns; p++) {
-        if (!read_pattern(in, p, offsets_of_patterns[(size_t)p], &stored[(size_t)p]) ||
-            !unpack_pattern(in, p, stored[(size_t)p], nullptr, &channels))
+        if (!read_it_pattern(in, p, offsets_of_patterns[(size_t)p], &stored[(size_t)p]) ||
+            !unpack_it_pattern(in, p, stored[(size_t)p], nullptr, &channels))
             return false;
         rows.push_back(stored[(size_t)p].rows);
     }
@@ -400,6 +238,6 @@ bool read_it(MODULE_INPUT *in, MODULE *mod)
     mod->header_lines.insert(mod->header_lines.begin(), header_line("Channels", channels));
     layout_patterns(mod, rows);
     for (int p = 0; p < n.patterns; p++)
-        unpack_pattern(in, p, stored[(size_t)p], mod, &channels);
+        unpack_it_pattern(in, p, stored[(size_t)p], mod, &channels);
     return true;
 }
