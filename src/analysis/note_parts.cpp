@@ -264,7 +264,7 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
     }
 
     voices->clear();
-    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0});
+    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0, 0});
     for (const SONG_NOTE &n : notes) {
         VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
         v.notes++;
@@ -278,6 +278,7 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
             by_number[voice].use = v.use;
             by_number[voice].median_heard = v.median - mod->middle_c;
             by_number[voice].chord_share = v.pitched ? (double)v.chorded / v.pitched : 0;
+            by_number[voice].lowest_share = v.pitched ? (double)v.lowest / v.pitched : 0;
             voices->push_back(by_number[voice]);
         }
 }

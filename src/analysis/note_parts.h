@@ -21,6 +21,7 @@ struct VOICE_PARTS {
     VOICE_USE use;                // USE_DRUM when most of its notes play drums
     double median_heard;          // of its pitched notes, relative to middle C; NAN without any
     double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
+    double lowest_share;          // of its pitched notes, those starting as the lowest pitched note sounding
 };
 
 // The drum kind of a drum voice played at `frames_per_second`: low when

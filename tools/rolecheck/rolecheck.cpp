@@ -154,7 +154,8 @@ void print_voices(const MODULE *mod, bool by_channel)
                KIND_TEXT[name_kind(v.name)], v.samples.size(), v.notes, 100 * v.drums / v.notes, 100 * v.bass / v.notes,
                100 * v.melody / v.notes, v.kinds[DRUM_LOW], v.kinds[DRUM_MIDDLE], v.kinds[DRUM_HIGH]);
         if (judged)
-            printf(" %s median %+.0f chords %.2f", uses[judged->use], judged->median_heard, judged->chord_share);
+            printf(" %s median %+.0f chords %.2f lowest %.2f", uses[judged->use], judged->median_heard, judged->chord_share,
+                   judged->lowest_share);
         printf(" [%s]\n", v.name.c_str());
     }
 }
