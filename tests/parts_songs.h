@@ -111,4 +111,20 @@ inline XW_MODULE kit_in_one_instrument()
     return m;
 }
 
+// The lead holds a note for 16 rows on channel 0 while notes start on other
+// channels: the second lead strikes on channel 2 and, two rows later, on
+// channel 1, and the lead's own voice strikes on channel 3 half-way through;
+// the bass plays below on channel 4.
+inline XW_MODULE notes_elsewhere_while_the_lead_holds()
+{
+    XW_MODULE m = song(5, 1);
+    XW_PATTERN &p = m.patterns[0];
+    line(&p, 0, LEAD, {"C-4", "E-4", "G-4", "A-4"}, 16);
+    line(&p, 2, SECOND_LEAD, {"G-4"}, 16, 1);
+    line(&p, 1, SECOND_LEAD, {"E-4", "F-4"}, 16, 3);
+    line(&p, 3, LEAD, {"D-4", "B-4"}, 16, 8);
+    line(&p, 4, BASS, BASS_LINE, 8);
+    return m;
+}
+
 }  // namespace parts_fixture

@@ -2,8 +2,9 @@
 // voices and read back: the traps of real songs (a kit over three channels,
 // a bass that moves between channels, a lead that rests while another voice
 // takes the tune, a pad whose low notes lie under the bass, a bass in
-// power chords, a hat on every row, a multi-sampled guitar playing the tune
-// and a drum kit in one instrument), each shown as its part note by note.
+// power chords, a hat on every row, a multi-sampled guitar playing the tune,
+// a drum kit in one instrument and notes starting elsewhere while the lead
+// holds), each shown as its part note by note.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,6 +71,15 @@ TEST(PartsByNote, EachTrapShowsEveryNoteOfItsPart)
           {LEAD, PART_MELODY, 100}},
          {{0, 0, PART_DRUMS, 0}, {0, 4, PART_DRUMS, 0}, {0, 2, PART_DRUMS, 1}, {0, 14, PART_DRUMS, 1}},
          {{0, LOW}, {4, MIDDLE}, {2, HIGH}, {14, MIDDLE}, {1, 0}}},
+        // The melody keeps the held note while another note follows within
+        // its hold (row 1), and takes the last one that does not (row 3):
+        // where the music starts notes, the melody starts one too.
+        {"notes on other channels while the lead holds", notes_elsewhere_while_the_lead_holds,
+         {{LEAD, PART_MELODY, 100}, {SECOND_LEAD, PART_MELODY, 50}, {BASS, PART_BASS, 100}, {BASS, PART_MELODY, 0}},
+         {{0, 0, PART_MELODY, 0}, {0, 1, PART_MELODY, NO_PART_CHANNEL}, {0, 3, PART_MELODY, 1},
+          {0, 8, PART_MELODY, 3}, {0, 16, PART_MELODY, 0}, {0, 17, PART_MELODY, NO_PART_CHANNEL},
+          {0, 19, PART_MELODY, 1}},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
