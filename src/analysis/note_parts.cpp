@@ -122,17 +122,43 @@ bool better_melody(const WALK &w, const SONG_NOTE &a, const SONG_NOTE &b)
     return a.channel < b.channel;
 }
 
+// A note the melody can take: a lead's or a pad's, of a line.
+bool melody_candidate(const WALK &w, const SONG_NOTE &n)
+{
+    VOICE_USE use = use_of(w, n);
+    return is_line_note(n) && (use == USE_LEAD || use == USE_PAD);
+}
+
+// True when the melody, its note held, starts one again by the end of its
+// hold without the rows from `to` on: its own channel or another line starts
+// a note in the same pattern by melody_start + MELODY_HOLD_ROWS, where the
+// hold has run out at the latest.
+bool restarts_within_hold(const WALK &w, size_t to)
+{
+    const std::vector<SONG_NOTE> &notes = *w.notes;
+    for (size_t k = to; k < notes.size(); k++) {
+        const SONG_NOTE &n = notes[k];
+        if (n.pattern != w.melody_pattern || n.row > w.melody_start + MELODY_HOLD_ROWS)
+            return false;
+        if (melody_candidate(w, n))
+            return true;
+    }
+    return false;
+}
+
 // The melody stays on its channel while that channel plays a line; while its
-// note is held (up to MELODY_HOLD_ROWS) no other channel takes it; once it
-// rests, the best line starting a note takes it.
+// note is held (up to MELODY_HOLD_ROWS) no other channel takes it, unless
+// the hold would pass with no note of the melody started: then the last note
+// starting elsewhere within the hold takes it, so that where the music starts
+// notes the melody does too. Once it rests, the best line starting a note
+// takes it.
 void melody_of_row(WALK *w, size_t from, size_t to, ROW_PARTS *row)
 {
     std::vector<SONG_NOTE> &notes = *w->notes;
     int best = -1, same = -1;
     for (size_t k = from; k < to; k++) {
         const SONG_NOTE &n = notes[k];
-        VOICE_USE use = use_of(*w, n);
-        if (!is_line_note(n) || (use != USE_LEAD && use != USE_PAD))
+        if (!melody_candidate(*w, n))
             continue;
         if (n.channel == w->melody)
             same = (int)k;
@@ -145,7 +171,7 @@ void melody_of_row(WALK *w, size_t from, size_t to, ROW_PARTS *row)
     int chosen = best;
     if (same >= 0 && !(use_of(*w, notes[same]) == USE_PAD && use_of(*w, notes[best]) == USE_LEAD))
         chosen = same;
-    else if (held)
+    else if (held && (best < 0 || restarts_within_hold(*w, to)))
         chosen = -1;
     if (chosen < 0)
         return;

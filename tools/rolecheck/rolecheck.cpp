@@ -12,7 +12,9 @@
 //   notes shown as drums that are drum-named; likewise the bass;
 // - coverage, per file: the share of the rows where some channel started a
 //   note within the last 4 rows that have a shown part starting one too
-//   (the song's positions in order), median and lowest;
+//   (the song's positions in order), median, lowest and the five lowest files;
+// - of the melody notes shown note by note, in the song's order, the share
+//   on the channel of the one before: how the melody keeps to its line;
 // - the kinds the drum hits are shown as, against the kind their names tell.
 // The groups: files split by package (the name's part before "__") into a
 // tuning set and a check set by a hash of the package, and four-channel MODs
@@ -46,9 +48,13 @@ struct FIGURES {
     long drum_shown[4] = {};            // of those, shown as drums
     long bass_shown[4] = {};            // shown as bass
     long kinds[4][DRUM_KINDS] = {};     // drum-named notes shown as drums: named kind x shown kind
-    std::vector<double> coverages;
+    std::vector<std::pair<double, std::string>> coverages;  // per file, with its name
+    long melody_notes = 0, melody_kept = 0;  // melody notes shown, those on the previous one's channel
     int files = 0;
 };
+
+// The files of lowest coverage each group lists.
+enum { LOWEST_LISTED = 5 };
 
 enum { TUNING_SET, CHECK_SET, FOUR_CHANNEL_MODS, GROUPS };
 const char *const GROUP_NAMES[GROUPS] = {"tuning set (not four-channel MODs)", "check set (not four-channel MODs)",
@@ -117,6 +123,25 @@ double coverage(const MODULE *mod, bool by_channel)
         }
     }
     return active ? (double)covered / active : 1.0;
+}
+
+// Counts the melody notes shown over the song's positions in order, and those
+// on the channel of the melody note before them: how often the melody stays.
+void count_melody_kept(const MODULE *mod, FIGURES *f)
+{
+    int last = NO_PART_CHANNEL;
+    for (int pos = 0; pos < mod->song_length; pos++) {
+        int p = module_pattern_at(mod, pos);
+        for (int r = 0; p >= 0 && r < module_pattern_rows(mod, p); r++) {
+            const ROW_PARTS *row = row_parts(&song_parts, p, r);
+            int ch = row ? (int)row->channel[PART_MELODY] : (int)NO_PART_CHANNEL;
+            if (ch == NO_PART_CHANNEL)
+                continue;
+            f->melody_notes++;
+            f->melody_kept += ch == last;
+            last = ch;
+        }
+    }
 }
 
 const char *const KIND_TEXT[] = {"unknown", "drum", "bass", "pitched"};
@@ -242,7 +267,9 @@ void judge(const char *path, const OPTIONS &o, FIGURES *groups)
         bass_right += shown_bass && kind == NAMED_BASS;
     }
     double cover = coverage(mod, by_channel);
-    f->coverages.push_back(cover);
+    f->coverages.push_back({cover, base});
+    if (!by_channel)
+        count_melody_kept(mod, f);
     f->files++;
     printf("%s: %d ch, %ld named notes, shown as drums %ld (%ld drum-named), as bass %ld (%ld bass-named), "
            "coverage %.0f%%\n",
@@ -272,7 +299,14 @@ void print_figures(const char *group, FIGURES *f)
            percent(f->drum_shown[NAMED_DRUM], drum_shown), f->drum_shown[NAMED_DRUM], drum_shown,
            percent(f->bass_shown[NAMED_BASS], bass_named), f->bass_shown[NAMED_BASS], bass_named,
            percent(f->bass_shown[NAMED_BASS], bass_shown), f->bass_shown[NAMED_BASS], bass_shown,
-           100 * f->coverages[f->coverages.size() / 2], 100 * f->coverages[0]);
+           100 * f->coverages[f->coverages.size() / 2].first, 100 * f->coverages[0].first);
+    if (f->melody_notes)
+        printf("  melody notes on the previous one's channel %.0f%% (%ld of %ld)\n",
+               percent(f->melody_kept, f->melody_notes), f->melody_kept, f->melody_notes);
+    printf("  lowest coverage:");
+    for (size_t k = 0; k < f->coverages.size() && k < LOWEST_LISTED; k++)
+        printf("%s %s %.1f%%", k ? "," : "", f->coverages[k].second.c_str(), 100 * f->coverages[k].first);
+    printf("\n");
     const char *named[] = {"kind untold", "named low", "named middle", "named high"};
     for (int k = 0; k < 4; k++)
         printf("  %-12s shown low %ld, middle %ld, high %ld\n", named[k], f->kinds[k][DRUM_LOW],
