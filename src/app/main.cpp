@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
@@ -44,8 +46,11 @@ static void on_key_event(int scancode) { keys_event(&key_counts, scancode); }
 static char datafile_path[4096];
 
 // Ends start-up the one way it fails: back to text mode, a message box, status 1.
+static bool first_song_opened();
+
 static int fail(const char *reason)
 {
+    first_song_opened();
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     allegro_message("%s\n", reason);
     return 1;
@@ -179,8 +184,9 @@ static bool read_keys()
     return live_controls_apply(actions, controls);
 }
 
-// One frame: the player's position drives the clock, the clock the scene.
-static void run_frame()
+// Draws the frame of the player's position and puts it on the screen: the
+// player's position drives the clock, the clock the scene.
+static void draw_frame()
 {
     PLAYER_REPORT heard = player_poll(&player);
     if (follow_song_end()) {
@@ -196,6 +202,15 @@ static void run_frame()
     clear_to_color(window_scene_page(), COLOR_SKY);
     scene_draw(window_scene_page(), live.scene, &live.session->clocked);
     window_present();
+}
+
+// One frame of the loop: drawn, then the print-out of a song whose first
+// frame this was, then the wait for the next refresh.
+static void run_frame()
+{
+    draw_frame();
+    if (!live.session)
+        return;
     print_song_printout();
     wait_for_next_refresh();
 }
@@ -218,16 +233,20 @@ static void quiet_alsa()
     dlclose(alsa);  // Allegro's own reference keeps it loaded
 }
 
-// Allegro's keyboard, timer, mouse and sound. ALSA is asked first, so that
-// when it has no device its reason can be told; then whatever Allegro finds.
-// Without a device the song plays silently at its own pace, and the program
-// says so once.
-static void install_devices(const char *argv0)
+// Allegro's keyboard, timer and mouse, wanted before the window opens.
+static void install_input()
 {
     install_keyboard();
     keyboard_lowlevel_callback = on_key_event;
     install_timer();
     install_mouse();
+}
+
+// Allegro's sound. ALSA is asked first, so that when it has no device its
+// reason can be told; then whatever Allegro finds. Without a device the song
+// plays silently at its own pace, and the program says so once.
+static void install_sound_device(const char *argv0)
+{
     quiet_alsa();
     char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
     if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
@@ -252,14 +271,59 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// Opens song `path` as the one playing, its clock the timer's.
+// Opens song `path` into the song and the player, calling no Allegro
+// function, so that the first song opens beside the window.
+static bool open_song_records(const char *path, char *reason, size_t size)
+{
+    return live_song_open(&live, &player, path, options.parts, reason, size);
+}
+
+// Makes the song opened the one playing: its clock the timer's, its name
+// the window's.
+static void adopt_song()
+{
+    timer_clock = &live.session->clocked.clock;
+    window_name_song(live.session->module->title.c_str(), live.session->path.c_str());
+}
+
+// Opens song `path` as the one playing.
 static bool open_song(const char *path, char *reason, size_t size)
 {
-    if (!live_song_open(&live, &player, path, options.parts, reason, size))
+    if (!open_song_records(path, reason, size))
         return false;
-    timer_clock = &live.session->clocked.clock;
-    window_name_song(live.session->module->title.c_str(), path);
+    adopt_song();
     return true;
+}
+
+// The first song of the list, opened on a thread of its own while Allegro
+// starts and the window opens: reading, decoding and analysing a large
+// module takes longer than the rest of start-up together.
+struct FIRST_SONG {
+    std::thread thread;
+    PLAYLIST_OPENED opened = PLAYLIST_NONE_LEFT;
+    char reason[600] = "";
+};
+static FIRST_SONG first_song;
+
+static void open_first_song()
+{
+    auto open = [] {
+        first_song.opened = playlist_open(&playlist, {PLAYLIST_OPEN, 0}, 1, open_song_records, stderr,
+                                          first_song.reason, sizeof first_song.reason);
+    };
+    try {
+        first_song.thread = std::thread(open);
+    } catch (const std::system_error &) {
+        open();  // no thread to be had: in turn
+    }
+}
+
+// Waits for the first song; true when it opened.
+static bool first_song_opened()
+{
+    if (first_song.thread.joinable())
+        first_song.thread.join();
+    return first_song.opened == PLAYLIST_OPENED_ONE;
 }
 
 static void print_song_printout() { live_song_print(&live, stdout); }
@@ -322,6 +386,7 @@ static bool make_playlist(const char *argv0)
 
 static void shut_down()
 {
+    first_song_opened();
     remove_int(clock_timer);
     print_song_printout();
     close_song();
@@ -355,8 +420,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "sivrel: cannot open the display: %s\n", reason);
         return 1;
     }
+    open_first_song();
     display_end_when_lost();
-    install_devices(argv[0]);
+    install_input();
     live_stop_catch();
     if (live_stop_signal)
         return stopped();
@@ -369,11 +435,15 @@ int main(int argc, char **argv)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
-    if (playlist_open(&playlist, {PLAYLIST_OPEN, 0}, 1, open_song, stderr, reason, sizeof reason) !=
-        PLAYLIST_OPENED_ONE)
-        return fail(reason);
+    if (!first_song_opened())
+        return fail(first_song.reason);
+    adopt_song();
     if (live_stop_signal)
         return stopped();
+    // The first frame goes up before the sound starts, at the song's start;
+    // the print-out comes after the sound has started.
+    draw_frame();
+    install_sound_device(argv[0]);
     player_start(&player, sound_device);
 
     while (!read_keys() && !live_stop_signal && !list_over)
