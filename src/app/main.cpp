@@ -145,6 +145,7 @@ static int list_status;
 static bool end_followed;
 
 static void replace_song(int index, int by);
+static void draw_frame();
 static void print_song_printout();
 
 // Goes where `step` leads in the list of modules, moving in direction `by`
@@ -357,6 +358,9 @@ static void replace_song(int index, int by)
         list_status = opened == PLAYLIST_NONE_LEFT ? 1 : 0;
         return;
     }
+    // Its first frame, at the song's start, before the player renders its
+    // first buffer.
+    draw_frame();
     player_start(&player, sound_device);
 }
 
