@@ -3,12 +3,10 @@
 // plays it and draws a scene driven by its pattern data until Escape or a
 // stop signal (live_stop.h).
 #include <allegro.h>
-#include <dlfcn.h>
 
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -16,6 +14,7 @@
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
+#include "app/devices.h"
 #include "app/display.h"
 #include "app/keys.h"
 #include "app/live_controls.h"
@@ -79,35 +78,6 @@ static void install_clock_timer(int period)
     clock_period = period;
     if (!player.paused)
         install_int_ex(clock_timer, period);
-}
-
-// A window under X does not wait for the display when its pages flip, so
-// without a wait of its own the loop draws hundreds of frames a second that
-// no one sees and holds a whole core. Each frame therefore ends by sleeping
-// until the next refresh of the display: at the rate the graphics driver
-// reports, or 60 Hz, the rate of nearly every display, where it reports
-// none (X11's does not). Deadlines follow one another from the first frame,
-// so the rate does not drift; a frame that ran past its deadline starts the
-// count again rather than rushing the frames after it. The sleep ends the
-// frame rather than starting its drawing, so that each frame polls the
-// player just before it is drawn and shown.
-static void wait_for_next_refresh()
-{
-    static struct timespec deadline;
-    const long second = 1000000000L;
-    const long period = second / (get_refresh_rate() > 0 ? get_refresh_rate() : 60);
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long late = (long long)(now.tv_sec - deadline.tv_sec) * second + (now.tv_nsec - deadline.tv_nsec);
-    if (late > period)
-        deadline = now;
-    deadline.tv_nsec += period;
-    if (deadline.tv_nsec >= second) {
-        deadline.tv_nsec -= second;
-        deadline.tv_sec++;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL) == EINTR) {
-    }
 }
 
 // Sound and picture stop together: the player holds the position heard,
@@ -213,51 +183,7 @@ static void run_frame()
     if (!live.session)
         return;
     print_song_printout();
-    wait_for_next_refresh();
-}
-
-// ALSA's library prints its own lines on standard error when it finds no
-// device; the program says that once, in its own words. Allegro loads ALSA
-// with its sound driver module at start-up, so it is found among the
-// libraries already loaded, if at all.
-static void drop_alsa_message(const char *, int, const char *, int, const char *, ...) {}
-
-static void quiet_alsa()
-{
-    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-    if (!alsa)
-        return;
-    typedef void (*HANDLER)(const char *, int, const char *, int, const char *, ...);
-    int (*set_handler)(HANDLER) = (int (*)(HANDLER))dlsym(alsa, "snd_lib_error_set_handler");
-    if (set_handler)
-        set_handler(drop_alsa_message);
-    dlclose(alsa);  // Allegro's own reference keeps it loaded
-}
-
-// Allegro's keyboard, timer and mouse, wanted before the window opens.
-static void install_input()
-{
-    install_keyboard();
-    keyboard_lowlevel_callback = on_key_event;
-    install_timer();
-    install_mouse();
-}
-
-// Allegro's sound. ALSA is asked first, so that when it has no device its
-// reason can be told; then whatever Allegro finds. Without a device the song
-// plays silently at its own pace, and the program says so once.
-static void install_sound_device(const char *argv0)
-{
-    quiet_alsa();
-    char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
-    if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
-        snprintf(alsa_reason, sizeof alsa_reason, "%s", allegro_error[0] ? allegro_error : "no device");
-        install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
-    }
-    sound_device = digi_driver && digi_driver->id != DIGI_NONE;
-    if (!sound_device)
-        fprintf(stderr, "sivrel: no sound device (ALSA: %s); playing without sound\n",
-                alsa_reason[0] ? alsa_reason : "none found");
+    devices_wait_for_next_refresh();
 }
 
 // The pictures and their palette, from the datafile the program finds.
@@ -426,7 +352,7 @@ int main(int argc, char **argv)
     }
     open_first_song();
     display_end_when_lost();
-    install_input();
+    devices_install_input(on_key_event);
     live_stop_catch();
     if (live_stop_signal)
         return stopped();
@@ -447,7 +373,7 @@ int main(int argc, char **argv)
     // The first frame goes up before the sound starts, at the song's start;
     // the print-out comes after the sound has started.
     draw_frame();
-    install_sound_device(argv[0]);
+    sound_device = devices_install_sound(argv[0]);
     player_start(&player, sound_device);
 
     while (!read_keys() && !live_stop_signal && !list_over)
