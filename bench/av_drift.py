@@ -138,6 +138,9 @@ def print_heard(frames, result, folder, seconds, module):
                        ("from the first order change on", [x for x in leads if x[0] >= first_change])):
         ms = sorted(lead for _, _, lead in part)
         if ms:
+            after = sorted(-lead for lead in ms)
+            print("  %s: picture after the sound: median %.0f ms, 95th percentile %.0f ms"
+                  % (name, statistics.median(after), after[min(len(after) - 1, len(after) * 19 // 20)]))
             print("  %s: %d row changes, median %.0f ms = %.2f rows, 5th to 95th percentile %.0f"
                   " to %.0f ms, min %.0f ms, max %.0f ms"
                   % (name, len(ms), statistics.median(ms), statistics.median(ms) / row_ms,

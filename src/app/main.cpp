@@ -3,17 +3,18 @@
 // plays it and draws a scene driven by its pattern data until Escape or a
 // stop signal (live_stop.h).
 #include <allegro.h>
-#include <dlfcn.h>
 
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
+#include "app/devices.h"
 #include "app/display.h"
 #include "app/keys.h"
 #include "app/live_controls.h"
@@ -44,8 +45,11 @@ static void on_key_event(int scancode) { keys_event(&key_counts, scancode); }
 static char datafile_path[4096];
 
 // Ends start-up the one way it fails: back to text mode, a message box, status 1.
+static bool first_song_opened();
+
 static int fail(const char *reason)
 {
+    first_song_opened();
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     allegro_message("%s\n", reason);
     return 1;
@@ -74,35 +78,6 @@ static void install_clock_timer(int period)
     clock_period = period;
     if (!player.paused)
         install_int_ex(clock_timer, period);
-}
-
-// A window under X does not wait for the display when its pages flip, so
-// without a wait of its own the loop draws hundreds of frames a second that
-// no one sees and holds a whole core. Each frame therefore ends by sleeping
-// until the next refresh of the display: at the rate the graphics driver
-// reports, or 60 Hz, the rate of nearly every display, where it reports
-// none (X11's does not). Deadlines follow one another from the first frame,
-// so the rate does not drift; a frame that ran past its deadline starts the
-// count again rather than rushing the frames after it. The sleep ends the
-// frame rather than starting its drawing, so that each frame polls the
-// player just before it is drawn and shown.
-static void wait_for_next_refresh()
-{
-    static struct timespec deadline;
-    const long second = 1000000000L;
-    const long period = second / (get_refresh_rate() > 0 ? get_refresh_rate() : 60);
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long late = (long long)(now.tv_sec - deadline.tv_sec) * second + (now.tv_nsec - deadline.tv_nsec);
-    if (late > period)
-        deadline = now;
-    deadline.tv_nsec += period;
-    if (deadline.tv_nsec >= second) {
-        deadline.tv_nsec -= second;
-        deadline.tv_sec++;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL) == EINTR) {
-    }
 }
 
 // Sound and picture stop together: the player holds the position heard,
@@ -140,6 +115,7 @@ static int list_status;
 static bool end_followed;
 
 static void replace_song(int index, int by);
+static void draw_frame();
 static void print_song_printout();
 
 // Goes where `step` leads in the list of modules, moving in direction `by`
@@ -179,8 +155,9 @@ static bool read_keys()
     return live_controls_apply(actions, controls);
 }
 
-// One frame: the player's position drives the clock, the clock the scene.
-static void run_frame()
+// Draws the frame of the player's position and puts it on the screen: the
+// player's position drives the clock, the clock the scene.
+static void draw_frame()
 {
     PLAYER_REPORT heard = player_poll(&player);
     if (follow_song_end()) {
@@ -196,48 +173,17 @@ static void run_frame()
     clear_to_color(window_scene_page(), COLOR_SKY);
     scene_draw(window_scene_page(), live.scene, &live.session->clocked);
     window_present();
-    print_song_printout();
-    wait_for_next_refresh();
 }
 
-// ALSA's library prints its own lines on standard error when it finds no
-// device; the program says that once, in its own words. Allegro loads ALSA
-// with its sound driver module at start-up, so it is found among the
-// libraries already loaded, if at all.
-static void drop_alsa_message(const char *, int, const char *, int, const char *, ...) {}
-
-static void quiet_alsa()
+// One frame of the loop: drawn, then the print-out of a song whose first
+// frame this was, then the wait for the next refresh.
+static void run_frame()
 {
-    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-    if (!alsa)
+    draw_frame();
+    if (!live.session)
         return;
-    typedef void (*HANDLER)(const char *, int, const char *, int, const char *, ...);
-    int (*set_handler)(HANDLER) = (int (*)(HANDLER))dlsym(alsa, "snd_lib_error_set_handler");
-    if (set_handler)
-        set_handler(drop_alsa_message);
-    dlclose(alsa);  // Allegro's own reference keeps it loaded
-}
-
-// Allegro's keyboard, timer, mouse and sound. ALSA is asked first, so that
-// when it has no device its reason can be told; then whatever Allegro finds.
-// Without a device the song plays silently at its own pace, and the program
-// says so once.
-static void install_devices(const char *argv0)
-{
-    install_keyboard();
-    keyboard_lowlevel_callback = on_key_event;
-    install_timer();
-    install_mouse();
-    quiet_alsa();
-    char alsa_reason[ALLEGRO_ERROR_SIZE] = "";
-    if (install_sound(DIGI_ALSA, MIDI_NONE, argv0) != 0) {
-        snprintf(alsa_reason, sizeof alsa_reason, "%s", allegro_error[0] ? allegro_error : "no device");
-        install_sound(DIGI_AUTODETECT, MIDI_NONE, argv0);
-    }
-    sound_device = digi_driver && digi_driver->id != DIGI_NONE;
-    if (!sound_device)
-        fprintf(stderr, "sivrel: no sound device (ALSA: %s); playing without sound\n",
-                alsa_reason[0] ? alsa_reason : "none found");
+    print_song_printout();
+    devices_wait_for_next_refresh();
 }
 
 // The pictures and their palette, from the datafile the program finds.
@@ -252,14 +198,59 @@ static bool load_pictures(const char *argv0, char *reason, size_t size)
     return true;
 }
 
-// Opens song `path` as the one playing, its clock the timer's.
+// Opens song `path` into the song and the player, calling no Allegro
+// function, so that the first song opens beside the window.
+static bool open_song_records(const char *path, char *reason, size_t size)
+{
+    return live_song_open(&live, &player, path, options.parts, reason, size);
+}
+
+// Makes the song opened the one playing: its clock the timer's, its name
+// the window's.
+static void adopt_song()
+{
+    timer_clock = &live.session->clocked.clock;
+    window_name_song(live.session->module->title.c_str(), live.session->path.c_str());
+}
+
+// Opens song `path` as the one playing.
 static bool open_song(const char *path, char *reason, size_t size)
 {
-    if (!live_song_open(&live, &player, path, options.parts, reason, size))
+    if (!open_song_records(path, reason, size))
         return false;
-    timer_clock = &live.session->clocked.clock;
-    window_name_song(live.session->module->title.c_str(), path);
+    adopt_song();
     return true;
+}
+
+// The first song of the list, opened on a thread of its own while Allegro
+// starts and the window opens: reading, decoding and analysing a large
+// module takes longer than the rest of start-up together.
+struct FIRST_SONG {
+    std::thread thread;
+    PLAYLIST_OPENED opened = PLAYLIST_NONE_LEFT;
+    char reason[600] = "";
+};
+static FIRST_SONG first_song;
+
+static void open_first_song()
+{
+    auto open = [] {
+        first_song.opened = playlist_open(&playlist, {PLAYLIST_OPEN, 0}, 1, open_song_records, stderr,
+                                          first_song.reason, sizeof first_song.reason);
+    };
+    try {
+        first_song.thread = std::thread(open);
+    } catch (const std::system_error &) {
+        open();  // no thread to be had: in turn
+    }
+}
+
+// Waits for the first song; true when it opened.
+static bool first_song_opened()
+{
+    if (first_song.thread.joinable())
+        first_song.thread.join();
+    return first_song.opened == PLAYLIST_OPENED_ONE;
 }
 
 static void print_song_printout() { live_song_print(&live, stdout); }
@@ -293,6 +284,9 @@ static void replace_song(int index, int by)
         list_status = opened == PLAYLIST_NONE_LEFT ? 1 : 0;
         return;
     }
+    // Its first frame, at the song's start, before the player renders its
+    // first buffer.
+    draw_frame();
     player_start(&player, sound_device);
 }
 
@@ -322,6 +316,7 @@ static bool make_playlist(const char *argv0)
 
 static void shut_down()
 {
+    first_song_opened();
     remove_int(clock_timer);
     print_song_printout();
     close_song();
@@ -355,8 +350,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "sivrel: cannot open the display: %s\n", reason);
         return 1;
     }
+    open_first_song();
     display_end_when_lost();
-    install_devices(argv[0]);
+    devices_install_input(on_key_event);
     live_stop_catch();
     if (live_stop_signal)
         return stopped();
@@ -369,11 +365,15 @@ int main(int argc, char **argv)
         return fail(reason);
     if (live_stop_signal)
         return stopped();
-    if (playlist_open(&playlist, {PLAYLIST_OPEN, 0}, 1, open_song, stderr, reason, sizeof reason) !=
-        PLAYLIST_OPENED_ONE)
-        return fail(reason);
+    if (!first_song_opened())
+        return fail(first_song.reason);
+    adopt_song();
     if (live_stop_signal)
         return stopped();
+    // The first frame goes up before the sound starts, at the song's start;
+    // the print-out comes after the sound has started.
+    draw_frame();
+    sound_device = devices_install_sound(argv[0]);
     player_start(&player, sound_device);
 
     while (!read_keys() && !live_stop_signal && !list_over)

@@ -13,6 +13,8 @@ static bool in_full_screen;          // the mode open is the whole screen
 static WINDOW_PLAN plan;             // of the mode open
 static BITMAP *scene_page;           // 8 bits, PICTURE_WIDTH x PICTURE_HEIGHT
 static BITMAP *enlarged;             // the page at the screen's depth and the plan's scale
+static BITMAP *shown_page;           // the page as last put on the screen
+static bool shown_valid;             // the screen holds shown_page, enlarged, where the plan puts it
 static RGB palette[256];
 static PRESENT_LOOKUP lookup;
 static std::string title = "sivrel";
@@ -62,6 +64,7 @@ static bool settle_mode(const WINDOW_PLAN &p)
     if (!enlarged)
         return false;
     plan = p;
+    shown_valid = false;
     present_lookup(palette, depth, &lookup);
     set_palette(palette);
     clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
@@ -96,7 +99,9 @@ bool window_open(int scale, bool full_screen, char *reason, size_t size)
     scale_asked = scale;
     if (!scene_page)
         scene_page = create_bitmap_ex(8, PICTURE_WIDTH, PICTURE_HEIGHT);
-    if (!scene_page) {
+    if (!shown_page)
+        shown_page = create_bitmap_ex(8, PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (!scene_page || !shown_page) {
         snprintf(reason, size, "Not enough memory for the scene's page");
         return false;
     }
@@ -120,17 +125,35 @@ BITMAP *window_scene_page() { return scene_page; }
 void window_set_palette(const RGB *p)
 {
     memcpy(palette, p, sizeof palette);
+    shown_valid = false;
     if (screen)
         present_lookup(palette, bitmap_color_depth(screen), &lookup);
     set_palette(palette);
 }
 
+// Only the rows that changed since the last frame are converted, and only
+// the band from the first to the last of them is sent to the X server: much
+// of the scene (sky, status lines) holds still from frame to frame. The band is put up with one blit, an empty one when
+// nothing changed, so that each frame ends with one blit onto the screen.
 void window_present()
 {
     if (!screen || !enlarged)
         return;
-    present_convert(scene_page, lookup, plan.scale, enlarged, 0, 0);
-    blit(enlarged, screen, 0, 0, plan.x, plan.y, enlarged->w, enlarged->h);
+    int first = 0, end = scene_page->h;
+    if (shown_valid && !present_changed_rows(scene_page, shown_page, &first, &end))
+        first = end = 0;
+    size_t row_bytes = (size_t)scene_page->w;
+    for (int r = first; r < end; r++) {
+        // Rows inside the band that held still are in `enlarged` already.
+        if (shown_valid && r != first && r != end - 1 &&
+            memcmp(scene_page->line[r], shown_page->line[r], row_bytes) == 0)
+            continue;
+        present_convert_rows(scene_page, lookup, plan.scale, enlarged, 0, 0, r, r + 1);
+        memcpy(shown_page->line[r], scene_page->line[r], row_bytes);
+    }
+    shown_valid = true;
+    int top = first * plan.scale;
+    blit(enlarged, screen, 0, top, plan.x, plan.y + top, enlarged->w, (end - first) * plan.scale);
 }
 
 void window_name_song(const char *song_title, const char *path)
@@ -145,5 +168,8 @@ void window_close()
         destroy_bitmap(enlarged);
     if (scene_page)
         destroy_bitmap(scene_page);
-    enlarged = scene_page = NULL;
+    if (shown_page)
+        destroy_bitmap(shown_page);
+    enlarged = scene_page = shown_page = NULL;
+    shown_valid = false;
 }

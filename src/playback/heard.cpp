@@ -1,6 +1,9 @@
 // The history of the player's reports and the sample being heard.
 #include "playback/heard.h"
 
+#include <algorithm>
+#include <cmath>
+
 PLAYER_REPORT no_player_report()
 {
     PLAYER_REPORT none;
@@ -72,4 +75,28 @@ long long heard_sample(long long rendered, long long queued, long long last_hear
 {
     long long heard = rendered - queued;
     return heard < last_heard ? last_heard : heard;
+}
+
+void voice_moves_clear(VOICE_MOVES *moves) { *moves = VOICE_MOVES{false, 0, 0}; }
+
+long long voice_moved_at(VOICE_MOVES *moves, long long previous, long long now, double period)
+{
+    if (previous < 0 || previous >= now || period <= 0) {
+        voice_moves_clear(moves);
+        return now;
+    }
+    double from = (double)previous, to = (double)now;
+    if (moves->known) {
+        // The earlier span carried on by the whole number of periods that
+        // brings it nearest this poll's.
+        double shift = std::round(((from + to) - (moves->earliest + moves->latest)) / 2 / period) * period;
+        double earliest = std::max(moves->earliest + shift, from);
+        double latest = std::min(moves->latest + shift, to);
+        if (earliest <= latest) {
+            from = earliest;
+            to = latest;
+        }
+    }
+    *moves = VOICE_MOVES{true, from, to};
+    return (long long)to;
 }

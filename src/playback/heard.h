@@ -56,6 +56,30 @@ long long stream_samples_queued(long long rendered, long long play_position, lon
 long long samples_played_since_voice_moved(long long elapsed_microseconds, long long sample_rate,
                                            long long fragment_samples);
 
+// When the mixer last moved the stream's voice on. It moves a whole fragment
+// at a time, at the pace of the device, so its moves come one fragment's
+// time apart; each is seen at the first poll after it, so it happened after
+// the poll before. The span each move lies in, carried on by whole periods,
+// narrows the next one down: polls at the frame rate find where, between
+// them, the moves fall.
+struct VOICE_MOVES {
+    bool known;       // `earliest` and `latest` hold a span
+    double earliest;  // microseconds on the player's clock: the last move
+    double latest;    //   happened in this span
+};
+
+// Forgets the moves seen: the next one starts afresh.
+void voice_moves_clear(VOICE_MOVES *moves);
+
+// Notes a move of the voice seen at the poll at `now` (microseconds), the
+// poll before it at `previous` (below 0 for none, as after a start or a
+// resume), the moves `period` microseconds apart. Returns the latest time
+// the move can have happened, given this poll and the moves before: never
+// after `now`, never before `previous`. A span the earlier moves give that
+// misses this one (the device's pace drifted, a move came late) is dropped
+// for this move's own.
+long long voice_moved_at(VOICE_MOVES *moves, long long previous, long long now, double period);
+
 // The sample being heard: `rendered` less the samples still queued in the
 // stream and in the device, never before `last_heard` (a stream left unfed
 // plays old buffers again, which does not take the song back). Below 0 while

@@ -40,6 +40,8 @@ PLAYER player_none()
     p.last_heard = LLONG_MIN;
     p.heard_row_samples = -1;
     p.voice_position_seen = -1;
+    p.last_poll_at = -1;
+    voice_moves_clear(&p.voice_moves);
     history_clear(&p.history);
     return p;
 }
@@ -105,6 +107,8 @@ void player_start(PLAYER *player, bool with_sound)
     player->fragment = digi_driver->buffer_size ? digi_driver->buffer_size() : 0;
     player->in_device = device_samples(player->fragment);
     player->voice_position_seen = -1;
+    player->last_poll_at = -1;
+    voice_moves_clear(&player->voice_moves);
 }
 
 void player_close(PLAYER *player)
@@ -152,16 +156,18 @@ static void top_up_stream(PLAYER *player)
     }
 }
 
-// Samples the device has played since the voice last moved on. The move is
-// seen at the first poll after it, so this never counts more than was played.
+// Samples the device has played since the voice last moved on, counted
+// from the latest time the move can have happened (voice_moved_at), so
+// that it never counts more than was played.
 static long long played_since_voice_moved(PLAYER *player, int position)
 {
     long long now = player->now();
     if (position != player->voice_position_seen) {
         player->voice_position_seen = position;
-        player->voice_moved_at = now;
-        return 0;
+        double period = player->fragment * 1e6 / LIVE_SAMPLE_RATE;
+        player->voice_moved_at = voice_moved_at(&player->voice_moves, player->last_poll_at, now, period);
     }
+    player->last_poll_at = now;
     return samples_played_since_voice_moved(now - player->voice_moved_at, LIVE_SAMPLE_RATE, player->fragment);
 }
 
@@ -236,6 +242,8 @@ void player_resume(PLAYER *player)
     player->started_at += player->now() - player->paused_at;
     if (player->stream) {
         player->voice_position_seen = -1;  // the device's count starts again
+        player->last_poll_at = -1;
+        voice_moves_clear(&player->voice_moves);
         voice_start(player->stream->voice);
     }
 }

@@ -28,7 +28,9 @@ struct PLAYER {
     long long in_device;           // samples the sound device holds past the stream's voice
     long long fragment;            // the driver's mixing fragment, in samples
     int voice_position_seen;       // the voice's play position at the last poll
-    long long voice_moved_at;      // the first poll that saw it there
+    long long voice_moved_at;      // when it moved there, at the latest
+    long long last_poll_at;        // the poll before, on the player's clock; -1 for none
+    VOICE_MOVES voice_moves;
     long long started_at;          // without sound: when sample 0 was heard, moved on by each pause
     long long paused_at;
     REPORT_HISTORY history;

@@ -9,7 +9,7 @@ void song_session_print(const SONG_SESSION *s, FILE *out)
     analysis_write_report(&s->analysis, s->path.c_str(), out);
 }
 
-SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, char *reason, size_t size)
+SONG_SESSION *song_session_read(const char *path, char *reason, size_t size)
 {
     SONG_SESSION *s = new (std::nothrow) SONG_SESSION;
     if (!s) {
@@ -22,10 +22,22 @@ SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, char *reas
         song_session_close(s);
         return NULL;
     }
+    return s;
+}
+
+void song_session_analyse(SONG_SESSION *s, PARTS_CHOICE parts)
+{
     analysis_run(s->module, &s->analysis, parts);
     s->clocked.module = s->module;
     s->clocked.analysis = &s->analysis;
     clock_start(&s->clocked);
+}
+
+SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, char *reason, size_t size)
+{
+    SONG_SESSION *s = song_session_read(path, reason, size);
+    if (s)
+        song_session_analyse(s, parts);
     return s;
 }
 

@@ -29,6 +29,13 @@ struct SONG_SESSION {
 // read or decoded.
 SONG_SESSION *song_session_open(const char *path, PARTS_CHOICE parts, char *reason, size_t size);
 
+// The same in two steps, so that a program can do other work beside the
+// analysis: the bytes read and the module decoded, with no analysis yet (NULL,
+// with `reason`, as above), then the analysis with `parts` and the clock at
+// the start of the song.
+SONG_SESSION *song_session_read(const char *path, char *reason, size_t size);
+void song_session_analyse(SONG_SESSION *session, PARTS_CHOICE parts);
+
 // Writes what the live program prints for the song on `out`: the module
 // dump, then the analysis report headed by the path.
 void song_session_print(const SONG_SESSION *session, FILE *out);

@@ -37,6 +37,16 @@ static void convert_row(const uint8_t *source, int count, const uint32_t *pixel,
 // byte first).
 static void convert_row_24(const uint8_t *source, int count, const uint32_t *pixel, int scale, uint8_t *row)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (scale == 1 && count > 0) {
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the
+        // last pixel byte by byte so that nothing is written past the row.
+        for (int i = 0; i < count - 1; i++, row += 3)
+            memcpy(row, &pixel[source[i]], 4);
+        source += count - 1;
+        count = 1;
+    }
+#endif
     for (int i = 0; i < count; i++) {
         uint32_t value = pixel[source[i]];
         for (int k = 0; k < scale; k++) {
@@ -50,6 +60,31 @@ static void convert_row_24(const uint8_t *source, int count, const uint32_t *pix
 
 void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y)
 {
+    present_convert_rows(page, lookup, scale, out, x, y, 0, page->h);
+}
+
+bool present_changed_rows(BITMAP *page, BITMAP *shown, int *first_row, int *end_row)
+{
+    int rows = std::min(page->h, shown->h);
+    size_t bytes = (size_t)std::min(page->w, shown->w);
+    int first = 0;
+    while (first < rows && memcmp(page->line[first], shown->line[first], bytes) == 0)
+        first++;
+    if (first == rows) {
+        *first_row = *end_row = 0;
+        return false;
+    }
+    int end = rows;
+    while (end > first && memcmp(page->line[end - 1], shown->line[end - 1], bytes) == 0)
+        end--;
+    *first_row = first;
+    *end_row = end;
+    return true;
+}
+
+void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
+                          int from_row, int end_row)
+{
     if (scale < 1)
         return;
     // The part of the page that lands inside `out`, in whole source pixels
@@ -57,8 +92,8 @@ void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITM
     // never writes past the bitmap).
     int first_column = x < 0 ? (-x + scale - 1) / scale : 0;
     int last_column = std::min(page->w, (out->w - x) / scale);
-    int first_row = y < 0 ? (-y + scale - 1) / scale : 0;
-    int last_row = std::min(page->h, (out->h - y) / scale);
+    int first_row = std::max(from_row, y < 0 ? (-y + scale - 1) / scale : 0);
+    int last_row = std::min(std::min(end_row, page->h), (out->h - y) / scale);
     if (first_column >= last_column || first_row >= last_row)
         return;
     int count = last_column - first_column;

@@ -24,3 +24,13 @@ void present_lookup(const RGB palette[256], int depth, PRESENT_LOOKUP *lookup);
 // its top left corner at (x, y), every pixel a `scale` x `scale` block of its
 // colour. Rows and columns that would fall outside `out` are left out.
 void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y);
+
+// The same for the page's rows `first_row` up to (not including) `end_row`
+// only; the rest of `out` is left as it is.
+void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
+                          int first_row, int end_row);
+
+// The rows that differ between 8-bit bitmaps `page` and `shown` (of the same
+// size): sets `first_row` and `end_row` to the first that differs and one
+// past the last. False, with both 0, when every row is the same.
+bool present_changed_rows(BITMAP *page, BITMAP *shown, int *first_row, int *end_row);

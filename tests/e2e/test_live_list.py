@@ -78,14 +78,19 @@ class InstalledDemoTest(E2ETestCase):
 
 
 class LiveKeysTestCase(SharedDisplayTestCase):
-    def start_demo(self, extra_env=None):
+    def start_demo(self, extra_env=None, sound_file=None):
         """Starts the demo on the shared display, with its window focused;
-        returns (process, environment). The process is killed at the end."""
+        returns (process, environment). The process is killed at the end.
+        With `sound_file`, the sound written goes there as well, as it is
+        handed to ALSA (ALSA's null device takes it as fast as it comes)."""
         scratch = tempfile.mkdtemp(prefix="sivrel-e2e-")
         self.addCleanup(shutil.rmtree, scratch, True)
         env = dict(os.environ, DISPLAY=self.xserver.display, HOME=scratch, **(extra_env or {}))
         with open(os.path.join(scratch, ".asoundrc"), "w") as f:
-            f.write("pcm.!default { type null }\n")
+            if sound_file:
+                f.write('pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' % sound_file)
+            else:
+                f.write("pcm.!default { type null }\n")
         proc = subprocess.Popen([harness.executable(), harness.demo_module()], cwd=scratch, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
@@ -159,6 +164,36 @@ class KeysTest(LiveKeysTestCase):
         # is heard.
         self.assertEqual(orders(right + 0.6, left)[-1:], [1], "Right did not move to position 1")
         self.assertEqual(orders(left + 0.6, left + 1.0)[-1:], [0], "Left did not move back to position 0")
+
+
+class PauseSoundTest(LiveKeysTestCase):
+    def test_while_paused_the_sound_written_is_silence(self):
+        folder = tempfile.mkdtemp(prefix="sivrel-e2e-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        sound = os.path.join(folder, "sound.raw")
+        proc, env = self.start_demo(sound_file=sound)
+        time.sleep(1.0)
+        playing_from = os.path.getsize(sound)
+        time.sleep(0.5)
+        self.tap(env, "space")
+        # What the stream and the device held when the key came is played out first.
+        time.sleep(0.6)
+        paused_from = os.path.getsize(sound)
+        time.sleep(1.0)
+        paused_to = os.path.getsize(sound)
+        self.tap(env, "space")
+        time.sleep(0.8)
+        self.tap(env, "Escape")
+        proc.wait(timeout=5)
+        self.assertEqual(proc.returncode, 0)
+        with open(sound, "rb") as f:
+            data = f.read()
+        words = lambda start, end: set(data[i:i + 2] for i in range(start - start % 2, end - 1, 2))
+        self.assertGreater(len(words(playing_from, playing_from + 44100)), 100,
+                           "no music before the pause, so its silence tells nothing")
+        self.assertGreater(paused_to - paused_from, 44100, "the sound stopped being written while paused")
+        self.assertEqual(len(words(paused_from, paused_to)), 1, "the sound went on while paused")
+        self.assertGreater(len(words(paused_to + 44100, len(data))), 100, "the music did not come back")
 
 
 class KeyTapTest(LiveKeysTestCase):
