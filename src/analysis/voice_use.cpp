@@ -91,13 +91,10 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
     return stats;
 }
 
-// Drums are the voices most of whose notes are drums; basses the lines
-// below middle C whose notes are often the lowest sounding when they start,
-// more often than they strike chords (a bass in power chords now and then);
-// pads the other voices that strike chords. Without one, the lowest line is the bass
-// when another line plays above it.
 namespace {
 
+// A low line of `least` pitched notes or more, half of them starting under
+// another voice: enough harmony around it to judge it by.
 bool low_line(const MODULE *mod, const VOICE_STATS &v, uint32_t least)
 {
     return v.pitched >= least && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
@@ -132,6 +129,11 @@ std::vector<bool> tuned_kicks(const MODULE *mod, const std::vector<VOICE_STATS> 
     return kicks;
 }
 
+// Drums are the voices most of whose notes are drums; basses the lines
+// below middle C whose notes are often the lowest sounding when they start,
+// more often than they strike chords (a bass in power chords now and then);
+// pads the other voices that strike chords. Without one, the lowest line is the bass
+// when another line plays above it.
 void judge_voices(const MODULE *mod, std::vector<VOICE_STATS> *stats)
 {
     int lowest = -1, lines = 0;
