@@ -2,6 +2,7 @@
 // the fixture songs (synthesised voices in an XM), the writing of their
 // lines, and the reading, analysis and queries of the parts chosen.
 #pragma once
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,8 +25,9 @@ enum { ROWS = 64 };
 // saw heard at C-2), lead (a square heard at C-4), pad (saws heard at C-3);
 // 7 a second lead, a saw heard at C-5; 8 a guitar of four plucked samples,
 // each on its own keys and tuned to them; 9 a drum kit of a kick, a snare, a
-// hat and a tom, each on a key of its own.
-enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD, GUITAR, KIT };
+// hat and a tom, each on a key of its own; 10 a kick whose boom is nearly
+// periodic, as a kick tuned to be played at several pitches is.
+enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD, GUITAR, KIT, TUNED_KICK };
 
 // A sample of `sound`, looped where the sound loops, `relative_note` semitones
 // from the key it is played at.
@@ -84,6 +86,20 @@ inline XW_INSTRUMENT drum_kit()
     return kit;
 }
 
+// A sine falling from 0.012 to 0.008 cycles per frame as it dies within a
+// fifth of a second: short, its pitch falling, its energy low, as a plucked
+// synth bass's can be.
+inline SAMPLE_SOUND tuned_kick()
+{
+    std::vector<int16_t> f;
+    double phase = 0;
+    for (int i = 0; i < 3000; i++) {
+        phase += 0.008 + 0.004 * std::exp(-i / 800.0);
+        f.push_back(to_frame(std::sin(2 * M_PI * phase) * std::exp(-i / 500.0)));
+    }
+    return one_shot(f);
+}
+
 inline XW_MODULE song(int channels, int patterns)
 {
     XW_MODULE m;
@@ -93,7 +109,8 @@ inline XW_MODULE song(int channels, int patterns)
         m.patterns.push_back(xw_pattern(ROWS, channels));
     }
     m.instruments = {instrument(kick()), instrument(snare()), instrument(bright_hat(), 12), instrument(saw(128)),
-                     instrument(square(32)), instrument(pad(64)), instrument(saw(16)), guitar(), drum_kit()};
+                     instrument(square(32)), instrument(pad(64)), instrument(saw(16)), guitar(), drum_kit(),
+                     instrument(tuned_kick())};
     return m;
 }
 

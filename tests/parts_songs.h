@@ -127,4 +127,31 @@ inline XW_MODULE notes_elsewhere_while_the_lead_holds()
     return m;
 }
 
+// The kick struck on every beat at four pitches, tuned like a short synth
+// bass, over two patterns; the bass plays between the beats the note names
+// the lead sounds above it, where the kick's are none of theirs.
+inline XW_MODULE kick_tuned_to_four_pitches()
+{
+    XW_MODULE m = song(3, 2);
+    for (XW_PATTERN &p : m.patterns) {
+        line(&p, 0, TUNED_KICK, {"C#4", "D#4", "G#3", "C#3"}, 4);
+        line(&p, 1, BASS, {"E-4", "A-4", "D-4", "G#4"}, 4, 2);
+        line(&p, 2, LEAD, TUNE, 2);
+    }
+    return m;
+}
+
+// The same short sound on every beat at four pitches, but as the bass: its
+// note names are those the lead sounds above it, beside a kick of its own.
+inline XW_MODULE short_bass_on_the_beat()
+{
+    XW_MODULE m = song(3, 2);
+    for (XW_PATTERN &p : m.patterns) {
+        line(&p, 0, TUNED_KICK, {"G-3", "D-4", "F#3", "C-4"}, 4);
+        line(&p, 1, KICK, {"C-4"}, 8, 2);
+        line(&p, 2, LEAD, TUNE, 2);
+    }
+    return m;
+}
+
 }  // namespace parts_fixture

@@ -3,8 +3,9 @@
 // a bass that moves between channels, a lead that rests while another voice
 // takes the tune, a pad whose low notes lie under the bass, a bass in
 // power chords, a hat on every row, a multi-sampled guitar playing the tune,
-// a drum kit in one instrument and notes starting elsewhere while the lead
-// holds), each shown as its part note by note.
+// a drum kit in one instrument, notes starting elsewhere while the lead
+// holds, and a kick tuned to several pitches beside a short bass of the same
+// sound), each shown as its part note by note.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,6 +81,17 @@ TEST(PartsByNote, EachTrapShowsEveryNoteOfItsPart)
           {0, 8, PART_MELODY, 3}, {0, 16, PART_MELODY, 0}, {0, 17, PART_MELODY, NO_PART_CHANNEL},
           {0, 19, PART_MELODY, 1}},
          {}},
+        // Played at four pitches, it is no line for its sound alone; struck
+        // on the beat with none of the note names sounding above it, it is
+        // a kick.
+        {"a kick tuned to four pitches", kick_tuned_to_four_pitches,
+         {{TUNED_KICK, PART_DRUMS, 100}, {TUNED_KICK, PART_BASS, 0}, {BASS, PART_BASS, 100}, {LEAD, PART_MELODY, 100}},
+         {{0, 0, PART_DRUMS, 0}, {1, 12, PART_DRUMS, 0}, {0, 2, PART_BASS, 1}, {0, 0, PART_BASS, NO_PART_CHANNEL}},
+         {{0, LOW}, {12, LOW}}},
+        {"a short bass on the beat moving with the harmony", short_bass_on_the_beat,
+         {{TUNED_KICK, PART_BASS, 100}, {TUNED_KICK, PART_DRUMS, 0}, {KICK, PART_DRUMS, 100}, {LEAD, PART_MELODY, 100}},
+         {{0, 0, PART_BASS, 0}, {1, 12, PART_BASS, 0}, {0, 0, PART_DRUMS, NO_PART_CHANNEL}, {0, 2, PART_DRUMS, 1}},
+         {{0, 0}, {2, LOW}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

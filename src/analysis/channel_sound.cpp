@@ -8,6 +8,7 @@
 #include "analysis/analysis.h"
 #include "analysis/song_notes.h"
 #include "analysis/voice_profile.h"
+#include "analysis/voice_use.h"
 
 namespace {
 
@@ -156,10 +157,6 @@ struct VOICES {
     std::vector<bool> drums;              // by sample
     std::vector<KEYS_PLAYED> instruments; // by instrument number; empty when cells name samples
 };
-
-// A beat is four rows: the grid nearly every tracker song is written on, and
-// the one its kick and snare keep.
-enum { BEAT_ROWS = 4 };
 
 enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
 

@@ -241,6 +241,15 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
         n.parts = 0;
     mark_arpeggios(mod, &notes);
     std::vector<VOICE_STATS> stats = voice_stats(notes, std::min(mod->channels, (int)MODULE_MOST_CHANNELS));
+    // A tuned kick's notes are drums: the voices are judged again without
+    // them among the lines.
+    std::vector<bool> kicks = tuned_kicks(mod, stats);
+    if (std::find(kicks.begin(), kicks.end(), true) != kicks.end()) {
+        for (SONG_NOTE &n : notes)
+            if (kicks[n.voice & (VOICE_NUMBERS - 1)])
+                n.drum = true;
+        stats = voice_stats(notes, std::min(mod->channels, (int)MODULE_MOST_CHANNELS));
+    }
     judge_voices(mod, &stats);
 
     parts->by_channel = false;
@@ -290,7 +299,7 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
     }
 
     voices->clear();
-    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0, 0});
+    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0, 0, 0, 0, 0});
     for (const SONG_NOTE &n : notes) {
         VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
         v.notes++;
@@ -305,6 +314,9 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
             by_number[voice].median_heard = v.median - mod->middle_c;
             by_number[voice].chord_share = v.pitched ? (double)v.chorded / v.pitched : 0;
             by_number[voice].lowest_share = v.pitched ? (double)v.lowest / v.pitched : 0;
+            by_number[voice].beat_share = v.pitched ? (double)v.on_beat / v.pitched : 0;
+            by_number[voice].harmony_share = v.accompanied ? (double)v.in_harmony / v.accompanied : 0;
+            by_number[voice].pitches = pitches_played(v);
             voices->push_back(by_number[voice]);
         }
 }

@@ -22,6 +22,9 @@ struct VOICE_PARTS {
     double median_heard;          // of its pitched notes, relative to middle C; NAN without any
     double chord_share;           // of its pitched notes, those struck in a chord with the voice on another channel
     double lowest_share;          // of its pitched notes, those starting as the lowest pitched note sounding
+    double beat_share;            // of its pitched notes, those on a beat row
+    double harmony_share;         // of its pitched notes starting under another voice, those sharing its note name
+    int pitches;                  // distinct whole semitones its pitched notes are heard at
 };
 
 // The drum kind of a drum voice played at `frames_per_second`: low when

@@ -22,18 +22,20 @@ bool chord_apart(double a, double b)
 
 // Counts each voice's notes, and those that start on a row where the same
 // voice starts another note on another channel at a chord's distance: a
-// chord, or a pad's notes struck together.
+// chord, or a pad's notes struck together; and how it sits in the music:
+// on the beat, at how many pitches, with the harmony of the voices sounding.
 std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int channels)
 {
     std::vector<VOICE_STATS> stats(VOICE_NUMBERS);
     // Each channel's pitched note still sounding: a drum note ends it.
-    struct SOUNDING { int pattern = -1, end = 0; double heard = 0; };
+    struct SOUNDING { int pattern = -1, end = 0; double heard = 0; int voice = 0; };
     std::vector<SOUNDING> sounding(MODULE_MOST_CHANNELS);
     for (size_t i = 0; i < notes.size();) {
         size_t end = row_end(notes, i);
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
-            sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard};
+            sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard,
+                               n.voice};
         }
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
@@ -56,6 +58,25 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                 lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
                          !(sounding[ch].heard < n.heard - 0.5);
             v.lowest += lowest;
+            v.on_beat += n.row % BEAT_ROWS == 0;
+            long pitch = std::lround(n.heard) + HEARD_BELOW_C0;
+            if (pitch >= 0) {
+                if ((size_t)pitch >= v.at_pitch.size())
+                    v.at_pitch.resize((size_t)pitch + 1, 0);
+                v.at_pitch[(size_t)pitch]++;
+            }
+            // Another voice's pitched note sounding as it starts: harmony
+            // when one of them has its note name.
+            bool accompanied = false, harmony = false;
+            for (int ch = 0; ch < channels; ch++) {
+                const SOUNDING &s = sounding[ch];
+                if (ch == n.channel || s.pattern != n.pattern || s.end <= n.row || s.voice == n.voice)
+                    continue;
+                accompanied = true;
+                harmony |= !chord_apart(s.heard, n.heard);
+            }
+            v.accompanied += accompanied;
+            v.in_harmony += harmony;
         }
         i = end;
     }
@@ -68,6 +89,44 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
             v.distinct_names += used;
     }
     return stats;
+}
+
+namespace {
+
+// A low line of `least` pitched notes or more, half of them starting under
+// another voice: enough harmony around it to judge it by.
+bool low_line(const MODULE *mod, const VOICE_STATS &v, uint32_t least)
+{
+    return v.pitched >= least && v.median <= mod->middle_c - BASS_BELOW_MIDDLE_C &&
+           v.accompanied >= KICK_ACCOMPANIED_SHARE * v.pitched;
+}
+
+}  // namespace
+
+int pitches_played(const VOICE_STATS &v)
+{
+    int n = 0;
+    for (uint32_t played : v.at_pitch)
+        n += played > 0;
+    return n;
+}
+
+std::vector<bool> tuned_kicks(const MODULE *mod, const std::vector<VOICE_STATS> &stats)
+{
+    std::vector<bool> kicks(VOICE_NUMBERS, false);
+    bool follows = false;
+    for (int voice = 1; voice < VOICE_NUMBERS; voice++) {
+        const VOICE_STATS &v = stats[voice];
+        follows |= low_line(mod, v, LINE_NOTES) && v.in_harmony >= HARMONY_FOLLOWED_SHARE * v.accompanied;
+    }
+    if (!follows)
+        return kicks;
+    for (int voice = 1; voice < VOICE_NUMBERS; voice++) {
+        const VOICE_STATS &v = stats[voice];
+        kicks[voice] = 2 * v.drums <= v.notes && low_line(mod, v, KICK_NOTES) && pitches_played(v) <= KICK_PITCHES &&
+                       v.on_beat >= KICK_BEAT_SHARE * v.pitched && v.in_harmony < KICK_HARMONY_SHARE * v.accompanied;
+    }
+    return kicks;
 }
 
 // Drums are the voices most of whose notes are drums; basses the lines

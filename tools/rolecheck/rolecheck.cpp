@@ -181,6 +181,8 @@ void print_voices(const MODULE *mod, bool by_channel)
         if (judged)
             printf(" %s median %+.0f chords %.2f lowest %.2f", uses[judged->use], judged->median_heard, judged->chord_share,
                    judged->lowest_share);
+        if (judged)
+            printf(" beat %.2f harmony %.2f pitches %d", judged->beat_share, judged->harmony_share, judged->pitches);
         printf(" [%s]\n", v.name.c_str());
     }
 }
