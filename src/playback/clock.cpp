@@ -138,6 +138,12 @@ static void begin_pass(CLOCKED_SONG *s, int order, int player_row, long long row
     if (s->position.repeating)
         s->position.repeats++;
     s->position.passes++;
+    // The pass ended at the last row the player reported in it; a pass seen
+    // for no frame at all still counts the row it entered at.
+    unsigned short first = s->position.pass_first_row;
+    unsigned short last = s->position.player_row > first ? s->position.player_row : first;
+    s->position.previous_pass = {s->position.pattern, first, (unsigned short)(last + 1)};
+    s->position.pass_first_row = (unsigned short)(player_row > 0 && player_row < MODULE_MOST_ROWS ? player_row : 0);
     long long ended_pattern_ticks = shown_pattern_ticks(s);
     s->position.order = (unsigned char)order;
     s->position.pattern = s->module->order[s->position.order];

@@ -25,6 +25,15 @@ struct ROW_CLOCK {
     int frame_remainder = 0;                  // clock_advance_frame's carried fraction, in 1/fps ticks
 };
 
+// A pass over a pattern as the player reported it: the pattern, and its rows
+// from `first` (the row the pass entered at) up to before `end` (one past the
+// last row reported). A pass cut short by a break ends early; one entered by
+// a jump to a row starts late.
+struct PASS_ROWS {
+    unsigned char pattern;
+    unsigned short first, end;
+};
+
 // Where the song is, as the frame shows it. Written by clock_start and clock_track.
 struct SONG_POSITION {
     unsigned char order;    // song position last reported by the player
@@ -36,6 +45,8 @@ struct SONG_POSITION {
     unsigned repeats;          // passes that started again at the same position, ever
     bool repeating;            // this pass started again at its own position (its previous pattern is its own)
     unsigned passes;           // new passes since the start, ever: order changes and repeats alike
+    unsigned short pass_first_row;  // the row this pass entered at, as the player reported it
+    PASS_ROWS previous_pass;   // the pass before this one; end 0 in the first pass
 };
 
 // One song as the clock follows it: the module, its analysis (the row's

@@ -87,6 +87,27 @@ int previous_pattern(const CLOCKED_SONG *song);
 // are shown.
 bool has_previous_pattern(const CLOCKED_SONG *song);
 
+// Where the pattern played before this pass is drawn from: the pattern, the
+// rows of it that were heard (from first_row up to before end_row; end_row 0
+// when none is shown), and the clock relative to the start of that pattern,
+// so that its last row heard ends where this pass began. The four-channel MOD
+// shows previous_pattern in full, as if played from row 0 to its end; every
+// other module the pass the clock saw, cut short by a break or not.
+struct PREVIOUS_PLACE {
+    int pattern, first_row, end_row;
+    long long ticks;
+};
+PREVIOUS_PLACE previous_place(const CLOCKED_SONG *song, long long pattern_ticks);
+
+// The entries of the previous pattern's hills kept: hill_rows of the
+// previous place's pattern, 0 when none is shown.
+int previous_hill_rows(const CLOCKED_SONG *song);
+
+// The first row of the pattern shown now whose hits and hills are drawn: the
+// row this pass entered at (rows skipped by a jump were not heard); 0 for the
+// four-channel MOD.
+int current_first_row(const CLOCKED_SONG *song);
+
 // The bank of melody_sprites the current pattern's creatures go to. It flips
 // at every new pass: with each step of the order, and with each pass that
 // started again at the same position.

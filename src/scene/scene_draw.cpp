@@ -52,7 +52,7 @@ void draw_hills(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song
 {
     // Depth order by layer, highest (farthest) first; within a layer by row,
     // the previous pattern's hill before the current one's.
-    int before_rows = has_previous_pattern(song) ? hill_rows(previous_pattern_rows(song)) : 0;
+    int before_rows = previous_hill_rows(song);
     int now_rows = hill_rows(current_pattern_rows(song));
     int rows = before_rows > now_rows ? before_rows : now_rows;
     for (int p = HILL_LAYERS; p >= 1; p--) {

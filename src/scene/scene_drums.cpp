@@ -54,13 +54,12 @@ static unsigned drum_kinds_struck(const ROW_PARTS *parts)
     return parts->channel[PART_DRUMS] != NO_PART_CHANNEL ? 1u << DRUM_MIDDLE : 0;
 }
 
-// The hits of `pattern`'s rows; `ticks` is the clock relative to the start of
-// that pattern. A hit moves left a pixel a tick, as the fence does, and is
-// centred on the right edge when its row is heard.
-static void draw_pattern_hits(BITMAP *page, const CLOCKED_SONG *song, int pattern, long long ticks)
+// The hits of `pattern`'s rows from `first` up to before `end`; `ticks` is the
+// clock relative to the start of that pattern. A hit moves left a pixel a
+// tick, as the fence does, and is centred on the right edge when its row is heard.
+static void draw_pattern_hits(BITMAP *page, const CLOCKED_SONG *song, int pattern, int first, int end, long long ticks)
 {
-    int rows = module_pattern_rows(song->module, pattern);
-    for (int c = 0; c < rows; c++) {
+    for (int c = first; c < end; c++) {
         long long centre = PICTURE_WIDTH + ticks_for_rows(c) - ticks;
         if (centre > PICTURE_WIDTH + 64)
             break;  // this row and every later one are still to come
@@ -80,9 +79,9 @@ static void draw_pattern_hits(BITMAP *page, const CLOCKED_SONG *song, int patter
 static void draw_note_drums(BITMAP *page, const CLOCKED_SONG *song)
 {
     long long now = geometry_ticks(song->clock.pattern_ticks);
-    if (has_previous_pattern(song))
-        draw_pattern_hits(page, song, previous_pattern(song), now + ticks_for_rows(previous_pattern_rows(song)));
-    draw_pattern_hits(page, song, song->position.pattern, now);
+    PREVIOUS_PLACE before = previous_place(song, now);
+    draw_pattern_hits(page, song, before.pattern, before.first_row, before.end_row, before.ticks);
+    draw_pattern_hits(page, song, song->position.pattern, current_first_row(song), current_pattern_rows(song), now);
 }
 
 void draw_drums(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *song)

@@ -29,6 +29,44 @@ int previous_pattern(const CLOCKED_SONG *song)
     return pattern_at(song, length ? length - 1 : 0);
 }
 
+// The four-channel MOD keeps the previous pattern's placement its pictures
+// were made with.
+static bool keeps_full_patterns(const CLOCKED_SONG *song)
+{
+    return song->module->channels == 4 && module_notation(song->module) == NOTATION_MOD;
+}
+
+PREVIOUS_PLACE previous_place(const CLOCKED_SONG *song, long long pattern_ticks)
+{
+    const PASS_ROWS &pass = song->position.previous_pass;
+    if (keeps_full_patterns(song) || pass.end == 0) {
+        // No pass seen ended yet: the one before is taken as played in full.
+        if (!has_previous_pattern(song))
+            return {0, 0, 0, 0};
+        int rows = previous_pattern_rows(song);
+        return {previous_pattern(song), 0, rows, pattern_ticks + ticks_for_rows(rows)};
+    }
+    int rows = module_pattern_rows(song->module, pass.pattern);
+    int end = pass.end < rows ? pass.end : rows;
+    int first = pass.first < end ? pass.first : end;
+    long long into_pass = pattern_ticks - ticks_for_rows(song->position.pass_first_row);
+    return {pass.pattern, first, end, (into_pass > 0 ? into_pass : 0) + ticks_for_rows(end)};
+}
+
+int previous_hill_rows(const CLOCKED_SONG *song)
+{
+    PREVIOUS_PLACE before = previous_place(song, 0);
+    return before.end_row > 0 ? hill_rows(module_pattern_rows(song->module, before.pattern)) : 0;
+}
+
+int current_first_row(const CLOCKED_SONG *song)
+{
+    if (keeps_full_patterns(song))
+        return 0;
+    int rows = current_pattern_rows(song);
+    return song->position.pass_first_row < rows ? song->position.pass_first_row : rows;
+}
+
 int current_pattern_rows(const CLOCKED_SONG *song) { return module_pattern_rows(song->module, song->position.pattern); }
 int previous_pattern_rows(const CLOCKED_SONG *song) { return module_pattern_rows(song->module, previous_pattern(song)); }
 
@@ -186,19 +224,25 @@ static const CELL *bass_cell(const CLOCKED_SONG *song, int pattern, int row)
     return part_cell(song->analysis, song->module, PART_BASS, pattern, row);
 }
 
+// Sets the hills of rows 0 to `rows` - 1 of `pattern`: those from `first` up
+// to before `end` from their bass cells, the rest none.
+static void set_hills(HILL *hills, const CLOCKED_SONG *song, int pattern, int rows, int first, int end,
+                      long long ticks)
+{
+    static const CELL no_note = {NO_NOTE, 0, 0, NO_VOLUME, 0, 0, 0, 0};
+    for (int c = 0; c < rows; c++)
+        set_hill(&hills[c], c >= first && c < end ? bass_cell(song, pattern, c) : &no_note, c, ticks);
+}
+
 void update_hills(SCENE_STATE *scene, const CLOCKED_SONG *song, long long pattern_ticks)
 {
     pattern_ticks = geometry_ticks(pattern_ticks);
-    int now = song->position.pattern;
-    int before = has_previous_pattern(song) ? previous_pattern(song) : -1;
-    if (before >= 0) {
-        // The previous pattern ended where this one's ticks began.
-        long long before_ticks = pattern_ticks + ticks_for_rows(previous_pattern_rows(song));
-        for (int c = 0; c < hill_rows(previous_pattern_rows(song)); c++)
-            set_hill(&scene->hills[HILL_PREVIOUS + c], bass_cell(song, before, c), c, before_ticks);
-    }
-    for (int c = 0; c < hill_rows(current_pattern_rows(song)); c++)
-        set_hill(&scene->hills[c], bass_cell(song, now, c), c, pattern_ticks);
+    PREVIOUS_PLACE before = previous_place(song, pattern_ticks);
+    if (before.end_row > 0)
+        set_hills(&scene->hills[HILL_PREVIOUS], song, before.pattern, previous_hill_rows(song),
+                  before.first_row, before.end_row, before.ticks);
+    int rows = hill_rows(current_pattern_rows(song));
+    set_hills(scene->hills, song, song->position.pattern, rows, current_first_row(song), rows, pattern_ticks);
 }
 
 void scene_update(SCENE_STATE *scene, const CLOCKED_SONG *song)
