@@ -1,47 +1,110 @@
-// The radix-2 FFT: the twiddles of the last size asked for are kept, since
-// every window of a run has the same size.
+// The radix-2 FFT: decimation in time over bit-reversed input, the real and
+// imaginary parts apart so that the butterflies of a stage run as vectors.
 #include "analysis/fft.h"
 
 #include <cmath>
+#include <complex>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// a * b without the checks for infinities that std::complex's operator does.
-Complex times(Complex a, Complex b)
+// The twiddles of every stage up to the largest size asked for, each
+// stage's contiguous: the stage of butterflies `half` apart holds
+// exp(-2 pi i k / (2 half)) for k < half from index half - 1. A stage's
+// twiddles are the same whatever the transform's size (the angle's scaling
+// by a power of two is exact), so a larger size only appends stages. Kept
+// per thread: the program may analyse beside its window.
+struct TWIDDLES {
+    size_t most_half = 0;
+    std::vector<double> re, im, conj_im;
+};
+
+const TWIDDLES &twiddles_for(size_t n)
 {
-    return Complex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+    static thread_local TWIDDLES t;
+    while (t.most_half < n / 2) {
+        size_t half = t.most_half ? 2 * t.most_half : 1, len = 2 * half;
+        for (size_t k = 0; k < half; k++) {
+            std::complex<double> w = std::polar(1.0, -2 * M_PI * (double)k / (double)len);
+            t.re.push_back(w.real());
+            t.im.push_back(w.imag());
+            t.conj_im.push_back(std::conj(w).imag());
+        }
+        t.most_half = half;
+    }
+    return t;
+}
+
+typedef double PAIR __attribute__((vector_size(16)));
+
+PAIR load(const double *p)
+{
+    PAIR v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(double *p, PAIR v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// One stage's butterflies `half` apart (half of 2 or more, so a pair of
+// neighbours shares every operation).
+void stage_by_pairs(double *re, double *im, size_t n, size_t half, const double *wr, const double *wi)
+{
+    for (size_t i = 0; i < n; i += 2 * half) {
+        double *ur = re + i, *ui = im + i, *vr = ur + half, *vi = ui + half;
+        for (size_t k = 0; k < half; k += 2) {
+            PAIR w_re = load(wr + k), w_im = load(wi + k);
+            PAIR a_re = load(vr + k), a_im = load(vi + k);
+            PAIR t_re = a_re * w_re - a_im * w_im;
+            PAIR t_im = a_re * w_im + a_im * w_re;
+            PAIR u_re = load(ur + k), u_im = load(ui + k);
+            store(ur + k, u_re + t_re);
+            store(ui + k, u_im + t_im);
+            store(vr + k, u_re - t_re);
+            store(vi + k, u_im - t_im);
+        }
+    }
+}
+
+// The first stage: neighbours, all with the one twiddle.
+void stage_of_neighbours(double *re, double *im, size_t n, double w_re, double w_im)
+{
+    for (size_t i = 0; i < n; i += 2) {
+        double a_re = re[i + 1], a_im = im[i + 1];
+        double t_re = a_re * w_re - a_im * w_im;
+        double t_im = a_re * w_im + a_im * w_re;
+        double u_re = re[i], u_im = im[i];
+        re[i] = u_re + t_re;
+        im[i] = u_im + t_im;
+        re[i + 1] = u_re - t_re;
+        im[i + 1] = u_im - t_im;
+    }
 }
 
 }  // namespace
 
-void fft(std::vector<Complex> &a, bool inverse)
+void fft(double *re, double *im, size_t n, bool inverse)
 {
-    size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; i++) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
     }
-    // The forward twiddles of the last size asked for, kept: every window
-    // of a run has the same size. The inverse uses their conjugates.
-    static thread_local std::vector<Complex> twiddle;
-    if (twiddle.size() != n / 2) {
-        twiddle.resize(n / 2);
-        for (size_t k = 0; k < n / 2; k++)
-            twiddle[k] = std::polar(1.0, -2 * M_PI * (double)k / (double)n);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        size_t stride = n / len;
-        for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; k++) {
-                Complex w = inverse ? std::conj(twiddle[k * stride]) : twiddle[k * stride];
-                Complex u = a[i + k], v = times(a[i + k + len / 2], w);
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-    }
+    if (n < 2)
+        return;
+    const TWIDDLES &t = twiddles_for(n);
+    const double *w_im = inverse ? t.conj_im.data() : t.im.data();
+    stage_of_neighbours(re, im, n, t.re[0], w_im[0]);
+    for (size_t half = 2; half < n; half <<= 1)
+        stage_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1);
 }
-

@@ -1,9 +1,11 @@
 // The radix-2 FFT the voice profiles measure pitch and spectrum with.
 #pragma once
-#include <complex>
-#include <vector>
+#include <cstddef>
 
-using Complex = std::complex<double>;
-
-// In-place FFT of a power-of-two length; `inverse` leaves out the 1/n.
-void fft(std::vector<Complex> &a, bool inverse);
+// In-place FFT of a power-of-two length `n` held as separate real and
+// imaginary parts; `inverse` leaves out the 1/n. Each butterfly computes
+// u + w v and u - w v with w v = (v.re w.re - v.im w.im, v.re w.im + v.im w.re)
+// and w = exp(-2 pi i k / len) (its conjugate for the inverse), whatever
+// order the butterflies run in, so the result does not depend on how the
+// loops are arranged. Safe to call from several threads at once.
+void fft(double *re, double *im, size_t n, bool inverse);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 #include "analysis/fft.h"
 
@@ -68,8 +67,13 @@ ENVELOPE envelope(const std::vector<int16_t> &frames)
 {
     size_t size = frames.size() < (size_t)ENVELOPE_MOST_FRAMES ? frames.size() : (size_t)ENVELOPE_MOST_FRAMES;
     std::vector<double> energy((size + ENVELOPE_BLOCK - 1) / ENVELOPE_BLOCK, 0.0);
-    for (size_t i = 0; i < size; i++)
-        energy[i / ENVELOPE_BLOCK] += (double)frames[i] * frames[i];
+    // Summed in a register, frame by frame in order as ever.
+    for (size_t b = 0; b < energy.size(); b++) {
+        double sum = 0.0;
+        for (size_t i = b * ENVELOPE_BLOCK, end = std::min(size, i + ENVELOPE_BLOCK); i < end; i++)
+            sum += (double)frames[i] * frames[i];
+        energy[b] = sum;
+    }
     ENVELOPE e = {0, 0.0, 0};
     for (size_t b = 0; b < energy.size(); b++)
         if (energy[b] > e.loudest_energy) {
@@ -94,6 +98,7 @@ std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e, bool 
 {
     const std::vector<int16_t> &f = s->frames;
     std::vector<double> window;
+    window.reserve(PROFILE_WINDOW);
     size_t loop_start, loop_end;
     if (sustains && has_loop(s, &loop_start, &loop_end)) {
         size_t loop = loop_end - loop_start;
@@ -115,33 +120,53 @@ struct PITCH {
     double aperiodicity;
 };
 
-// YIN's cumulative mean normalised difference over lags 1 .. n/2, from the
-// window's autocorrelation.
-std::vector<double> normalised_difference(const std::vector<double> &x)
+// The FFT's working arrays, reused from window to window on each thread.
+struct SPECTRUM {
+    std::vector<double> re, im;
+    void clear(size_t size)
+    {
+        re.assign(size, 0.0);
+        im.assign(size, 0.0);
+    }
+};
+
+SPECTRUM &scratch_spectrum()
+{
+    static thread_local SPECTRUM s;
+    return s;
+}
+
+// YIN's cumulative mean normalised difference over lags 1 .. n/2 into `d`,
+// from the window's autocorrelation.
+void normalised_difference(const std::vector<double> &x, std::vector<double> *out)
 {
     size_t n = x.size(), most_lag = n / 2;
     size_t fft_size = 1;
     while (fft_size < 2 * n)
         fft_size <<= 1;
-    std::vector<Complex> spectrum(fft_size);
-    for (size_t i = 0; i < n; i++)
-        spectrum[i] = x[i];
-    fft(spectrum, false);
-    for (Complex &c : spectrum)
-        c = std::norm(c);
-    fft(spectrum, true);
-    std::vector<double> power(n + 1, 0.0);  // power[i]: sum of x[j]^2 for j < i
+    SPECTRUM &spectrum = scratch_spectrum();
+    spectrum.clear(fft_size);
+    double *re = spectrum.re.data(), *im = spectrum.im.data();
+    std::copy(x.begin(), x.end(), re);
+    fft(re, im, fft_size, false);
+    for (size_t k = 0; k < fft_size; k++) {
+        re[k] = re[k] * re[k] + im[k] * im[k];
+        im[k] = 0.0;
+    }
+    fft(re, im, fft_size, true);
+    static thread_local std::vector<double> power;
+    power.assign(n + 1, 0.0);  // power[i]: sum of x[j]^2 for j < i
     for (size_t i = 0; i < n; i++)
         power[i + 1] = power[i] + x[i] * x[i];
-    std::vector<double> d(most_lag + 1, 1.0);
+    std::vector<double> &d = *out;
+    d.assign(most_lag + 1, 1.0);
     double running = 0;
     for (size_t lag = 1; lag <= most_lag; lag++) {
-        double correlation = spectrum[lag].real() / (double)fft_size;
+        double correlation = re[lag] / (double)fft_size;
         double diff = power[n - lag] + (power[n] - power[lag]) - 2 * correlation;
         running += diff > 0 ? diff : 0;
         d[lag] = running > 0 ? diff * (double)lag / running : 1.0;
     }
-    return d;
 }
 
 PITCH measure_pitch(const std::vector<double> &x)
@@ -149,7 +174,8 @@ PITCH measure_pitch(const std::vector<double> &x)
     PITCH none = {0.0, 1.0};
     if (x.size() < SHORTEST_WINDOW)
         return none;
-    std::vector<double> d = normalised_difference(x);
+    static thread_local std::vector<double> d;
+    normalised_difference(x, &d);
     size_t most_lag = d.size() - 1, best = 0;
     for (size_t lag = 2; lag < most_lag && !best; lag++)
         if (d[lag] < DIP_THRESHOLD) {
@@ -203,9 +229,9 @@ STEADINESS pitch_steadiness(const SAMPLE_SOUND *s, const ENVELOPE &e)
     size_t window = steadiness_window(s, end - start);
     std::vector<double> periods;
     int windows = 0;
+    std::vector<double> x(window);
     for (size_t at = start; at < end && at + window <= f.size() && windows < STEADY_MOST_WINDOWS;
          at += window / 2) {
-        std::vector<double> x(window);
         for (size_t i = 0; i < window; i++)
             x[i] = f[at + i] / 32768.0;
         PITCH pitch = measure_pitch(x);
@@ -234,16 +260,30 @@ void attack_spectrum(const SAMPLE_SOUND *s, const ENVELOPE &e, VOICE_PROFILE *p)
     size_t n = std::min((size_t)PROFILE_WINDOW, f.size() - start);
     if (n < SHORTEST_WINDOW)
         return;
-    std::vector<Complex> x(2 * PROFILE_WINDOW);
+    // The Hann window of the last length asked for (nearly always
+    // PROFILE_WINDOW), and each bin's octave band: both kept per thread.
+    static thread_local std::vector<double> hann;
+    if (hann.size() != n) {
+        hann.resize(n);
+        for (size_t i = 0; i < n; i++)
+            hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)n);
+    }
+    const size_t size = 2 * PROFILE_WINDOW;
+    static thread_local std::vector<int> band_of;
+    if (band_of.empty())
+        for (size_t bin = 0; bin <= size / 2; bin++) {
+            int band = bin ? (int)std::floor(-std::log2((double)bin / (double)size / 0.5)) : 0;
+            band_of.push_back(std::min(std::max(band, 0), SPECTRUM_BANDS - 1));
+        }
+    SPECTRUM &x = scratch_spectrum();
+    x.clear(size);
     for (size_t i = 0; i < n; i++)
-        x[i] = f[start + i] / 32768.0 * (0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)n));
-    fft(x, false);
+        x.re[i] = f[start + i] / 32768.0 * hann[i];
+    fft(x.re.data(), x.im.data(), size, false);
     double total = 0, weighted = 0, bands[SPECTRUM_BANDS] = {};
-    size_t size = x.size();
     for (size_t bin = 1; bin <= size / 2; bin++) {
-        double power = std::norm(x[bin]), cycles = (double)bin / (double)size;
-        int band = (int)std::floor(-std::log2(cycles / 0.5));
-        bands[std::min(std::max(band, 0), SPECTRUM_BANDS - 1)] += power;
+        double power = x.re[bin] * x.re[bin] + x.im[bin] * x.im[bin], cycles = (double)bin / (double)size;
+        bands[band_of[bin]] += power;
         total += power;
         weighted += power * cycles;
     }
