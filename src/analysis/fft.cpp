@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -86,22 +87,37 @@ void stage_of_neighbours(double *re, double *im, size_t n, double w_re, double w
     }
 }
 
+// Each index's bit reversal for the last size asked for, per thread.
+const std::vector<uint32_t> &reversal_for(size_t n)
+{
+    static thread_local std::vector<uint32_t> rev;
+    if (rev.size() != n) {
+        rev.assign(n, 0);
+        for (size_t i = 1, j = 0; i < n; i++) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            rev[i] = (uint32_t)j;
+        }
+    }
+    return rev;
+}
+
 }  // namespace
 
 void fft(double *re, double *im, size_t n, bool inverse)
 {
-    for (size_t i = 1, j = 0; i < n; i++) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
+    if (n < 2)
+        return;
+    const std::vector<uint32_t> &rev = reversal_for(n);
+    for (size_t i = 1; i < n; i++) {
+        size_t j = rev[i];
         if (i < j) {
             std::swap(re[i], re[j]);
             std::swap(im[i], im[j]);
         }
     }
-    if (n < 2)
-        return;
     const TWIDDLES &t = twiddles_for(n);
     const double *w_im = inverse ? t.conj_im.data() : t.im.data();
     stage_of_neighbours(re, im, n, t.re[0], w_im[0]);
