@@ -163,9 +163,8 @@ enum { BEAT_ROWS = 4 };
 
 enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
 
-void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES *voices)
+void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, NOTE_VOICE voice, VOICES *voices)
 {
-    NOTE_VOICE voice = module_note_voice(mod, instrument, c);
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
     voices->pitches[voice.sample].add(std::lround(12 * std::log2(voice.frames_per_second)), RATE_SEMITONES);
@@ -214,9 +213,8 @@ long on_keyboard(long note)
 }
 
 void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk,
-                const VOICES &voices)
+                NOTE_VOICE voice, const VOICES &voices)
 {
-    NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
     bool drum = known && note_is_drum(voices, walk->instrument, voice.sample);
@@ -240,7 +238,9 @@ void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, i
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the
-// pitches each voice is played at, then to judge every note.
+// pitches each voice is played at, then to judge every note. Both walks
+// meet the same notes in the same order, so the second takes each note's
+// voice from the first.
 void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_WALK> *walks)
 {
     VOICES voices;
@@ -252,6 +252,8 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
         out.sound->rows += module_pattern_rows(mod, p);
+    std::vector<NOTE_VOICE> note_voices;
+    size_t judged = 0;
     for (bool judging : {false, true}) {
         for (CHANNEL_WALK &w : *walks)
             w.instrument = 0;
@@ -264,13 +266,16 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
                     CHANNEL_WALK *walk = &(*walks)[ch];
                     if (c->instrument)
                         walk->instrument = c->instrument;
-                    if (cell_has_note(c) && judging)
-                        judge_note(mod, out, c, p, r, ch, walk, voices);
-                    else if (cell_has_note(c))
-                        note_pitch_played(mod, c, walk->instrument, &voices);
+                    if (cell_has_note(c) && judging) {
+                        judge_note(mod, out, c, p, r, ch, walk, note_voices[judged++], voices);
+                    } else if (cell_has_note(c)) {
+                        note_voices.push_back(module_note_voice(mod, walk->instrument, c));
+                        note_pitch_played(mod, c, walk->instrument, note_voices.back(), &voices);
+                    }
                 }
         if (judging)
             break;
+        out.notes->notes.reserve(note_voices.size());
         for (size_t s = 0; s < voices.profiles.size(); s++)
             voices.drums.push_back(
                 voice_is_drum(&voices.profiles[s], voices.pitches[s].pitches(), voices.pitches[s].top_share()));
