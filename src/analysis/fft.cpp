@@ -72,6 +72,44 @@ void stage_by_pairs(double *re, double *im, size_t n, size_t half, const double 
     }
 }
 
+// One butterfly of pairs: u + w v into u, u - w v into v.
+inline void butterfly(PAIR &u_re, PAIR &u_im, PAIR &v_re, PAIR &v_im, PAIR w_re, PAIR w_im)
+{
+    PAIR t_re = v_re * w_re - v_im * w_im;
+    PAIR t_im = v_re * w_im + v_im * w_re;
+    v_re = u_re - t_re;
+    v_im = u_im - t_im;
+    u_re = u_re + t_re;
+    u_im = u_im + t_im;
+}
+
+// Two stages in one pass, butterflies `half` apart then `2 half` apart
+// (half of 2 or more): each group of four values a quarter of a block apart
+// goes through both stages while in registers, every butterfly as it would
+// stage by stage.
+void two_stages_by_pairs(double *re, double *im, size_t n, size_t half, const double *w1_re, const double *w1_im,
+                         const double *w2_re, const double *w2_im)
+{
+    for (size_t i = 0; i < n; i += 4 * half) {
+        double *r0 = re + i, *i0 = im + i;
+        for (size_t k = 0; k < half; k += 2) {
+            PAIR a_re = load(r0 + k), a_im = load(i0 + k);
+            PAIR b_re = load(r0 + k + half), b_im = load(i0 + k + half);
+            PAIR c_re = load(r0 + k + 2 * half), c_im = load(i0 + k + 2 * half);
+            PAIR d_re = load(r0 + k + 3 * half), d_im = load(i0 + k + 3 * half);
+            PAIR w_re = load(w1_re + k), w_im = load(w1_im + k);
+            butterfly(a_re, a_im, b_re, b_im, w_re, w_im);
+            butterfly(c_re, c_im, d_re, d_im, w_re, w_im);
+            butterfly(a_re, a_im, c_re, c_im, load(w2_re + k), load(w2_im + k));
+            butterfly(b_re, b_im, d_re, d_im, load(w2_re + k + half), load(w2_im + k + half));
+            store(r0 + k, a_re), store(i0 + k, a_im);
+            store(r0 + k + half, b_re), store(i0 + k + half, b_im);
+            store(r0 + k + 2 * half, c_re), store(i0 + k + 2 * half, c_im);
+            store(r0 + k + 3 * half, d_re), store(i0 + k + 3 * half, d_im);
+        }
+    }
+}
+
 // The first stage: neighbours, all with the one twiddle.
 void stage_of_neighbours(double *re, double *im, size_t n, double w_re, double w_im)
 {
@@ -121,6 +159,10 @@ void fft(double *re, double *im, size_t n, bool inverse)
     const TWIDDLES &t = twiddles_for(n);
     const double *w_im = inverse ? t.conj_im.data() : t.im.data();
     stage_of_neighbours(re, im, n, t.re[0], w_im[0]);
-    for (size_t half = 2; half < n; half <<= 1)
+    size_t half = 2;
+    for (; 4 * half <= n; half <<= 2)
+        two_stages_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1, t.re.data() + 2 * half - 1,
+                            w_im + 2 * half - 1);
+    if (half < n)
         stage_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1);
 }
