@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -125,6 +126,18 @@ void stage_of_neighbours(double *re, double *im, size_t n, double w_re, double w
     }
 }
 
+// Every stage after the first, `w_im` the imaginary parts of the twiddles
+// or of their conjugates.
+void stages_from(double *re, double *im, size_t n, const TWIDDLES &t, const double *w_im)
+{
+    size_t half = 2;
+    for (; 4 * half <= n; half <<= 2)
+        two_stages_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1, t.re.data() + 2 * half - 1,
+                            w_im + 2 * half - 1);
+    if (half < n)
+        stage_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1);
+}
+
 // Each index's bit reversal for the last size asked for, per thread.
 const std::vector<uint32_t> &reversal_for(size_t n)
 {
@@ -159,10 +172,30 @@ void fft(double *re, double *im, size_t n, bool inverse)
     const TWIDDLES &t = twiddles_for(n);
     const double *w_im = inverse ? t.conj_im.data() : t.im.data();
     stage_of_neighbours(re, im, n, t.re[0], w_im[0]);
-    size_t half = 2;
-    for (; 4 * half <= n; half <<= 2)
-        two_stages_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1, t.re.data() + 2 * half - 1,
-                            w_im + 2 * half - 1);
-    if (half < n)
-        stage_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1);
+    stages_from(re, im, n, t, w_im);
 }
+
+void fft_of_real(const double *x, size_t count, double *re, double *im, size_t n)
+{
+    if (n < 2 || 2 * count > n) {
+        std::fill(re, re + n, 0.0);
+        std::fill(im, im + n, 0.0);
+        std::copy(x, x + count, re);
+        fft(re, im, n, false);
+        return;
+    }
+    // In bit-reversed order every odd place holds a padding zero, so the
+    // first stage's butterfly of u and +0 (by the twiddle 1 - 0i) gives
+    // u + 0 and u exactly, and every imaginary part +0.
+    const std::vector<uint32_t> &rev = reversal_for(n);
+    for (size_t i = 0; i < n; i += 2) {
+        size_t from = rev[i];
+        double u = from < count ? x[from] : 0.0;
+        re[i] = u + 0.0;
+        re[i + 1] = u;
+    }
+    std::fill(im, im + n, 0.0);
+    const TWIDDLES &t = twiddles_for(n);
+    stages_from(re, im, n, t, t.im.data());
+}
+

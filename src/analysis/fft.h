@@ -9,3 +9,8 @@
 // order the butterflies run in, so the result does not depend on how the
 // loops are arranged. Safe to call from several threads at once.
 void fft(double *re, double *im, size_t n, bool inverse);
+
+// The forward FFT of `count` real values `x` padded with zeros to `n`
+// (a power of two, at least 2 count), into `re` and `im`: the same result
+// as filling them and calling fft, with less work for the zeros.
+void fft_of_real(const double *x, size_t count, double *re, double *im, size_t n);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "analysis/fft.h"
 
@@ -40,15 +41,24 @@ bool has_loop(const SAMPLE_SOUND *s, size_t *start, size_t *end)
     return *start < *end && *end - *start >= 2;
 }
 
+// The sum of the squares of frames [start, end): an integer, exact in a
+// double for up to ENVELOPE_MOST_FRAMES frames (2^20 squares below 2^30 each
+// stay under 2^53), so summing in integers gives what a double sum frame by
+// frame would.
+double energy_of(const int16_t *frames, size_t start, size_t end)
+{
+    int64_t sum = 0;
+    for (size_t i = start; i < end; i++)
+        sum += (int32_t)frames[i] * frames[i];
+    return (double)sum;
+}
+
 // Energy per frame of the loop (at most ENVELOPE_MOST_FRAMES of it).
 double loop_energy(const SAMPLE_SOUND *s, size_t start, size_t end)
 {
     if (end - start > (size_t)ENVELOPE_MOST_FRAMES)
         end = start + ENVELOPE_MOST_FRAMES;
-    double energy = 0;
-    for (size_t i = start; i < end; i++)
-        energy += (double)s->frames[i] * s->frames[i];
-    return energy / (double)(end - start);
+    return energy_of(s->frames.data(), start, end) / (double)(end - start);
 }
 
 double middle_c_rate(const SAMPLE_SOUND *s)
@@ -67,13 +77,8 @@ ENVELOPE envelope(const std::vector<int16_t> &frames)
 {
     size_t size = frames.size() < (size_t)ENVELOPE_MOST_FRAMES ? frames.size() : (size_t)ENVELOPE_MOST_FRAMES;
     std::vector<double> energy((size + ENVELOPE_BLOCK - 1) / ENVELOPE_BLOCK, 0.0);
-    // Summed in a register, frame by frame in order as ever.
-    for (size_t b = 0; b < energy.size(); b++) {
-        double sum = 0.0;
-        for (size_t i = b * ENVELOPE_BLOCK, end = std::min(size, i + ENVELOPE_BLOCK); i < end; i++)
-            sum += (double)frames[i] * frames[i];
-        energy[b] = sum;
-    }
+    for (size_t b = 0; b < energy.size(); b++)
+        energy[b] = energy_of(frames.data(), b * ENVELOPE_BLOCK, std::min(size, (b + 1) * ENVELOPE_BLOCK));
     ENVELOPE e = {0, 0.0, 0};
     for (size_t b = 0; b < energy.size(); b++)
         if (energy[b] > e.loudest_energy) {
@@ -123,10 +128,10 @@ struct PITCH {
 // The FFT's working arrays, reused from window to window on each thread.
 struct SPECTRUM {
     std::vector<double> re, im;
-    void clear(size_t size)
+    void size(size_t size)
     {
-        re.assign(size, 0.0);
-        im.assign(size, 0.0);
+        re.resize(size);
+        im.resize(size);
     }
 };
 
@@ -145,10 +150,9 @@ void normalised_difference(const std::vector<double> &x, std::vector<double> *ou
     while (fft_size < 2 * n)
         fft_size <<= 1;
     SPECTRUM &spectrum = scratch_spectrum();
-    spectrum.clear(fft_size);
+    spectrum.size(fft_size);
     double *re = spectrum.re.data(), *im = spectrum.im.data();
-    std::copy(x.begin(), x.end(), re);
-    fft(re, im, fft_size, false);
+    fft_of_real(x.data(), n, re, im, fft_size);
     for (size_t k = 0; k < fft_size; k++) {
         re[k] = re[k] * re[k] + im[k] * im[k];
         im[k] = 0.0;
@@ -275,11 +279,13 @@ void attack_spectrum(const SAMPLE_SOUND *s, const ENVELOPE &e, VOICE_PROFILE *p)
             int band = bin ? (int)std::floor(-std::log2((double)bin / (double)size / 0.5)) : 0;
             band_of.push_back(std::min(std::max(band, 0), SPECTRUM_BANDS - 1));
         }
-    SPECTRUM &x = scratch_spectrum();
-    x.clear(size);
+    static thread_local std::vector<double> windowed;
+    windowed.resize(n);
     for (size_t i = 0; i < n; i++)
-        x.re[i] = f[start + i] / 32768.0 * hann[i];
-    fft(x.re.data(), x.im.data(), size, false);
+        windowed[i] = f[start + i] / 32768.0 * hann[i];
+    SPECTRUM &x = scratch_spectrum();
+    x.size(size);
+    fft_of_real(windowed.data(), n, x.re.data(), x.im.data(), size);
     double total = 0, weighted = 0, bands[SPECTRUM_BANDS] = {};
     for (size_t bin = 1; bin <= size / 2; bin++) {
         double power = x.re[bin] * x.re[bin] + x.im[bin] * x.im[bin], cycles = (double)bin / (double)size;
