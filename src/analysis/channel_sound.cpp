@@ -55,15 +55,11 @@ struct CHANNEL_WALK {
     bool names[NOTE_NAMES] = {};
 };
 
-// The heard note of a note that is no drum: from its voice when it has one,
-// else as written.
-double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, const VOICE_PROFILE *profile)
+// The heard note of a note that is no drum: its voice's (`voice_heard`)
+// when it has one, else as written.
+double pitched_heard_note(const CELL *c, double voice_heard)
 {
-    double heard = NAN;
-    if (voice.sample >= 0)
-        heard = voice_heard_note(profile && profile->known ? profile : nullptr, &mod->samples[voice.sample],
-                                 voice.frames_per_second, mod->middle_c);
-    return std::isnan(heard) ? c->octave * NOTE_NAMES + c->note : heard;
+    return std::isnan(voice_heard) ? c->octave * NOTE_NAMES + c->note : voice_heard;
 }
 
 // The distinct pitches a voice is played at and the share of its notes at
@@ -155,7 +151,39 @@ struct VOICES {
     std::vector<PITCHES_PLAYED> pitches;  // by sample
     std::vector<bool> drums;              // by sample
     std::vector<KEYS_PLAYED> instruments; // by instrument number; empty when cells name samples
+    // By sample, the last rate a note played it at and what that rate gives:
+    // a song repeats its rates, and the logarithms are much of a walk's work.
+    struct RATE_MEMO {
+        double semitone_rate = NAN, heard_rate = NAN;
+        long semitone = 0;  // whole semitones of the rate
+        double heard = NAN; // voice_heard_note of the sample's profile where known
+    };
+    mutable std::vector<RATE_MEMO> memo;
 };
+
+// The whole semitones of a rate of 1 frame per second or more.
+long rate_semitone(const VOICES &voices, NOTE_VOICE voice)
+{
+    VOICES::RATE_MEMO &m = voices.memo[voice.sample];
+    if (!(m.semitone_rate == voice.frames_per_second)) {
+        m.semitone_rate = voice.frames_per_second;
+        m.semitone = std::lround(12 * std::log2(voice.frames_per_second));
+    }
+    return m.semitone;
+}
+
+// The note a voice with a sample is heard at, by its profile where known.
+double voice_heard(const MODULE *mod, const VOICES &voices, NOTE_VOICE voice)
+{
+    VOICES::RATE_MEMO &m = voices.memo[voice.sample];
+    if (!(m.heard_rate == voice.frames_per_second)) {
+        const VOICE_PROFILE &profile = voices.profiles[voice.sample];
+        m.heard_rate = voice.frames_per_second;
+        m.heard = voice_heard_note(profile.known ? &profile : nullptr, &mod->samples[voice.sample],
+                                   voice.frames_per_second, mod->middle_c);
+    }
+    return m.heard;
+}
 
 // A beat is four rows: the grid nearly every tracker song is written on, and
 // the one its kick and snare keep.
@@ -167,7 +195,7 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, NOTE_VO
 {
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
-    voices->pitches[voice.sample].add(std::lround(12 * std::log2(voice.frames_per_second)), RATE_SEMITONES);
+    voices->pitches[voice.sample].add(rate_semitone(*voices, voice), RATE_SEMITONES);
     const VOICE_PROFILE &profile = voices->profiles[voice.sample];
     if (instrument < 1 || (size_t)instrument >= voices->instruments.size() || !profile.known)
         return;
@@ -179,7 +207,7 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, NOTE_VO
         k.sample_at[key] = (short)voice.sample;
     if (!(profile.fundamental > 0))
         return;
-    double heard = voice_heard_note(&profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
+    double heard = voice_heard(mod, *voices, voice);
     if (std::isnan(heard))
         return;
     k.tuned++;
@@ -223,10 +251,10 @@ void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, i
     if (drum) {
         out.sound->percussive_notes[ch]++;
         out.sound->beat_drum_notes[ch] += row % BEAT_ROWS == 0;
-        heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
+        heard = voice_heard(mod, voices, voice);
     } else {
         out.sound->pitched_notes[ch]++;
-        heard = pitched_heard_note(mod, c, voice, profile);
+        heard = pitched_heard_note(c, voice.sample >= 0 ? voice_heard(mod, voices, voice) : NAN);
         walk->heard.push_back(heard);
         walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
     }
@@ -247,6 +275,7 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
     voices.profiles = voice_profiles(mod);
     out.notes->notes.clear();
     voices.pitches.resize(mod->samples.size());
+    voices.memo.resize(mod->samples.size());
     if (!mod->keyboards.empty())
         voices.instruments.resize(mod->keyboards.size() + 1);
     std::vector<int> walk_order = pattern_walk(mod);
