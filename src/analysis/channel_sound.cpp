@@ -331,8 +331,10 @@ void channel_sound_measure(const MODULE *mod, std::vector<CELL> *cells, CHANNEL_
     for (int ch = 0; ch < (int)walks.size(); ch++) {
         std::vector<double> &heard = walks[ch].heard;
         if (!heard.empty()) {
-            std::sort(heard.begin(), heard.end());
+            // The median, then the lower quartile among the values below it.
+            std::nth_element(heard.begin(), heard.begin() + heard.size() / 2, heard.end());
             out.sound->median_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 2]);
+            std::nth_element(heard.begin(), heard.begin() + heard.size() / 4, heard.begin() + heard.size() / 2);
             out.sound->low_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 4]);
         }
         for (bool used : walks[ch].names)
