@@ -138,10 +138,17 @@ void stages_from(double *re, double *im, size_t n, const TWIDDLES &t, const doub
         stage_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1);
 }
 
-// Each index's bit reversal for the last size asked for, per thread.
+// Each index's bit reversal, kept per size and thread: a profile
+// alternates between sizes.
 const std::vector<uint32_t> &reversal_for(size_t n)
 {
-    static thread_local std::vector<uint32_t> rev;
+    static thread_local std::vector<std::vector<uint32_t>> by_bits;
+    size_t bits = 0;
+    while (((size_t)1 << bits) < n)
+        bits++;
+    if (by_bits.size() <= bits)
+        by_bits.resize(bits + 1);
+    std::vector<uint32_t> &rev = by_bits[bits];
     if (rev.size() != n) {
         rev.assign(n, 0);
         for (size_t i = 1, j = 0; i < n; i++) {
@@ -199,3 +206,29 @@ void fft_of_real(const double *x, size_t count, double *re, double *im, size_t n
     stages_from(re, im, n, t, t.im.data());
 }
 
+
+void fft_inverse_of_power(double *re, double *im, size_t n)
+{
+    if (n < 2) {
+        for (size_t k = 0; k < n; k++) {
+            re[k] = re[k] * re[k] + im[k] * im[k];
+            im[k] = 0.0;
+        }
+        return;
+    }
+    // The powers go straight to their bit-reversed places; with every
+    // imaginary part +0 the first stage's butterfly of a and b (by the
+    // twiddle 1 + 0i) gives a + b and a - b exactly, imaginary parts +0.
+    const std::vector<uint32_t> &rev = reversal_for(n);
+    static thread_local std::vector<double> power;
+    power.resize(n);
+    for (size_t k = 0; k < n; k++)
+        power[rev[k]] = re[k] * re[k] + im[k] * im[k];
+    for (size_t i = 0; i < n; i += 2) {
+        re[i] = power[i] + power[i + 1];
+        re[i + 1] = power[i] - power[i + 1];
+    }
+    std::fill(im, im + n, 0.0);
+    const TWIDDLES &t = twiddles_for(n);
+    stages_from(re, im, n, t, t.conj_im.data());
+}

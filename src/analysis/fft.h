@@ -14,3 +14,8 @@ void fft(double *re, double *im, size_t n, bool inverse);
 // (a power of two, at least 2 count), into `re` and `im`: the same result
 // as filling them and calling fft, with less work for the zeros.
 void fft_of_real(const double *x, size_t count, double *re, double *im, size_t n);
+
+// In place, the inverse FFT (without the 1/n) of the power spectrum of
+// `re` + i `im` (re^2 + im^2 at each bin): the same result as replacing each
+// bin by its power and calling fft(re, im, n, true).
+void fft_inverse_of_power(double *re, double *im, size_t n);

@@ -153,11 +153,7 @@ void normalised_difference(const std::vector<double> &x, std::vector<double> *ou
     spectrum.size(fft_size);
     double *re = spectrum.re.data(), *im = spectrum.im.data();
     fft_of_real(x.data(), n, re, im, fft_size);
-    for (size_t k = 0; k < fft_size; k++) {
-        re[k] = re[k] * re[k] + im[k] * im[k];
-        im[k] = 0.0;
-    }
-    fft(re, im, fft_size, true);
+    fft_inverse_of_power(re, im, fft_size);
     static thread_local std::vector<double> power;
     power.assign(n + 1, 0.0);  // power[i]: sum of x[j]^2 for j < i
     for (size_t i = 0; i < n; i++)
