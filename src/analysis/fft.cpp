@@ -39,32 +39,43 @@ const TWIDDLES &twiddles_for(size_t n)
     return t;
 }
 
-typedef double PAIR __attribute__((vector_size(16)));
+// The helpers are always inlined into the stages, so the wider vectors never
+// cross a call and the warning that their passing differs without AVX does
+// not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#define FFT_INLINE inline __attribute__((always_inline))
 
-PAIR load(const double *p)
+typedef double PAIR __attribute__((vector_size(16)));
+typedef double QUAD __attribute__((vector_size(32)));
+
+template <typename V> FFT_INLINE V load(const double *p)
 {
-    PAIR v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void store(double *p, PAIR v)
+template <typename V> FFT_INLINE void store(double *p, const V &v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-// One stage's butterflies `half` apart (half of 2 or more, so a pair of
-// neighbours shares every operation).
-void stage_by_pairs(double *re, double *im, size_t n, size_t half, const double *wr, const double *wi)
+// One stage's butterflies `half` apart (half a multiple of the vector's
+// width, so neighbours share every operation).
+template <typename V>
+FFT_INLINE void stage_by_vectors(double *re, double *im, size_t n, size_t half, const double *wr, const double *wi)
 {
+    const size_t width = sizeof(V) / sizeof(double);
     for (size_t i = 0; i < n; i += 2 * half) {
         double *ur = re + i, *ui = im + i, *vr = ur + half, *vi = ui + half;
-        for (size_t k = 0; k < half; k += 2) {
-            PAIR w_re = load(wr + k), w_im = load(wi + k);
-            PAIR a_re = load(vr + k), a_im = load(vi + k);
-            PAIR t_re = a_re * w_re - a_im * w_im;
-            PAIR t_im = a_re * w_im + a_im * w_re;
-            PAIR u_re = load(ur + k), u_im = load(ui + k);
+        for (size_t k = 0; k < half; k += width) {
+            V w_re = load<V>(wr + k), w_im = load<V>(wi + k);
+            V a_re = load<V>(vr + k), a_im = load<V>(vi + k);
+            V t_re = a_re * w_re - a_im * w_im;
+            V t_im = a_re * w_im + a_im * w_re;
+            V u_re = load<V>(ur + k), u_im = load<V>(ui + k);
             store(ur + k, u_re + t_re);
             store(ui + k, u_im + t_im);
             store(vr + k, u_re - t_re);
@@ -73,11 +84,11 @@ void stage_by_pairs(double *re, double *im, size_t n, size_t half, const double 
     }
 }
 
-// One butterfly of pairs: u + w v into u, u - w v into v.
-inline void butterfly(PAIR &u_re, PAIR &u_im, PAIR &v_re, PAIR &v_im, PAIR w_re, PAIR w_im)
+// One butterfly of vectors: u + w v into u, u - w v into v.
+template <typename V> FFT_INLINE void butterfly(V &u_re, V &u_im, V &v_re, V &v_im, const V &w_re, const V &w_im)
 {
-    PAIR t_re = v_re * w_re - v_im * w_im;
-    PAIR t_im = v_re * w_im + v_im * w_re;
+    V t_re = v_re * w_re - v_im * w_im;
+    V t_im = v_re * w_im + v_im * w_re;
     v_re = u_re - t_re;
     v_im = u_im - t_im;
     u_re = u_re + t_re;
@@ -85,24 +96,26 @@ inline void butterfly(PAIR &u_re, PAIR &u_im, PAIR &v_re, PAIR &v_im, PAIR w_re,
 }
 
 // Two stages in one pass, butterflies `half` apart then `2 half` apart
-// (half of 2 or more): each group of four values a quarter of a block apart
+// (half a multiple of the vector's width): each group of four values a quarter of a block apart
 // goes through both stages while in registers, every butterfly as it would
 // stage by stage.
-void two_stages_by_pairs(double *re, double *im, size_t n, size_t half, const double *w1_re, const double *w1_im,
-                         const double *w2_re, const double *w2_im)
+template <typename V>
+FFT_INLINE void two_stages_by_vectors(double *re, double *im, size_t n, size_t half, const double *w1_re,
+                                      const double *w1_im, const double *w2_re, const double *w2_im)
 {
+    const size_t width = sizeof(V) / sizeof(double);
     for (size_t i = 0; i < n; i += 4 * half) {
         double *r0 = re + i, *i0 = im + i;
-        for (size_t k = 0; k < half; k += 2) {
-            PAIR a_re = load(r0 + k), a_im = load(i0 + k);
-            PAIR b_re = load(r0 + k + half), b_im = load(i0 + k + half);
-            PAIR c_re = load(r0 + k + 2 * half), c_im = load(i0 + k + 2 * half);
-            PAIR d_re = load(r0 + k + 3 * half), d_im = load(i0 + k + 3 * half);
-            PAIR w_re = load(w1_re + k), w_im = load(w1_im + k);
+        for (size_t k = 0; k < half; k += width) {
+            V a_re = load<V>(r0 + k), a_im = load<V>(i0 + k);
+            V b_re = load<V>(r0 + k + half), b_im = load<V>(i0 + k + half);
+            V c_re = load<V>(r0 + k + 2 * half), c_im = load<V>(i0 + k + 2 * half);
+            V d_re = load<V>(r0 + k + 3 * half), d_im = load<V>(i0 + k + 3 * half);
+            V w_re = load<V>(w1_re + k), w_im = load<V>(w1_im + k);
             butterfly(a_re, a_im, b_re, b_im, w_re, w_im);
             butterfly(c_re, c_im, d_re, d_im, w_re, w_im);
-            butterfly(a_re, a_im, c_re, c_im, load(w2_re + k), load(w2_im + k));
-            butterfly(b_re, b_im, d_re, d_im, load(w2_re + k + half), load(w2_im + k + half));
+            butterfly(a_re, a_im, c_re, c_im, load<V>(w2_re + k), load<V>(w2_im + k));
+            butterfly(b_re, b_im, d_re, d_im, load<V>(w2_re + k + half), load<V>(w2_im + k + half));
             store(r0 + k, a_re), store(i0 + k, a_im);
             store(r0 + k + half, b_re), store(i0 + k + half, b_im);
             store(r0 + k + 2 * half, c_re), store(i0 + k + 2 * half, c_im);
@@ -127,15 +140,30 @@ void stage_of_neighbours(double *re, double *im, size_t n, double w_re, double w
 }
 
 // Every stage after the first, `w_im` the imaginary parts of the twiddles
-// or of their conjugates.
+// or of their conjugates: stages 2 and 3 by pairs, the rest by fours. On
+// x86-64 a copy for AVX is chosen at run time where the processor has it
+// (wider vectors, the same operations: no fused multiply-add).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx", "default")))
+#endif
 void stages_from(double *re, double *im, size_t n, const TWIDDLES &t, const double *w_im)
 {
+    const double *w_re = t.re.data();
     size_t half = 2;
+    if (8 <= n) {
+        two_stages_by_vectors<PAIR>(re, im, n, half, w_re + half - 1, w_im + half - 1, w_re + 2 * half - 1,
+                                    w_im + 2 * half - 1);
+        half = 8;
+    }
     for (; 4 * half <= n; half <<= 2)
-        two_stages_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1, t.re.data() + 2 * half - 1,
-                            w_im + 2 * half - 1);
-    if (half < n)
-        stage_by_pairs(re, im, n, half, t.re.data() + half - 1, w_im + half - 1);
+        two_stages_by_vectors<QUAD>(re, im, n, half, w_re + half - 1, w_im + half - 1, w_re + 2 * half - 1,
+                                    w_im + 2 * half - 1);
+    if (half < n) {
+        if (half >= 4)
+            stage_by_vectors<QUAD>(re, im, n, half, w_re + half - 1, w_im + half - 1);
+        else
+            stage_by_vectors<PAIR>(re, im, n, half, w_re + half - 1, w_im + half - 1);
+    }
 }
 
 // Each index's bit reversal, kept per size and thread: a profile
