@@ -1,6 +1,7 @@
 // The radix-2 FFT the voice profiles measure pitch and spectrum with.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 // In-place FFT of a power-of-two length `n` held as separate real and
 // imaginary parts; `inverse` leaves out the 1/n. Each butterfly computes
@@ -19,3 +20,13 @@ void fft_of_real(const double *x, size_t count, double *re, double *im, size_t n
 // `re` + i `im` (re^2 + im^2 at each bin): the same result as replacing each
 // bin by its power and calling fft(re, im, n, true).
 void fft_inverse_of_power(double *re, double *im, size_t n);
+
+// Working arrays for a transform, kept by a caller from one to the next.
+struct FFT_SCRATCH {
+    std::vector<double> re, im;
+    void size(size_t n)
+    {
+        re.resize(n);
+        im.resize(n);
+    }
+};

@@ -9,13 +9,13 @@
 #include <cstdint>
 
 #include "analysis/fft.h"
+#include "analysis/voice_pitch.h"
 
 namespace {
 
 enum {
     ENVELOPE_BLOCK = 256,            // frames per energy block
     ENVELOPE_MOST_FRAMES = 1 << 20,  // the envelope never looks further into a sample
-    SHORTEST_WINDOW = 64,            // fewer frames measure no pitch
     SHORTEST_SOUND = 16              // fewer frames are no voice at all
 };
 
@@ -23,7 +23,6 @@ const double NOMINAL_RATE = 8363;        // frames per second taken for a sample
 const double MIDDLE_C_HZ = 261.6255653;  // what a sample played at its middle C rate is taken to sound at
 const double SILENT_BLOCK_ENERGY = ENVELOPE_BLOCK * 16.0 * 16.0;  // a block quieter than RMS 16 (of 32767) is silence
 const double DECAY_ENERGY_RATIO = 251.0;  // 24 dB below the loudest block: the sound has died away
-const double DIP_THRESHOLD = 0.15;        // YIN: the first dip below this is the period
 const double PITCH_APERIODICITY = 0.3;    // a window less periodic than this has no pitch to trust
 const double PLAIN_NOISE = 0.4;           // a window this aperiodic is noise, however it is played
 const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sounds as long as the note
@@ -120,82 +119,6 @@ std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e, bool 
     return window;
 }
 
-struct PITCH {
-    double period;  // frames, 0 when none
-    double aperiodicity;
-};
-
-// The FFT's working arrays, reused from window to window on each thread.
-struct SPECTRUM {
-    std::vector<double> re, im;
-    void size(size_t size)
-    {
-        re.resize(size);
-        im.resize(size);
-    }
-};
-
-SPECTRUM &scratch_spectrum()
-{
-    static thread_local SPECTRUM s;
-    return s;
-}
-
-// YIN's cumulative mean normalised difference over lags 1 .. n/2 into `d`,
-// from the window's autocorrelation.
-void normalised_difference(const std::vector<double> &x, std::vector<double> *out)
-{
-    size_t n = x.size(), most_lag = n / 2;
-    size_t fft_size = 1;
-    while (fft_size < 2 * n)
-        fft_size <<= 1;
-    SPECTRUM &spectrum = scratch_spectrum();
-    spectrum.size(fft_size);
-    double *re = spectrum.re.data(), *im = spectrum.im.data();
-    fft_of_real(x.data(), n, re, im, fft_size);
-    fft_inverse_of_power(re, im, fft_size);
-    static thread_local std::vector<double> power;
-    power.assign(n + 1, 0.0);  // power[i]: sum of x[j]^2 for j < i
-    for (size_t i = 0; i < n; i++)
-        power[i + 1] = power[i] + x[i] * x[i];
-    std::vector<double> &d = *out;
-    d.assign(most_lag + 1, 1.0);
-    double running = 0;
-    for (size_t lag = 1; lag <= most_lag; lag++) {
-        double correlation = re[lag] / (double)fft_size;
-        double diff = power[n - lag] + (power[n] - power[lag]) - 2 * correlation;
-        running += diff > 0 ? diff : 0;
-        d[lag] = running > 0 ? diff * (double)lag / running : 1.0;
-    }
-}
-
-PITCH measure_pitch(const std::vector<double> &x)
-{
-    PITCH none = {0.0, 1.0};
-    if (x.size() < SHORTEST_WINDOW)
-        return none;
-    static thread_local std::vector<double> d;
-    normalised_difference(x, &d);
-    size_t most_lag = d.size() - 1, best = 0;
-    for (size_t lag = 2; lag < most_lag && !best; lag++)
-        if (d[lag] < DIP_THRESHOLD) {
-            while (lag + 1 < most_lag && d[lag + 1] < d[lag])
-                lag++;
-            best = lag;
-        }
-    if (!best) {
-        best = 2;
-        for (size_t lag = 3; lag < most_lag; lag++)
-            if (d[lag] < d[best])
-                best = lag;
-    }
-    double period = (double)best;
-    double curve = d[best - 1] - 2 * d[best] + d[best + 1];
-    if (curve > 0)
-        period += (d[best - 1] - d[best + 1]) / (2 * curve);
-    return {period, d[best] < 0 ? 0.0 : d[best]};
-}
-
 // Frames in a steadiness window: the power of two nearest
 // STEADY_WINDOW_SECONDS at the sample's middle C rate, halved until the
 // `sounding` frames hold three half-overlapping windows (but not below
@@ -279,7 +202,7 @@ void attack_spectrum(const SAMPLE_SOUND *s, const ENVELOPE &e, VOICE_PROFILE *p)
     windowed.resize(n);
     for (size_t i = 0; i < n; i++)
         windowed[i] = f[start + i] / 32768.0 * hann[i];
-    SPECTRUM &x = scratch_spectrum();
+    static thread_local FFT_SCRATCH x;
     x.size(size);
     fft_of_real(windowed.data(), n, x.re.data(), x.im.data(), size);
     double total = 0, weighted = 0, bands[SPECTRUM_BANDS] = {};
