@@ -56,15 +56,11 @@ struct CHANNEL_WALK {
     bool names[NOTE_NAMES] = {};
 };
 
-// The heard note of a note that is no drum: from its voice when it has one,
-// else as written.
-double pitched_heard_note(const MODULE *mod, const CELL *c, NOTE_VOICE voice, const VOICE_PROFILE *profile)
+// The heard note of a note that is no drum: its voice's (`voice_heard`)
+// when it has one, else as written.
+double pitched_heard_note(const CELL *c, double voice_heard)
 {
-    double heard = NAN;
-    if (voice.sample >= 0)
-        heard = voice_heard_note(profile && profile->known ? profile : nullptr, &mod->samples[voice.sample],
-                                 voice.frames_per_second, mod->middle_c);
-    return std::isnan(heard) ? c->octave * NOTE_NAMES + c->note : heard;
+    return std::isnan(voice_heard) ? c->octave * NOTE_NAMES + c->note : voice_heard;
 }
 
 // The distinct pitches a voice is played at and the share of its notes at
@@ -156,16 +152,47 @@ struct VOICES {
     std::vector<PITCHES_PLAYED> pitches;  // by sample
     std::vector<bool> drums;              // by sample
     std::vector<KEYS_PLAYED> instruments; // by instrument number; empty when cells name samples
+    // By sample, the last rate a note played it at and what that rate gives:
+    // a song repeats its rates, and the logarithms are much of a walk's work.
+    struct RATE_MEMO {
+        double semitone_rate = NAN, heard_rate = NAN;
+        long semitone = 0;  // whole semitones of the rate
+        double heard = NAN; // voice_heard_note of the sample's profile where known
+    };
+    mutable std::vector<RATE_MEMO> memo;
 };
+
+// The whole semitones of a rate of 1 frame per second or more.
+long rate_semitone(const VOICES &voices, NOTE_VOICE voice)
+{
+    VOICES::RATE_MEMO &m = voices.memo[voice.sample];
+    if (!(m.semitone_rate == voice.frames_per_second)) {
+        m.semitone_rate = voice.frames_per_second;
+        m.semitone = std::lround(12 * std::log2(voice.frames_per_second));
+    }
+    return m.semitone;
+}
+
+// The note a voice with a sample is heard at, by its profile where known.
+double voice_heard(const MODULE *mod, const VOICES &voices, NOTE_VOICE voice)
+{
+    VOICES::RATE_MEMO &m = voices.memo[voice.sample];
+    if (!(m.heard_rate == voice.frames_per_second)) {
+        const VOICE_PROFILE &profile = voices.profiles[voice.sample];
+        m.heard_rate = voice.frames_per_second;
+        m.heard = voice_heard_note(profile.known ? &profile : nullptr, &mod->samples[voice.sample],
+                                   voice.frames_per_second, mod->middle_c);
+    }
+    return m.heard;
+}
 
 enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
 
-void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES *voices)
+void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, NOTE_VOICE voice, VOICES *voices)
 {
-    NOTE_VOICE voice = module_note_voice(mod, instrument, c);
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
-    voices->pitches[voice.sample].add(std::lround(12 * std::log2(voice.frames_per_second)), RATE_SEMITONES);
+    voices->pitches[voice.sample].add(rate_semitone(*voices, voice), RATE_SEMITONES);
     const VOICE_PROFILE &profile = voices->profiles[voice.sample];
     if (instrument < 1 || (size_t)instrument >= voices->instruments.size() || !profile.known)
         return;
@@ -177,7 +204,7 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, VOICES 
         k.sample_at[key] = (short)voice.sample;
     if (!(profile.fundamental > 0))
         return;
-    double heard = voice_heard_note(&profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
+    double heard = voice_heard(mod, *voices, voice);
     if (std::isnan(heard))
         return;
     k.tuned++;
@@ -211,9 +238,8 @@ long on_keyboard(long note)
 }
 
 void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk,
-                const VOICES &voices)
+                NOTE_VOICE voice, const VOICES &voices)
 {
-    NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
     bool drum = known && note_is_drum(voices, walk->instrument, voice.sample);
@@ -222,10 +248,10 @@ void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, i
     if (drum) {
         out.sound->percussive_notes[ch]++;
         out.sound->beat_drum_notes[ch] += row % BEAT_ROWS == 0;
-        heard = voice_heard_note(profile, &mod->samples[voice.sample], voice.frames_per_second, mod->middle_c);
+        heard = voice_heard(mod, voices, voice);
     } else {
         out.sound->pitched_notes[ch]++;
-        heard = pitched_heard_note(mod, c, voice, profile);
+        heard = pitched_heard_note(c, voice.sample >= 0 ? voice_heard(mod, voices, voice) : NAN);
         walk->heard.push_back(heard);
         walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
     }
@@ -237,18 +263,23 @@ void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, i
 }
 
 // Walks the song's notes with each channel's instrument: first to learn the
-// pitches each voice is played at, then to judge every note.
+// pitches each voice is played at, then to judge every note. Both walks
+// meet the same notes in the same order, so the second takes each note's
+// voice from the first.
 void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_WALK> *walks)
 {
     VOICES voices;
     voices.profiles = voice_profiles(mod);
     out.notes->notes.clear();
     voices.pitches.resize(mod->samples.size());
+    voices.memo.resize(mod->samples.size());
     if (!mod->keyboards.empty())
         voices.instruments.resize(mod->keyboards.size() + 1);
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
         out.sound->rows += module_pattern_rows(mod, p);
+    std::vector<NOTE_VOICE> note_voices;
+    size_t judged = 0;
     for (bool judging : {false, true}) {
         for (CHANNEL_WALK &w : *walks)
             w.instrument = 0;
@@ -261,13 +292,16 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
                     CHANNEL_WALK *walk = &(*walks)[ch];
                     if (c->instrument)
                         walk->instrument = c->instrument;
-                    if (cell_has_note(c) && judging)
-                        judge_note(mod, out, c, p, r, ch, walk, voices);
-                    else if (cell_has_note(c))
-                        note_pitch_played(mod, c, walk->instrument, &voices);
+                    if (cell_has_note(c) && judging) {
+                        judge_note(mod, out, c, p, r, ch, walk, note_voices[judged++], voices);
+                    } else if (cell_has_note(c)) {
+                        note_voices.push_back(module_note_voice(mod, walk->instrument, c));
+                        note_pitch_played(mod, c, walk->instrument, note_voices.back(), &voices);
+                    }
                 }
         if (judging)
             break;
+        out.notes->notes.reserve(note_voices.size());
         for (size_t s = 0; s < voices.profiles.size(); s++)
             voices.drums.push_back(
                 voice_is_drum(&voices.profiles[s], voices.pitches[s].pitches(), voices.pitches[s].top_share()));
@@ -294,8 +328,10 @@ void channel_sound_measure(const MODULE *mod, std::vector<CELL> *cells, CHANNEL_
     for (int ch = 0; ch < (int)walks.size(); ch++) {
         std::vector<double> &heard = walks[ch].heard;
         if (!heard.empty()) {
-            std::sort(heard.begin(), heard.end());
+            // The median, then the lower quartile among the values below it.
+            std::nth_element(heard.begin(), heard.begin() + heard.size() / 2, heard.end());
             out.sound->median_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 2]);
+            std::nth_element(heard.begin(), heard.begin() + heard.size() / 4, heard.begin() + heard.size() / 2);
             out.sound->low_heard_note[ch] = (int32_t)std::lround(heard[heard.size() / 4]);
         }
         for (bool used : walks[ch].names)

@@ -6,16 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <cstdint>
 
 #include "analysis/fft.h"
+#include "analysis/voice_pitch.h"
 
 namespace {
 
 enum {
     ENVELOPE_BLOCK = 256,            // frames per energy block
     ENVELOPE_MOST_FRAMES = 1 << 20,  // the envelope never looks further into a sample
-    SHORTEST_WINDOW = 64,            // fewer frames measure no pitch
     SHORTEST_SOUND = 16              // fewer frames are no voice at all
 };
 
@@ -23,7 +23,6 @@ const double NOMINAL_RATE = 8363;        // frames per second taken for a sample
 const double MIDDLE_C_HZ = 261.6255653;  // what a sample played at its middle C rate is taken to sound at
 const double SILENT_BLOCK_ENERGY = ENVELOPE_BLOCK * 16.0 * 16.0;  // a block quieter than RMS 16 (of 32767) is silence
 const double DECAY_ENERGY_RATIO = 251.0;  // 24 dB below the loudest block: the sound has died away
-const double DIP_THRESHOLD = 0.15;        // YIN: the first dip below this is the period
 const double PITCH_APERIODICITY = 0.3;    // a window less periodic than this has no pitch to trust
 const double PLAIN_NOISE = 0.4;           // a window this aperiodic is noise, however it is played
 const double SUSTAINED = 1e6;             // `seconds` of a looped voice: it sounds as long as the note
@@ -41,15 +40,24 @@ bool has_loop(const SAMPLE_SOUND *s, size_t *start, size_t *end)
     return *start < *end && *end - *start >= 2;
 }
 
+// The sum of the squares of frames [start, end): an integer, exact in a
+// double for up to ENVELOPE_MOST_FRAMES frames (2^20 squares below 2^30 each
+// stay under 2^53), so summing in integers gives what a double sum frame by
+// frame would.
+double energy_of(const int16_t *frames, size_t start, size_t end)
+{
+    int64_t sum = 0;
+    for (size_t i = start; i < end; i++)
+        sum += (int32_t)frames[i] * frames[i];
+    return (double)sum;
+}
+
 // Energy per frame of the loop (at most ENVELOPE_MOST_FRAMES of it).
 double loop_energy(const SAMPLE_SOUND *s, size_t start, size_t end)
 {
     if (end - start > (size_t)ENVELOPE_MOST_FRAMES)
         end = start + ENVELOPE_MOST_FRAMES;
-    double energy = 0;
-    for (size_t i = start; i < end; i++)
-        energy += (double)s->frames[i] * s->frames[i];
-    return energy / (double)(end - start);
+    return energy_of(s->frames.data(), start, end) / (double)(end - start);
 }
 
 double middle_c_rate(const SAMPLE_SOUND *s)
@@ -68,8 +76,8 @@ ENVELOPE envelope(const std::vector<int16_t> &frames)
 {
     size_t size = frames.size() < (size_t)ENVELOPE_MOST_FRAMES ? frames.size() : (size_t)ENVELOPE_MOST_FRAMES;
     std::vector<double> energy((size + ENVELOPE_BLOCK - 1) / ENVELOPE_BLOCK, 0.0);
-    for (size_t i = 0; i < size; i++)
-        energy[i / ENVELOPE_BLOCK] += (double)frames[i] * frames[i];
+    for (size_t b = 0; b < energy.size(); b++)
+        energy[b] = energy_of(frames.data(), b * ENVELOPE_BLOCK, std::min(size, (b + 1) * ENVELOPE_BLOCK));
     ENVELOPE e = {0, 0.0, 0};
     for (size_t b = 0; b < energy.size(); b++)
         if (energy[b] > e.loudest_energy) {
@@ -94,6 +102,7 @@ std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e, bool 
 {
     const std::vector<int16_t> &f = s->frames;
     std::vector<double> window;
+    window.reserve(PROFILE_WINDOW);
     size_t loop_start, loop_end;
     if (sustains && has_loop(s, &loop_start, &loop_end)) {
         size_t loop = loop_end - loop_start;
@@ -108,66 +117,6 @@ std::vector<double> pitch_window(const SAMPLE_SOUND *s, const ENVELOPE &e, bool 
     for (size_t i = start; i < f.size() && window.size() < want; i++)
         window.push_back(f[i] / 32768.0);
     return window;
-}
-
-struct PITCH {
-    double period;  // frames, 0 when none
-    double aperiodicity;
-};
-
-// YIN's cumulative mean normalised difference over lags 1 .. n/2, from the
-// window's autocorrelation.
-std::vector<double> normalised_difference(const std::vector<double> &x)
-{
-    size_t n = x.size(), most_lag = n / 2;
-    size_t fft_size = 1;
-    while (fft_size < 2 * n)
-        fft_size <<= 1;
-    std::vector<Complex> spectrum(fft_size);
-    for (size_t i = 0; i < n; i++)
-        spectrum[i] = x[i];
-    fft(spectrum, false);
-    for (Complex &c : spectrum)
-        c = std::norm(c);
-    fft(spectrum, true);
-    std::vector<double> power(n + 1, 0.0);  // power[i]: sum of x[j]^2 for j < i
-    for (size_t i = 0; i < n; i++)
-        power[i + 1] = power[i] + x[i] * x[i];
-    std::vector<double> d(most_lag + 1, 1.0);
-    double running = 0;
-    for (size_t lag = 1; lag <= most_lag; lag++) {
-        double correlation = spectrum[lag].real() / (double)fft_size;
-        double diff = power[n - lag] + (power[n] - power[lag]) - 2 * correlation;
-        running += diff > 0 ? diff : 0;
-        d[lag] = running > 0 ? diff * (double)lag / running : 1.0;
-    }
-    return d;
-}
-
-PITCH measure_pitch(const std::vector<double> &x)
-{
-    PITCH none = {0.0, 1.0};
-    if (x.size() < SHORTEST_WINDOW)
-        return none;
-    std::vector<double> d = normalised_difference(x);
-    size_t most_lag = d.size() - 1, best = 0;
-    for (size_t lag = 2; lag < most_lag && !best; lag++)
-        if (d[lag] < DIP_THRESHOLD) {
-            while (lag + 1 < most_lag && d[lag + 1] < d[lag])
-                lag++;
-            best = lag;
-        }
-    if (!best) {
-        best = 2;
-        for (size_t lag = 3; lag < most_lag; lag++)
-            if (d[lag] < d[best])
-                best = lag;
-    }
-    double period = (double)best;
-    double curve = d[best - 1] - 2 * d[best] + d[best + 1];
-    if (curve > 0)
-        period += (d[best - 1] - d[best + 1]) / (2 * curve);
-    return {period, d[best] < 0 ? 0.0 : d[best]};
 }
 
 // Frames in a steadiness window: the power of two nearest
@@ -203,9 +152,9 @@ STEADINESS pitch_steadiness(const SAMPLE_SOUND *s, const ENVELOPE &e)
     size_t window = steadiness_window(s, end - start);
     std::vector<double> periods;
     int windows = 0;
+    std::vector<double> x(window);
     for (size_t at = start; at < end && at + window <= f.size() && windows < STEADY_MOST_WINDOWS;
          at += window / 2) {
-        std::vector<double> x(window);
         for (size_t i = 0; i < window; i++)
             x[i] = f[at + i] / 32768.0;
         PITCH pitch = measure_pitch(x);
@@ -234,16 +183,32 @@ void attack_spectrum(const SAMPLE_SOUND *s, const ENVELOPE &e, VOICE_PROFILE *p)
     size_t n = std::min((size_t)PROFILE_WINDOW, f.size() - start);
     if (n < SHORTEST_WINDOW)
         return;
-    std::vector<Complex> x(2 * PROFILE_WINDOW);
+    // The Hann window of the last length asked for (nearly always
+    // PROFILE_WINDOW), and each bin's octave band: both kept per thread.
+    static thread_local std::vector<double> hann;
+    if (hann.size() != n) {
+        hann.resize(n);
+        for (size_t i = 0; i < n; i++)
+            hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)n);
+    }
+    const size_t size = 2 * PROFILE_WINDOW;
+    static thread_local std::vector<int> band_of;
+    if (band_of.empty())
+        for (size_t bin = 0; bin <= size / 2; bin++) {
+            int band = bin ? (int)std::floor(-std::log2((double)bin / (double)size / 0.5)) : 0;
+            band_of.push_back(std::min(std::max(band, 0), SPECTRUM_BANDS - 1));
+        }
+    static thread_local std::vector<double> windowed;
+    windowed.resize(n);
     for (size_t i = 0; i < n; i++)
-        x[i] = f[start + i] / 32768.0 * (0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)n));
-    fft(x, false);
+        windowed[i] = f[start + i] / 32768.0 * hann[i];
+    static thread_local FFT_SCRATCH x;
+    x.size(size);
+    fft_of_real(windowed.data(), n, x.re.data(), x.im.data(), size);
     double total = 0, weighted = 0, bands[SPECTRUM_BANDS] = {};
-    size_t size = x.size();
     for (size_t bin = 1; bin <= size / 2; bin++) {
-        double power = std::norm(x[bin]), cycles = (double)bin / (double)size;
-        int band = (int)std::floor(-std::log2(cycles / 0.5));
-        bands[std::min(std::max(band, 0), SPECTRUM_BANDS - 1)] += power;
+        double power = x.re[bin] * x.re[bin] + x.im[bin] * x.im[bin], cycles = (double)bin / (double)size;
+        bands[band_of[bin]] += power;
         total += power;
         weighted += power * cycles;
     }
