@@ -42,7 +42,9 @@ const TWIDDLES &twiddles_for(size_t n)
 // The helpers are always inlined into the stages, so the wider vectors never
 // cross a call and the warning that their passing differs without AVX does
 // not apply.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 #define FFT_INLINE inline __attribute__((always_inline))
@@ -142,8 +144,12 @@ void stage_of_neighbours(double *re, double *im, size_t n, double w_re, double w
 // Every stage after the first, `w_im` the imaginary parts of the twiddles
 // or of their conjugates: stages 2 and 3 by pairs, the rest by fours. On
 // x86-64 a copy for AVX is chosen at run time where the processor has it
-// (wider vectors, the same operations: no fused multiply-add).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (wider vectors, the same operations: no fused multiply-add). Not in a
+// sanitizer build: the choice is made by a resolver that the loader runs
+// while it relocates the program, before the sanitizer's runtime has
+// started, and the instrumented resolver crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx", "default")))
 #endif
 void stages_from(double *re, double *im, size_t n, const TWIDDLES &t, const double *w_im)
