@@ -3,13 +3,34 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static const uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
 static const uint64_t HIGH = 0x8080808080808080ULL;
 
-// One row of `n` pixels.
+// One row of `n` pixels: sixteen at a time where the processor has SSE2
+// (every x86-64 one), then eight, then one. A span of colour 0 is only read.
 static void copy_row(const uint8_t *from, uint8_t *to, int n)
 {
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i s = _mm_loadu_si128((const __m128i *)(from + i));
+        __m128i clear = _mm_cmpeq_epi8(s, zero);  // 0xFF where the pixel is left out
+        int clear_bits = _mm_movemask_epi8(clear);
+        if (clear_bits == 0xFFFF)
+            continue;
+        if (clear_bits == 0) {
+            _mm_storeu_si128((__m128i *)(to + i), s);
+            continue;
+        }
+        __m128i d = _mm_loadu_si128((const __m128i *)(to + i));
+        _mm_storeu_si128((__m128i *)(to + i), _mm_or_si128(_mm_and_si128(clear, d), s));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t s;
         memcpy(&s, from + i, 8);
