@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "scene/present.h"
 
@@ -80,58 +79,6 @@ TEST_F(PresentRows, ConvertingABandWritesItsRowsAsTheWholePageWouldAndNoOthers)
             destroy_bitmap(whole);
         }
     destroy_bitmap(page);
-}
-
-
-// The shown page converted, then brought up to the new page pixel by changed
-// pixel: the result is the new page's whole conversion, and the shown page
-// the new one. Changes fall at a block's first and last pixels, alone, in
-// runs across blocks, and in a row whose width is not a whole number of blocks.
-TEST_F(PresentRows, ConvertingTheChangesGivesTheNewPagesConversion)
-{
-    RGB palette[256];
-    for (int i = 0; i < 256; i++)
-        palette[i] = RGB{(unsigned char)(i & 63), (unsigned char)((i * 5) & 63), (unsigned char)((i >> 2) & 63), 0};
-    const int w = 45, h = 6;
-    BITMAP *before = create_bitmap_ex(8, w, h);
-    BITMAP *page = create_bitmap_ex(8, w, h);
-    srand(11);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            putpixel(before, x, y, rand() % 256);
-    blit(before, page, 0, 0, 0, 0, w, h);
-    const int changes[][3] = {{0, 0, 1}, {7, 1, 1}, {8, 1, 1}, {3, 2, 30}, {44, 3, 1}, {40, 4, 5}};  // x, y, run
-    for (auto &c : changes)
-        for (int x = c[0]; x < c[0] + c[2]; x++)
-            putpixel(page, x, c[1], (getpixel(before, x, c[1]) + 1) & 255);
-    // Row 5 is left as it was.
-    for (int depth : {8, 16, 24, 32})
-        for (int scale : {1, 2, 3}) {
-            SCOPED_TRACE(testing::Message() << "depth " << depth << ", scale " << scale);
-            PRESENT_LOOKUP lookup;
-            present_lookup(palette, depth, &lookup);
-            BITMAP *expected = create_bitmap_ex(depth, w * scale, h * scale);
-            BITMAP *out = create_bitmap_ex(depth, w * scale, h * scale);
-            BITMAP *shown = create_bitmap_ex(8, w, h);
-            blit(before, shown, 0, 0, 0, 0, w, h);
-            present_convert(page, lookup, scale, expected, 0, 0);
-            present_convert(shown, lookup, scale, out, 0, 0);
-            for (int y = 0; y < h; y++)
-                EXPECT_EQ(present_convert_changes(page, shown, lookup, scale, out, y), y != 5) << "row " << y;
-            int wrong = 0;
-            for (int y = 0; y < out->h; y++)
-                for (int x = 0; x < out->w; x++)
-                    if (getpixel(out, x, y) != getpixel(expected, x, y) && wrong++ < 3)
-                        ADD_FAILURE() << "pixel " << x << "," << y;
-            EXPECT_EQ(wrong, 0);
-            for (int y = 0; y < h; y++)
-                EXPECT_EQ(memcmp(shown->line[y], page->line[y], w), 0) << "shown row " << y;
-            destroy_bitmap(shown);
-            destroy_bitmap(out);
-            destroy_bitmap(expected);
-        }
-    destroy_bitmap(page);
-    destroy_bitmap(before);
 }
 
 }  // namespace

@@ -131,10 +131,9 @@ void window_set_palette(const RGB *p)
     set_palette(palette);
 }
 
-// Only the pixels that changed since the last frame are converted, and only
-// the band of rows from the first to the last that changed is sent to the X
-// server: much of the scene (sky, status lines) holds still from frame to
-// frame. The band is put up with one blit, an empty one when
+// Only the rows that changed since the last frame are converted, and only
+// the band from the first to the last of them is sent to the X server: much
+// of the scene (sky, status lines) holds still from frame to frame. The band is put up with one blit, an empty one when
 // nothing changed, so that each frame ends with one blit onto the screen.
 void window_present()
 {
@@ -143,14 +142,14 @@ void window_present()
     int first = 0, end = scene_page->h;
     if (shown_valid && !present_changed_rows(scene_page, shown_page, &first, &end))
         first = end = 0;
+    size_t row_bytes = (size_t)scene_page->w;
     for (int r = first; r < end; r++) {
-        // Pixels that held still are in `enlarged` already.
-        if (shown_valid) {
-            present_convert_changes(scene_page, shown_page, lookup, plan.scale, enlarged, r);
+        // Rows inside the band that held still are in `enlarged` already.
+        if (shown_valid && r != first && r != end - 1 &&
+            memcmp(scene_page->line[r], shown_page->line[r], row_bytes) == 0)
             continue;
-        }
         present_convert_rows(scene_page, lookup, plan.scale, enlarged, 0, 0, r, r + 1);
-        memcpy(shown_page->line[r], scene_page->line[r], (size_t)scene_page->w);
+        memcpy(shown_page->line[r], scene_page->line[r], row_bytes);
     }
     shown_valid = true;
     int top = first * plan.scale;

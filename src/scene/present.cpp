@@ -58,67 +58,6 @@ static void convert_row_24(const uint8_t *source, int count, const uint32_t *pix
     }
 }
 
-// `count` page pixels from `source` at `lookup`'s depth into `target`.
-static void convert_span(const uint8_t *source, int count, const PRESENT_LOOKUP &lookup, int scale, uint8_t *target)
-{
-    switch (lookup.depth) {
-    case 8:
-        convert_row(source, count, lookup.pixel, scale, target);
-        break;
-    case 15:
-    case 16:
-        convert_row(source, count, lookup.pixel, scale, (uint16_t *)target);
-        break;
-    case 24:
-        convert_row_24(source, count, lookup.pixel, scale, target);
-        break;
-    default:
-        convert_row(source, count, lookup.pixel, scale, (uint32_t *)target);
-        break;
-    }
-}
-
-// True when the `n` (at most 8) bytes at `a` and `b` are the same.
-static bool same_block(const uint8_t *a, const uint8_t *b, int n)
-{
-    if (n == 8) {
-        uint64_t x, y;
-        memcpy(&x, a, 8);
-        memcpy(&y, b, 8);
-        return x == y;
-    }
-    return memcmp(a, b, (size_t)n) == 0;
-}
-
-bool present_convert_changes(BITMAP *page, BITMAP *shown, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out,
-                             int row)
-{
-    const uint8_t *now = page->line[row];
-    uint8_t *before = shown->line[row];
-    int w = page->w;
-    int bytes_per_pixel = (lookup.depth + 7) / 8;
-    bool changed = false;
-    for (int i = 0; i < w;) {
-        if (same_block(now + i, before + i, std::min(8, w - i))) {
-            i += 8;
-            continue;
-        }
-        // A span of blocks that all changed, converted in one go.
-        int end = std::min(i + 8, w);
-        while (end < w && !same_block(now + end, before + end, std::min(8, w - end)))
-            end = std::min(end + 8, w);
-        size_t offset = (size_t)i * scale * bytes_per_pixel;
-        uint8_t *target = out->line[row * scale] + offset;
-        convert_span(now + i, end - i, lookup, scale, target);
-        for (int k = 1; k < scale; k++)
-            memcpy(out->line[row * scale + k] + offset, target, (size_t)(end - i) * scale * bytes_per_pixel);
-        memcpy(before + i, now + i, (size_t)(end - i));
-        changed = true;
-        i = end;
-    }
-    return changed;
-}
-
 void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y)
 {
     present_convert_rows(page, lookup, scale, out, x, y, 0, page->h);
@@ -165,7 +104,21 @@ void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
         const uint8_t *source = page->line[r] + first_column;
         int top = y + r * scale;
         uint8_t *target = out->line[top] + left * bytes_per_pixel;
-        convert_span(source, count, lookup, scale, target);
+        switch (lookup.depth) {
+        case 8:
+            convert_row(source, count, lookup.pixel, scale, target);
+            break;
+        case 15:
+        case 16:
+            convert_row(source, count, lookup.pixel, scale, (uint16_t *)target);
+            break;
+        case 24:
+            convert_row_24(source, count, lookup.pixel, scale, target);
+            break;
+        default:
+            convert_row(source, count, lookup.pixel, scale, (uint32_t *)target);
+            break;
+        }
         // The other rows of the block repeat the first.
         for (int k = 1; k < scale; k++)
             memcpy(out->line[top + k] + left * bytes_per_pixel, target, row_bytes);

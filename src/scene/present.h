@@ -34,13 +34,3 @@ void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
 // size): sets `first_row` and `end_row` to the first that differs and one
 // past the last. False, with both 0, when every row is the same.
 bool present_changed_rows(BITMAP *page, BITMAP *shown, int *first_row, int *end_row);
-
-// Brings row `row` of `out` up to date with the same row of `page`, when `out`
-// holds `shown` converted with `lookup` at `scale` from its top left corner
-// (and is wide and high enough for the whole row): only the pixels that
-// differ between `page` and `shown`, in blocks of eight, are converted, and
-// copied into `shown`. True when any differed. Rows that scroll over a still
-// background (the sky between towers, hills and sprites) change only where
-// something moves.
-bool present_convert_changes(BITMAP *page, BITMAP *shown, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out,
-                             int row);
