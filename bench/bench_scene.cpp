@@ -20,6 +20,7 @@
 #include "song_records.h"
 #include "written_module.h"
 #include "scene/datafile.h"
+#include "scene/present.h"
 #include "scene/scene.h"
 
 namespace {
@@ -134,6 +135,27 @@ void frame(benchmark::State &state, const MW_MODULE &m)
         benchmark::DoNotOptimize(page->line[0][0]);
     }
 }
+
+// The window's conversion of a drawn frame's page to the screen's depth at
+// scale 1 and 2 (arguments: depth, scale), into a bitmap of that depth.
+void BM_PresentConvert(benchmark::State &state)
+{
+    int depth = (int)state.range(0), scale = (int)state.range(1);
+    load_module(typical_module());
+    warm_up();
+    clear_to_color(page, COLOR_SKY);
+    scene_update(&scene, &song);
+    scene_draw(page, &scene, &song);
+    PRESENT_LOOKUP lookup;
+    present_lookup((RGB *)scene_datafile[OBJ_PALETTE].dat, depth, &lookup);
+    BITMAP *out = create_bitmap_ex(depth, PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale);
+    for (auto _ : state) {
+        present_convert(page, lookup, scale, out, 0, 0);
+        benchmark::DoNotOptimize(out->line[0][0]);
+    }
+    destroy_bitmap(out);
+}
+BENCHMARK(BM_PresentConvert)->Args({32, 1})->Args({32, 2})->Args({24, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_FrameTypical(benchmark::State &state) { frame(state, typical_module()); }
 void BM_FrameWorstCase(benchmark::State &state) { frame(state, worst_module()); }

@@ -25,13 +25,14 @@ class Present : public ::testing::Test {
 
     // An 8-bit bitmap of w x h holding every index, with runs of colour 0
     // of every length up to 11 for the masked copy to skip.
-    static BITMAP *pattern(int w, int h, unsigned seed)
+    // Runs of one colour, 0 a third of the time, each at most `longest_run` long.
+    static BITMAP *pattern(int w, int h, unsigned seed, int longest_run = 11)
     {
         BITMAP *b = create_bitmap_ex(8, w, h);
         srand(seed);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w;) {
-                int run = 1 + rand() % 11;
+                int run = 1 + rand() % longest_run;
                 int colour = rand() % 3 == 0 ? 0 : rand() % 256;
                 for (; run > 0 && x < w; run--, x++)
                     putpixel(b, x, y, colour);
@@ -112,35 +113,40 @@ TEST_F(Present, ConversionLeavesOutBlocksPastTheEdges)
     destroy_bitmap(page);
 }
 
+// Short runs, and runs long enough that whole blocks of the copy are clear or
+// whole blocks opaque.
 TEST_F(Present, MaskedCopyMatchesAllegrosMaskedBlit)
 {
-    BITMAP *picture = pattern(61, 29, 2);
-    struct Case {
-        int sx, sy, dx, dy, w, h;
-    } cases[] = {
-        {0, 0, 10, 5, 61, 29},      // whole, inside
-        {0, 0, 10, 5, 255, 255},    // a rectangle larger than the picture
-        {0, 0, -13, -7, 61, 29},    // cut left and top
-        {0, 0, 60, 40, 61, 29},     // cut right and bottom
-        {5, 3, 1, 2, 17, 9},        // part of the picture
-        {-4, -2, 3, 3, 20, 20},     // a source corner before the picture
-        {70, 0, 0, 0, 10, 10},      // a source past the picture: nothing
-        {0, 0, 80, 0, 61, 29},      // past the page: nothing
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "source " << c.sx << "," << c.sy << " to " << c.dx << "," << c.dy
-                                        << " size " << c.w << "x" << c.h);
-        BITMAP *ours = pattern(80, 50, 3);
-        BITMAP *theirs = pattern(80, 50, 3);
-        set_clip_rect(ours, 2, 1, 76, 47);
-        set_clip_rect(theirs, 2, 1, 76, 47);
-        masked_copy(picture, ours, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
-        masked_blit(picture, theirs, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
-        expect_same(ours, theirs, "page");
-        destroy_bitmap(ours);
-        destroy_bitmap(theirs);
+    for (int longest_run : {11, 60}) {
+        SCOPED_TRACE(testing::Message() << "runs up to " << longest_run);
+        BITMAP *picture = pattern(61, 29, 2, longest_run);
+        struct Case {
+            int sx, sy, dx, dy, w, h;
+        } cases[] = {
+            {0, 0, 10, 5, 61, 29},      // whole, inside
+            {0, 0, 10, 5, 255, 255},    // a rectangle larger than the picture
+            {0, 0, -13, -7, 61, 29},    // cut left and top
+            {0, 0, 60, 40, 61, 29},     // cut right and bottom
+            {5, 3, 1, 2, 17, 9},        // part of the picture
+            {-4, -2, 3, 3, 20, 20},     // a source corner before the picture
+            {70, 0, 0, 0, 10, 10},      // a source past the picture: nothing
+            {0, 0, 80, 0, 61, 29},      // past the page: nothing
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "source " << c.sx << "," << c.sy << " to " << c.dx << "," << c.dy
+                                            << " size " << c.w << "x" << c.h);
+            BITMAP *ours = pattern(80, 50, 3);
+            BITMAP *theirs = pattern(80, 50, 3);
+            set_clip_rect(ours, 2, 1, 76, 47);
+            set_clip_rect(theirs, 2, 1, 76, 47);
+            masked_copy(picture, ours, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+            masked_blit(picture, theirs, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+            expect_same(ours, theirs, "page");
+            destroy_bitmap(ours);
+            destroy_bitmap(theirs);
+        }
+        destroy_bitmap(picture);
     }
-    destroy_bitmap(picture);
 }
 
 }  // namespace

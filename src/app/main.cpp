@@ -22,6 +22,7 @@
 #include "app/live_stop.h"
 #include "app/module_files.h"
 #include "app/playlist.h"
+#include "app/timer_ticks.h"
 #include "app/window.h"
 #include "module/module.h"
 #include "playback/clock.h"
@@ -58,26 +59,38 @@ static int fail(const char *reason)
 // The song playing: its file's bytes, module, analysis, clock and scene.
 static LIVE_SONG live;
 
-// The counters the timer moves on: the clock of the song playing, or none.
-// Set only while the timer is removed.
-static ROW_CLOCK *volatile timer_clock;
+// The counters the row clock's timer moves on: the clock of the song
+// playing, or none.
+static ROW_CLOCK *timer_clock;
 
-static void clock_timer()
+// The row clock's timer, counted from the time each frame starts rather
+// than by a thread woken at every tick (timer_ticks.h); stopped while the
+// song is paused, so that a paused picture holds still.
+static TIMER_TICKS row_timer;
+
+static void hand_out_ticks(long long due)
 {
-    ROW_CLOCK *clock = timer_clock;
-    if (clock)
+    for (ROW_CLOCK *clock = timer_clock; clock && due > 0; due--)
         clock_tick(clock);
 }
 
-// The row clock's timer period, installed unless the song is paused: a
-// paused picture holds still.
+// The ticks that came due since the last frame, onto the clock.
+static void count_clock_ticks() { hand_out_ticks(timer_ticks_due(&row_timer, timer_ticks_now_ns())); }
+
+// The row clock's timer period, running unless the song is paused.
 static int clock_period;
 
 static void install_clock_timer(int period)
 {
     clock_period = period;
     if (!player.paused)
-        install_int_ex(clock_timer, period);
+        hand_out_ticks(timer_ticks_change_period(&row_timer, period, timer_ticks_now_ns()));
+}
+
+static void stop_clock_timer()
+{
+    count_clock_ticks();
+    timer_ticks_stop(&row_timer);
 }
 
 // Sound and picture stop together: the player holds the position heard,
@@ -88,11 +101,11 @@ static void pause_resume()
         return;
     if (!player.paused) {
         player_pause(&player);
-        remove_int(clock_timer);
+        stop_clock_timer();
     } else {
         player_resume(&player);
         if (clock_period > 0)
-            install_int_ex(clock_timer, clock_period);
+            timer_ticks_start(&row_timer, clock_period, timer_ticks_now_ns());
     }
 }
 
@@ -167,6 +180,7 @@ static void draw_frame()
     }
     if (heard.order == position_asked)
         position_asked = -1;
+    count_clock_ticks();
     clock_track(&live.session->clocked, heard.tempo, heard.speed, heard.order, heard.row, install_clock_timer,
                 player_heard_row_samples(&player));
     scene_update(live.scene, &live.session->clocked);
@@ -268,7 +282,7 @@ static void close_song()
 // opens, the list is over.
 static void replace_song(int index, int by)
 {
-    remove_int(clock_timer);
+    timer_ticks_stop(&row_timer);
     clock_period = 0;
     print_song_printout();
     close_song();
@@ -317,7 +331,7 @@ static bool make_playlist(const char *argv0)
 static void shut_down()
 {
     first_song_opened();
-    remove_int(clock_timer);
+    timer_ticks_stop(&row_timer);
     print_song_printout();
     close_song();
     window_close();

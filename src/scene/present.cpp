@@ -33,6 +33,29 @@ static void convert_row(const uint8_t *source, int count, const uint32_t *pixel,
     }
 }
 
+// 32-bit pixels, two to a 64-bit store: half the stores of one at a time.
+static void convert_row_32(const uint8_t *source, int count, const uint32_t *pixel, int scale, uint32_t *row)
+{
+    if (scale == 1) {
+        int i = 0;
+        for (; i + 2 <= count; i += 2) {
+            uint64_t pair = (uint64_t)pixel[source[i]] | (uint64_t)pixel[source[i + 1]] << 32;
+            memcpy(row + i, &pair, 8);
+        }
+        for (; i < count; i++)
+            row[i] = pixel[source[i]];
+        return;
+    }
+    if (scale == 2) {
+        for (int i = 0; i < count; i++) {
+            uint64_t pair = (uint64_t)pixel[source[i]] * 0x100000001ULL;
+            memcpy(row + 2 * i, &pair, 8);
+        }
+        return;
+    }
+    convert_row(source, count, pixel, scale, row);
+}
+
 // Packed 3-byte pixels, in the byte order of Allegro's 24-bit bitmaps (low
 // byte first).
 static void convert_row_24(const uint8_t *source, int count, const uint32_t *pixel, int scale, uint8_t *row)
@@ -116,7 +139,7 @@ void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
             convert_row_24(source, count, lookup.pixel, scale, target);
             break;
         default:
-            convert_row(source, count, lookup.pixel, scale, (uint32_t *)target);
+            convert_row_32(source, count, lookup.pixel, scale, (uint32_t *)target);
             break;
         }
         // The other rows of the block repeat the first.
