@@ -2,6 +2,7 @@
 // how often it strikes chords, how low it lies and how often it is the
 // lowest note sounding.
 #include "analysis/voice_use.h"
+#include "analysis/rounding.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +17,7 @@ size_t row_end(const std::vector<SONG_NOTE> &notes, size_t i)
 
 bool chord_apart(double a, double b)
 {
-    long apart = std::labs(std::lround(a - b));
+    long apart = std::labs(round_to_whole(a - b));
     return apart % NOTE_NAMES != 0;
 }
 
@@ -46,7 +47,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                 continue;
             v.pitched++;
             v.heard.push_back(n.heard);
-            v.names[((long)std::lround(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
+            v.names[((long)round_to_whole(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
             for (size_t other = i; other < end; other++)
                 if (other != k && notes[other].voice == n.voice && is_line_note(notes[other]) &&
                     chord_apart(notes[other].heard, n.heard)) {
@@ -59,7 +60,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                          !(sounding[ch].heard < n.heard - 0.5);
             v.lowest += lowest;
             v.on_beat += n.row % BEAT_ROWS == 0;
-            long pitch = std::lround(n.heard) + HEARD_BELOW_C0;
+            long pitch = round_to_whole(n.heard) + HEARD_BELOW_C0;
             if (pitch >= 0) {
                 if ((size_t)pitch >= v.at_pitch.size())
                     v.at_pitch.resize((size_t)pitch + 1, 0);
