@@ -64,8 +64,10 @@ static void scan_channel(const MODULE *mod, SONG_ANALYSIS *an, int p, int ch)
     int rows = module_pattern_rows(mod, p);
     CELL *sounding = nullptr;  // the note still playing, and its row
     int sounding_row = 0;
+    CELL *pattern = marked_pattern_to_write(mod, &an->cells, p);
     for (int r = 0; r < rows; r++) {
-        CELL *cell = marked_cell_to_write(mod, &an->cells, p, r, ch);
+        CELL *cell = pattern && ch < mod->channels ? pattern + (size_t)r * mod->channels + ch
+                                                   : marked_cell_to_write(mod, &an->cells, p, r, ch);
         if (!cell)
             return;
         cell->length = 0;

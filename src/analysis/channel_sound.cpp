@@ -303,10 +303,12 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
     for (bool judging : {false, true}) {
         for (CHANNEL_WALK &w : *walks)
             w.instrument = 0;
-        for (int p : walk_order)
+        for (int p : walk_order) {
+            CELL *pattern = marked_pattern_to_write(mod, out.cells, p);
             for (int r = 0; r < module_pattern_rows(mod, p); r++)
                 for (int ch = 0; ch < (int)walks->size(); ch++) {
-                    CELL *c = marked_cell_to_write(mod, out.cells, p, r, ch);
+                    CELL *c = pattern ? pattern + (size_t)r * mod->channels + ch
+                                      : marked_cell_to_write(mod, out.cells, p, r, ch);
                     if (!c)
                         continue;
                     CHANNEL_WALK *walk = &(*walks)[ch];
@@ -319,6 +321,7 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
                         note_pitch_played(mod, c, walk->instrument, note_voices.back(), &voices);
                     }
                 }
+        }
         if (judging)
             break;
         out.notes->notes.reserve(note_voices.size());

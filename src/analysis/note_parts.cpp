@@ -18,8 +18,11 @@ void mark_arpeggios(const MODULE *mod, std::vector<SONG_NOTE> *notes)
 {
     for (SONG_NOTE &n : *notes) {
         int last = std::min(n.row + std::max<int>(n.length, 1), module_pattern_rows(mod, n.pattern));
+        const CELL *pattern = module_pattern_cells(mod, n.pattern);
+        bool direct = pattern && n.row >= 0 && n.channel >= 0 && n.channel < mod->channels;
         for (int r = n.row; r < last && !n.arpeggio; r++)
-            n.arpeggio = module_cell_is_arpeggio(mod, module_cell(mod, n.pattern, r, n.channel));
+            n.arpeggio = module_cell_is_arpeggio(mod, direct ? pattern + (size_t)r * mod->channels + n.channel
+                                                              : module_cell(mod, n.pattern, r, n.channel));
     }
 }
 
