@@ -4,6 +4,7 @@
 // drum, arpeggio and melody channels from those counts.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "analysis/song_analysis.h"
@@ -320,10 +321,17 @@ static void store_roles(const CHANNEL_STATS *st, const ROLE_CHOICE *roles, CHANN
 
 void analysis_run(const MODULE *mod, SONG_ANALYSIS *an, PARTS_CHOICE parts)
 {
+    // The notes and the marked cells keep the room they had: analysing
+    // again fills them without allocating and touching fresh memory.
+    std::vector<SONG_NOTE> notes = std::move(an->notes.notes);
+    std::vector<CELL> cells = std::move(an->cells);
     *an = SONG_ANALYSIS{};
+    notes.clear();
+    an->notes.notes = std::move(notes);
+    an->cells = std::move(cells);
+    an->cells.assign(mod->cells.begin(), mod->cells.end());
     an->stats.channels = channel_count(mod);
     an->patterns_scanned = pattern_count(mod);
-    an->cells = mod->cells;
     scan_patterns(mod, an);
     count_distinct_instruments(&an->stats);
     compute_means_and_names(&an->stats);

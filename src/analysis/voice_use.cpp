@@ -74,7 +74,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                 if (ch == n.channel || s.pattern != n.pattern || s.end <= n.row || s.voice == n.voice)
                     continue;
                 accompanied = true;
-                harmony |= !chord_apart(s.heard, n.heard);
+                harmony = harmony || !chord_apart(s.heard, n.heard);
             }
             v.accompanied += accompanied;
             v.in_harmony += harmony;
