@@ -12,9 +12,6 @@ inline long round_to_whole(double x)
         return std::lround(x);
     long whole = (long)x;  // toward zero
     double fraction = x - (double)whole;  // exact below 2^52
-    if (fraction >= 0.5)
-        whole++;
-    else if (fraction <= -0.5)
-        whole--;
-    return whole;
+    // Comparisons, not branches: the fractions of heard notes fall anywhere.
+    return whole + (long)(fraction >= 0.5) - (long)(fraction <= -0.5);
 }

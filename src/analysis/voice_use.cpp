@@ -31,12 +31,22 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
     // Each channel's pitched note still sounding: a drum note ends it.
     struct SOUNDING { int pattern = -1, end = 0; double heard = 0; int voice = 0; };
     std::vector<SOUNDING> sounding(MODULE_MOST_CHANNELS);
+    // The row's channels whose pitched note sounds as the row starts: its
+    // notes are judged against these alone.
+    struct LIVE { int channel, voice; double heard; };
+    LIVE live[MODULE_MOST_CHANNELS];
     for (size_t i = 0; i < notes.size();) {
         size_t end = row_end(notes, i);
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
             sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard,
                                n.voice};
+        }
+        int lives = 0;
+        for (int ch = 0; ch < channels && ch < MODULE_MOST_CHANNELS; ch++) {
+            const SOUNDING &s = sounding[ch];
+            if (s.pattern == notes[i].pattern && s.end > notes[i].row)
+                live[lives++] = {ch, s.voice, s.heard};
         }
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
@@ -55,9 +65,8 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                     break;
                 }
             bool lowest = true;
-            for (int ch = 0; ch < channels && lowest; ch++)
-                lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
-                         !(sounding[ch].heard < n.heard - 0.5);
+            for (int l = 0; l < lives && lowest; l++)
+                lowest = live[l].channel == n.channel || !(live[l].heard < n.heard - 0.5);
             v.lowest += lowest;
             v.on_beat += n.row % BEAT_ROWS == 0;
             long pitch = round_to_whole(n.heard) + HEARD_BELOW_C0;
@@ -69,9 +78,9 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
             // Another voice's pitched note sounding as it starts: harmony
             // when one of them has its note name.
             bool accompanied = false, harmony = false;
-            for (int ch = 0; ch < channels; ch++) {
-                const SOUNDING &s = sounding[ch];
-                if (ch == n.channel || s.pattern != n.pattern || s.end <= n.row || s.voice == n.voice)
+            for (int l = 0; l < lives; l++) {
+                const LIVE &s = live[l];
+                if (s.channel == n.channel || s.voice == n.voice)
                     continue;
                 accompanied = true;
                 harmony = harmony || !chord_apart(s.heard, n.heard);
