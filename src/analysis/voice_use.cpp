@@ -92,7 +92,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
     }
     for (VOICE_STATS &v : stats) {
         if (!v.heard.empty()) {
-            std::sort(v.heard.begin(), v.heard.end());
+            std::nth_element(v.heard.begin(), v.heard.begin() + v.heard.size() / 2, v.heard.end());
             v.median = v.heard[v.heard.size() / 2];
         }
         for (bool used : v.names)
