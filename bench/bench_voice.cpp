@@ -177,15 +177,11 @@ BENCHMARK(BM_ReadAndAnalyse)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// The analysis by sound of a real module, named by SIVREL_BENCH_MODULE
-// (skipped without it): the fixture is one song, and real ones differ.
-void BM_AnalyseModuleFile(benchmark::State &state)
+// The analysis by sound of a real module, named by SIVREL_BENCH_MODULE: the
+// fixture is one song, and real ones differ. Registered only when the
+// variable names one.
+void BM_AnalyseModuleFile(benchmark::State &state, const char *path)
 {
-    const char *path = std::getenv("SIVREL_BENCH_MODULE");
-    if (!path || !*path) {
-        state.SkipWithError("set SIVREL_BENCH_MODULE to a module's path");
-        return;
-    }
     char reason[512] = "";
     MODULE *mod = module_read(path, reason, sizeof reason);
     if (!mod) {
@@ -198,6 +194,13 @@ void BM_AnalyseModuleFile(benchmark::State &state)
     state.counters["notes"] = (double)analysis.notes.notes.size();
     module_free(mod);
 }
-BENCHMARK(BM_AnalyseModuleFile)->Unit(benchmark::kMillisecond);
+
+const bool module_file_registered = [] {
+    const char *path = std::getenv("SIVREL_BENCH_MODULE");
+    if (path && *path)
+        benchmark::RegisterBenchmark("BM_AnalyseModuleFile", BM_AnalyseModuleFile, path)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
