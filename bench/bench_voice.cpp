@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,5 +172,35 @@ void BM_ReadAndAnalyse(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadAndAnalyse)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The analysis by sound of a real module, named by SIVREL_BENCH_MODULE: the
+// fixture is one song, and real ones differ. Registered only when the
+// variable names one.
+void BM_AnalyseModuleFile(benchmark::State &state, const char *path)
+{
+    char reason[512] = "";
+    MODULE *mod = module_read(path, reason, sizeof reason);
+    if (!mod) {
+        state.SkipWithError(reason);
+        return;
+    }
+    SONG_ANALYSIS analysis;
+    for (auto _ : state)
+        analysis_run(mod, &analysis);
+    state.counters["notes"] = (double)analysis.notes.notes.size();
+    module_free(mod);
+}
+
+const bool module_file_registered = [] {
+    const char *path = std::getenv("SIVREL_BENCH_MODULE");
+    if (path && *path)
+        benchmark::RegisterBenchmark("BM_AnalyseModuleFile", BM_AnalyseModuleFile, path)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

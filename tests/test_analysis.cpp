@@ -2,10 +2,32 @@
 // written by the module writer and read back by module_read.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "analysis_fixture.h"
+#include "analysis/rounding.h"
 
+
+// The walks' rounding is std::lround's to the bit: halves away from zero,
+// either side of zero, just beside the halves, and past 2^52.
+TEST(Rounding, AsTheLibraryRounds)
+{
+    const double cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                            std::nextafter(2.5, 0.0), std::nextafter(-2.5, 0.0), 11.5, -11.5, 59.99, -60.01,
+                            4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                            -1e17, 1e-300};
+    for (double x : cases)
+        EXPECT_EQ(round_to_whole(x), std::lround(x)) << std::hexfloat << x;
+    uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 100000; i++) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        double x = ((double)(state >> 11) / (double)(1ull << 53) - 0.5) * 400;
+        ASSERT_EQ(round_to_whole(x), std::lround(x)) << std::hexfloat << x;
+        ASSERT_EQ(round_to_whole(std::round(x) + 0.5), std::lround(std::round(x) + 0.5)) << std::hexfloat << x;
+    }
+}
 
 TEST(BigLil, TieRuleKeepsTheLowestIndex)
 {

@@ -194,6 +194,27 @@ TEST(Reader, PatternsOfManyChannels)
     }
 }
 
+// A pattern's cells walked by row and channel are the cells module_cell
+// gives; a pattern not held, or one whose cells the module lacks, has none.
+TEST(Reader, PatternCellsAreTheCellsByRowAndChannel)
+{
+    READ_RESULT r = read_bytes(mw_build(song({0, 1}, 2)));
+    ASSERT_NE(r.mod, nullptr) << r.error;
+    for (int p = 0; p < 2; p++) {
+        const CELL *cells = module_pattern_cells(r.mod, p);
+        ASSERT_NE(cells, nullptr) << p;
+        for (int row = 0; row < module_pattern_rows(r.mod, p); row++)
+            for (int ch = 0; ch < r.mod->channels; ch++)
+                ASSERT_EQ(cells + row * r.mod->channels + ch, module_cell(r.mod, p, row, ch)) << p << "/" << row;
+    }
+    EXPECT_EQ(module_pattern_cells(r.mod, 2), nullptr);
+    EXPECT_EQ(module_pattern_cells(r.mod, -1), nullptr);
+    r.mod->cells.pop_back();  // the last pattern's last cell lost
+    EXPECT_NE(module_pattern_cells(r.mod, 0), nullptr);
+    EXPECT_EQ(module_pattern_cells(r.mod, 1), nullptr);
+    module_free(r.mod);
+}
+
 // Each of these would be read past its end, or into patterns the record cannot hold.
 TEST(Reader, RefusesFilesThatDoNotFit)
 {

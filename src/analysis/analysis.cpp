@@ -4,6 +4,7 @@
 // drum, arpeggio and melody channels from those counts.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "analysis/song_analysis.h"
@@ -64,8 +65,10 @@ static void scan_channel(const MODULE *mod, SONG_ANALYSIS *an, int p, int ch)
     int rows = module_pattern_rows(mod, p);
     CELL *sounding = nullptr;  // the note still playing, and its row
     int sounding_row = 0;
+    CELL *pattern = marked_pattern_to_write(mod, &an->cells, p);
     for (int r = 0; r < rows; r++) {
-        CELL *cell = marked_cell_to_write(mod, &an->cells, p, r, ch);
+        CELL *cell = pattern && ch < mod->channels ? pattern + (size_t)r * mod->channels + ch
+                                                   : marked_cell_to_write(mod, &an->cells, p, r, ch);
         if (!cell)
             return;
         cell->length = 0;
@@ -318,10 +321,17 @@ static void store_roles(const CHANNEL_STATS *st, const ROLE_CHOICE *roles, CHANN
 
 void analysis_run(const MODULE *mod, SONG_ANALYSIS *an, PARTS_CHOICE parts)
 {
+    // The notes and the marked cells keep the room they had: analysing
+    // again fills them without allocating and touching fresh memory.
+    std::vector<SONG_NOTE> notes = std::move(an->notes.notes);
+    std::vector<CELL> cells = std::move(an->cells);
     *an = SONG_ANALYSIS{};
+    notes.clear();
+    an->notes.notes = std::move(notes);
+    an->cells = std::move(cells);
+    an->cells.assign(mod->cells.begin(), mod->cells.end());
     an->stats.channels = channel_count(mod);
     an->patterns_scanned = pattern_count(mod);
-    an->cells = mod->cells;
     scan_patterns(mod, an);
     count_distinct_instruments(&an->stats);
     compute_means_and_names(&an->stats);

@@ -78,6 +78,10 @@ const CELL *marked_cell(const MODULE *mod, const std::vector<CELL> &cells, int p
 // The same, to write the marks; NULL for anything the module does not hold.
 CELL *marked_cell_to_write(const MODULE *mod, std::vector<CELL> *cells, int pattern, int row, int channel);
 
+// The marked cells of `pattern`, row by row as module_pattern_cells gives
+// the module's; NULL where that is NULL or `cells` is not the module's copy.
+CELL *marked_pattern_to_write(const MODULE *mod, std::vector<CELL> *cells, int pattern);
+
 // Fills `sound` and `notes` from the voices of `mod`'s notes and writes each
 // note's heard note into its cell of `cells` (the marked copy; 0 where none is
 // known, and in every cell when no voice has a profile). Each channel keeps

@@ -8,6 +8,7 @@
 #include "analysis/analysis.h"
 #include "analysis/song_notes.h"
 #include "analysis/voice_profile.h"
+#include "analysis/rounding.h"
 #include "analysis/voice_use.h"
 
 namespace {
@@ -152,38 +153,57 @@ struct VOICES {
     std::vector<PITCHES_PLAYED> pitches;  // by sample
     std::vector<bool> drums;              // by sample
     std::vector<KEYS_PLAYED> instruments; // by instrument number; empty when cells name samples
-    // By sample, the last rate a note played it at and what that rate gives:
-    // a song repeats its rates, and the logarithms are much of a walk's work.
+    // By sample, the rates its notes played it at and what each gives: a
+    // song repeats its rates, and the logarithms are much of a walk's work.
     struct RATE_MEMO {
-        double semitone_rate = NAN, heard_rate = NAN;
-        long semitone = 0;  // whole semitones of the rate
-        double heard = NAN; // voice_heard_note of the sample's profile where known
+        double rate;
+        long semitone;  // whole semitones of the rate
+        double heard;   // voice_heard_note of the sample's profile
     };
-    mutable std::vector<RATE_MEMO> memo;
+    mutable std::vector<std::vector<RATE_MEMO>> memo;
 };
 
-// The whole semitones of a rate of 1 frame per second or more.
-long rate_semitone(const VOICES &voices, NOTE_VOICE voice)
+// A sample keeps at most this many rates; past them a rate is worked out
+// each time.
+enum { MEMO_RATES = 64 };
+
+// What `voice`'s rate gives its sample; NULL for a rate not kept.
+const VOICES::RATE_MEMO *rate_memo(const MODULE *mod, const VOICES &voices, NOTE_VOICE voice)
 {
-    VOICES::RATE_MEMO &m = voices.memo[voice.sample];
-    if (!(m.semitone_rate == voice.frames_per_second)) {
-        m.semitone_rate = voice.frames_per_second;
-        m.semitone = std::lround(12 * std::log2(voice.frames_per_second));
-    }
-    return m.semitone;
+    std::vector<VOICES::RATE_MEMO> &kept = voices.memo[voice.sample];
+    for (size_t i = kept.size(); i-- > 0;)
+        if (kept[i].rate == voice.frames_per_second) {
+            // The one found moves to the end, where the search starts.
+            if (i + 1 < kept.size())
+                std::swap(kept[i], kept.back());
+            return &kept.back();
+        }
+    if (kept.size() >= MEMO_RATES || !(voice.frames_per_second == voice.frames_per_second))
+        return nullptr;
+    const VOICE_PROFILE &profile = voices.profiles[voice.sample];
+    double fps = voice.frames_per_second;
+    long semitone = fps >= 1 ? round_to_whole(12 * std::log2(fps)) : 0;
+    double heard = voice_heard_note(profile.known ? &profile : nullptr, &mod->samples[voice.sample], fps, mod->middle_c);
+    kept.push_back({fps, semitone, heard});
+    return &kept.back();
+}
+
+// The whole semitones of a rate of 1 frame per second or more.
+long rate_semitone(const MODULE *mod, const VOICES &voices, NOTE_VOICE voice)
+{
+    const VOICES::RATE_MEMO *m = rate_memo(mod, voices, voice);
+    return m ? m->semitone : round_to_whole(12 * std::log2(voice.frames_per_second));
 }
 
 // The note a voice with a sample is heard at, by its profile where known.
 double voice_heard(const MODULE *mod, const VOICES &voices, NOTE_VOICE voice)
 {
-    VOICES::RATE_MEMO &m = voices.memo[voice.sample];
-    if (!(m.heard_rate == voice.frames_per_second)) {
-        const VOICE_PROFILE &profile = voices.profiles[voice.sample];
-        m.heard_rate = voice.frames_per_second;
-        m.heard = voice_heard_note(profile.known ? &profile : nullptr, &mod->samples[voice.sample],
-                                   voice.frames_per_second, mod->middle_c);
-    }
-    return m.heard;
+    const VOICES::RATE_MEMO *m = rate_memo(mod, voices, voice);
+    if (m)
+        return m->heard;
+    const VOICE_PROFILE &profile = voices.profiles[voice.sample];
+    return voice_heard_note(profile.known ? &profile : nullptr, &mod->samples[voice.sample], voice.frames_per_second,
+                            mod->middle_c);
 }
 
 enum { RATE_SEMITONES = 12 * 40 };  // 2^40 frames per second: past any rate a note gives
@@ -192,7 +212,7 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, NOTE_VO
 {
     if (voice.sample < 0 || !(voice.frames_per_second >= 1))
         return;
-    voices->pitches[voice.sample].add(rate_semitone(*voices, voice), RATE_SEMITONES);
+    voices->pitches[voice.sample].add(rate_semitone(mod, *voices, voice), RATE_SEMITONES);
     const VOICE_PROFILE &profile = voices->profiles[voice.sample];
     if (instrument < 1 || (size_t)instrument >= voices->instruments.size() || !profile.known)
         return;
@@ -208,7 +228,7 @@ void note_pitch_played(const MODULE *mod, const CELL *c, int instrument, NOTE_VO
     if (std::isnan(heard))
         return;
     k.tuned++;
-    k.offsets[((long)std::lround(heard - key) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES]++;
+    k.offsets[((long)round_to_whole(heard - key) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES]++;
     if (std::find(k.tuned_samples.begin(), k.tuned_samples.end(), voice.sample) == k.tuned_samples.end())
         k.tuned_samples.push_back(voice.sample);
 }
@@ -237,40 +257,50 @@ long on_keyboard(long note)
     return note;
 }
 
-void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, int pattern, int row, int ch, CHANNEL_WALK *walk,
-                NOTE_VOICE voice, const VOICES &voices)
+// Judges note `n` of cell `c`, its voice found: a drum or a pitched note,
+// and the note it is heard at.
+void judge_note(const MODULE *mod, const SOUND_OUT &out, CELL *c, SONG_NOTE *n, CHANNEL_WALK *walk,
+                const VOICES &voices)
 {
+    const NOTE_VOICE voice = {n->sample, n->frames_per_second};
     const VOICE_PROFILE *profile = voice.sample >= 0 ? &voices.profiles[voice.sample] : nullptr;
     bool known = profile && profile->known;
-    bool drum = known && note_is_drum(voices, walk->instrument, voice.sample);
+    bool drum = known && note_is_drum(voices, n->voice, voice.sample);
     out.sound->profiled |= known;
     double heard;
     if (drum) {
-        out.sound->percussive_notes[ch]++;
-        out.sound->beat_drum_notes[ch] += row % BEAT_ROWS == 0;
+        out.sound->percussive_notes[n->channel]++;
+        out.sound->beat_drum_notes[n->channel] += n->row % BEAT_ROWS == 0;
         heard = voice_heard(mod, voices, voice);
     } else {
-        out.sound->pitched_notes[ch]++;
+        out.sound->pitched_notes[n->channel]++;
         heard = pitched_heard_note(c, voice.sample >= 0 ? voice_heard(mod, voices, voice) : NAN);
         walk->heard.push_back(heard);
-        walk->names[((long)std::lround(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
+        walk->names[((long)round_to_whole(heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
     }
     if (!std::isnan(heard))
-        c->heard_note = (unsigned short)(1 + on_keyboard(std::lround(heard)));
-    SONG_NOTE note = {pattern, row, ch, walk->instrument, voice.sample, voice.frames_per_second, heard, drum, 0,
-                      false, c->length, 0};
-    out.notes->notes.push_back(note);
+        c->heard_note = (unsigned short)(1 + on_keyboard(round_to_whole(heard)));
+    n->heard = heard;
+    n->drum = drum;
 }
 
-// Walks the song's notes with each channel's instrument: first to learn the
-// pitches each voice is played at, then to judge every note. Both walks
-// meet the same notes in the same order, so the second takes each note's
-// voice from the first.
+// The marked cell at `row` and `channel` of the pattern whose cells (from
+// marked_pattern_to_write) are `pattern`.
+CELL *walked_cell(const MODULE *mod, const SOUND_OUT &out, CELL *pattern, int p, int row, int channel)
+{
+    return pattern ? pattern + (size_t)row * mod->channels + channel
+                   : marked_cell_to_write(mod, out.cells, p, row, channel);
+}
+
+// Walks the song's cells with each channel's instrument to find every note
+// and its voice, and to learn the pitches each voice is played at; then
+// judges every note.
 void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_WALK> *walks)
 {
     VOICES voices;
     voices.profiles = voice_profiles(mod);
-    out.notes->notes.clear();
+    std::vector<SONG_NOTE> &notes = out.notes->notes;
+    notes.clear();
     voices.pitches.resize(mod->samples.size());
     voices.memo.resize(mod->samples.size());
     if (!mod->keyboards.empty())
@@ -278,35 +308,37 @@ void walk_patterns(const MODULE *mod, const SOUND_OUT &out, std::vector<CHANNEL_
     std::vector<int> walk_order = pattern_walk(mod);
     for (int p : walk_order)
         out.sound->rows += module_pattern_rows(mod, p);
-    std::vector<NOTE_VOICE> note_voices;
-    size_t judged = 0;
-    for (bool judging : {false, true}) {
-        for (CHANNEL_WALK &w : *walks)
-            w.instrument = 0;
-        for (int p : walk_order)
-            for (int r = 0; r < module_pattern_rows(mod, p); r++)
-                for (int ch = 0; ch < (int)walks->size(); ch++) {
-                    CELL *c = marked_cell_to_write(mod, out.cells, p, r, ch);
-                    if (!c)
-                        continue;
-                    CHANNEL_WALK *walk = &(*walks)[ch];
-                    if (c->instrument)
-                        walk->instrument = c->instrument;
-                    if (cell_has_note(c) && judging) {
-                        judge_note(mod, out, c, p, r, ch, walk, note_voices[judged++], voices);
-                    } else if (cell_has_note(c)) {
-                        note_voices.push_back(module_note_voice(mod, walk->instrument, c));
-                        note_pitch_played(mod, c, walk->instrument, note_voices.back(), &voices);
-                    }
-                }
-        if (judging)
-            break;
-        out.notes->notes.reserve(note_voices.size());
-        for (size_t s = 0; s < voices.profiles.size(); s++)
-            voices.drums.push_back(
-                voice_is_drum(&voices.profiles[s], voices.pitches[s].pitches(), voices.pitches[s].top_share()));
-        for (KEYS_PLAYED &k : voices.instruments)
-            k.one_voice = plays_one_voice(k);
+    for (int p : walk_order) {
+        CELL *pattern = marked_pattern_to_write(mod, out.cells, p);
+        for (int r = 0; r < module_pattern_rows(mod, p); r++)
+            for (int ch = 0; ch < (int)walks->size(); ch++) {
+                CELL *c = walked_cell(mod, out, pattern, p, r, ch);
+                if (!c)
+                    continue;
+                CHANNEL_WALK *walk = &(*walks)[ch];
+                if (c->instrument)
+                    walk->instrument = c->instrument;
+                if (!cell_has_note(c))
+                    continue;
+                NOTE_VOICE voice = module_note_voice(mod, walk->instrument, c);
+                note_pitch_played(mod, c, walk->instrument, voice, &voices);
+                notes.push_back({p, r, ch, walk->instrument, voice.sample, voice.frames_per_second, NAN, false, 0,
+                                 false, c->length, 0});
+            }
+    }
+    for (size_t s = 0; s < voices.profiles.size(); s++)
+        voices.drums.push_back(
+            voice_is_drum(&voices.profiles[s], voices.pitches[s].pitches(), voices.pitches[s].top_share()));
+    for (KEYS_PLAYED &k : voices.instruments)
+        k.one_voice = plays_one_voice(k);
+    // The notes come pattern by pattern: each pattern's cells are found once.
+    int last = -1;
+    CELL *pattern = nullptr;
+    for (SONG_NOTE &n : notes) {
+        if (n.pattern != last)
+            pattern = marked_pattern_to_write(mod, out.cells, last = n.pattern);
+        judge_note(mod, out, walked_cell(mod, out, pattern, n.pattern, n.row, n.channel), &n, &(*walks)[n.channel],
+                   voices);
     }
     out.notes->profiles = std::move(voices.profiles);
 }

@@ -16,10 +16,17 @@ enum { MELODY_HOLD_ROWS = 4 };
 // A note's cell holds an arpeggio command, or its channel's cells do while it sounds.
 void mark_arpeggios(const MODULE *mod, std::vector<SONG_NOTE> *notes)
 {
+    // The notes come pattern by pattern: each pattern's cells are found once.
+    int walked = -1;
+    const CELL *pattern = nullptr;
     for (SONG_NOTE &n : *notes) {
         int last = std::min(n.row + std::max<int>(n.length, 1), module_pattern_rows(mod, n.pattern));
+        if (n.pattern != walked)
+            pattern = module_pattern_cells(mod, walked = n.pattern);
+        bool direct = pattern && n.row >= 0 && n.channel >= 0 && n.channel < mod->channels;
         for (int r = n.row; r < last && !n.arpeggio; r++)
-            n.arpeggio = module_cell_is_arpeggio(mod, module_cell(mod, n.pattern, r, n.channel));
+            n.arpeggio = module_cell_is_arpeggio(mod, direct ? pattern + (size_t)r * mod->channels + n.channel
+                                                              : module_cell(mod, n.pattern, r, n.channel));
     }
 }
 
@@ -285,10 +292,17 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
 
     // The channel carrying most of each part's notes; a part without notes
     // keeps the channel the choice by channel gave it.
+    // Each voice's notes and those each part shows are counted on the way.
     uint32_t counts[SCENE_PARTS][MODULE_MOST_CHANNELS] = {};
-    for (const SONG_NOTE &n : notes)
-        for (int part = 0; part < SCENE_PARTS; part++)
+    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0, 0, 0, 0, 0});
+    for (const SONG_NOTE &n : notes) {
+        VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
+        v.notes++;
+        for (int part = 0; part < SCENE_PARTS; part++) {
             counts[part][n.channel] += (n.parts >> part) & 1;
+            v.shown[part] += (n.parts >> part) & 1;
+        }
+    }
     const int fallback[SCENE_PARTS] = {roles->bass, roles->drum, roles->arpeggio, roles->melody};
     for (int part = 0; part < SCENE_PARTS; part++) {
         int best = -1;
@@ -299,13 +313,6 @@ void parts_by_note(const MODULE *mod, const std::vector<CELL> &cells, SONG_NOTES
     }
 
     voices->clear();
-    std::vector<VOICE_PARTS> by_number(VOICE_NUMBERS, VOICE_PARTS{0, 0, {}, USE_NONE, NAN, 0, 0, 0, 0, 0});
-    for (const SONG_NOTE &n : notes) {
-        VOICE_PARTS &v = by_number[n.voice & (VOICE_NUMBERS - 1)];
-        v.notes++;
-        for (int part = 0; part < SCENE_PARTS; part++)
-            v.shown[part] += (n.parts >> part) & 1;
-    }
     for (int voice = 1; voice < VOICE_NUMBERS; voice++)
         if (by_number[voice].notes) {
             by_number[voice].voice = voice;

@@ -37,6 +37,14 @@ CELL *marked_cell_to_write(const MODULE *mod, std::vector<CELL> *cells, int patt
     return &(*cells)[(size_t)(c - mod->cells.data())];
 }
 
+CELL *marked_pattern_to_write(const MODULE *mod, std::vector<CELL> *cells, int pattern)
+{
+    const CELL *c = module_pattern_cells(mod, pattern);
+    if (!c || cells->size() != mod->cells.size())
+        return nullptr;
+    return &(*cells)[(size_t)(c - mod->cells.data())];
+}
+
 const CELL *marked_cell(const MODULE *mod, const std::vector<CELL> &cells, int pattern, int row, int channel)
 {
     const CELL *c = marked_cell_to_write(mod, const_cast<std::vector<CELL> *>(&cells), pattern, row, channel);

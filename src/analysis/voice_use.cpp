@@ -2,6 +2,7 @@
 // how often it strikes chords, how low it lies and how often it is the
 // lowest note sounding.
 #include "analysis/voice_use.h"
+#include "analysis/rounding.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +17,7 @@ size_t row_end(const std::vector<SONG_NOTE> &notes, size_t i)
 
 bool chord_apart(double a, double b)
 {
-    long apart = std::labs(std::lround(a - b));
+    long apart = std::labs(round_to_whole(a - b));
     return apart % NOTE_NAMES != 0;
 }
 
@@ -30,12 +31,22 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
     // Each channel's pitched note still sounding: a drum note ends it.
     struct SOUNDING { int pattern = -1, end = 0; double heard = 0; int voice = 0; };
     std::vector<SOUNDING> sounding(MODULE_MOST_CHANNELS);
+    // The row's channels whose pitched note sounds as the row starts: its
+    // notes are judged against these alone.
+    struct LIVE { int channel, voice; double heard; };
+    LIVE live[MODULE_MOST_CHANNELS];
     for (size_t i = 0; i < notes.size();) {
         size_t end = row_end(notes, i);
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
             sounding[n.channel] = {is_line_note(n) ? n.pattern : -1, n.row + std::max<int>(n.length, 1), n.heard,
                                n.voice};
+        }
+        int lives = 0;
+        for (int ch = 0; ch < channels && ch < MODULE_MOST_CHANNELS; ch++) {
+            const SOUNDING &s = sounding[ch];
+            if (s.pattern == notes[i].pattern && s.end > notes[i].row)
+                live[lives++] = {ch, s.voice, s.heard};
         }
         for (size_t k = i; k < end; k++) {
             const SONG_NOTE &n = notes[k];
@@ -46,7 +57,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                 continue;
             v.pitched++;
             v.heard.push_back(n.heard);
-            v.names[((long)std::lround(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
+            v.names[((long)round_to_whole(n.heard) % NOTE_NAMES + NOTE_NAMES) % NOTE_NAMES] = true;
             for (size_t other = i; other < end; other++)
                 if (other != k && notes[other].voice == n.voice && is_line_note(notes[other]) &&
                     chord_apart(notes[other].heard, n.heard)) {
@@ -54,12 +65,11 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
                     break;
                 }
             bool lowest = true;
-            for (int ch = 0; ch < channels && lowest; ch++)
-                lowest = ch == n.channel || sounding[ch].pattern != n.pattern || sounding[ch].end <= n.row ||
-                         !(sounding[ch].heard < n.heard - 0.5);
+            for (int l = 0; l < lives && lowest; l++)
+                lowest = live[l].channel == n.channel || !(live[l].heard < n.heard - 0.5);
             v.lowest += lowest;
             v.on_beat += n.row % BEAT_ROWS == 0;
-            long pitch = std::lround(n.heard) + HEARD_BELOW_C0;
+            long pitch = round_to_whole(n.heard) + HEARD_BELOW_C0;
             if (pitch >= 0) {
                 if ((size_t)pitch >= v.at_pitch.size())
                     v.at_pitch.resize((size_t)pitch + 1, 0);
@@ -68,12 +78,12 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
             // Another voice's pitched note sounding as it starts: harmony
             // when one of them has its note name.
             bool accompanied = false, harmony = false;
-            for (int ch = 0; ch < channels; ch++) {
-                const SOUNDING &s = sounding[ch];
-                if (ch == n.channel || s.pattern != n.pattern || s.end <= n.row || s.voice == n.voice)
+            for (int l = 0; l < lives; l++) {
+                const LIVE &s = live[l];
+                if (s.channel == n.channel || s.voice == n.voice)
                     continue;
                 accompanied = true;
-                harmony |= !chord_apart(s.heard, n.heard);
+                harmony = harmony || !chord_apart(s.heard, n.heard);
             }
             v.accompanied += accompanied;
             v.in_harmony += harmony;
@@ -82,7 +92,7 @@ std::vector<VOICE_STATS> voice_stats(const std::vector<SONG_NOTE> &notes, int ch
     }
     for (VOICE_STATS &v : stats) {
         if (!v.heard.empty()) {
-            std::sort(v.heard.begin(), v.heard.end());
+            std::nth_element(v.heard.begin(), v.heard.begin() + v.heard.size() / 2, v.heard.end());
             v.median = v.heard[v.heard.size() / 2];
         }
         for (bool used : v.names)

@@ -49,7 +49,7 @@ struct VOICE_STATS {
     uint32_t accompanied = 0;  // pitched notes starting while another voice's pitched note sounds
     uint32_t in_harmony = 0;   // of those, notes whose note name another voice sounding holds
     std::vector<uint32_t> at_pitch;  // pitched notes by whole heard semitone, from HEARD_BELOW_C0 below C-0
-    std::vector<double> heard;
+    std::vector<double> heard;       // its pitched notes' heard notes, in no order
     bool names[NOTE_NAMES] = {};
     int distinct_names = 0;
     double median = NAN;

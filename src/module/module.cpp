@@ -303,6 +303,15 @@ const CELL *module_cell(const MODULE *mod, int number, int row, int channel)
     return c ? c : &empty;
 }
 
+const CELL *module_pattern_cells(const MODULE *mod, int number)
+{
+    const PATTERN *p = held_pattern(mod, number);
+    if (!p || p->rows <= 0 || mod->channels <= 0 || p->first_cell > mod->cells.size() ||
+        (size_t)p->rows * (size_t)mod->channels > mod->cells.size() - p->first_cell)
+        return nullptr;
+    return &mod->cells[p->first_cell];
+}
+
 int module_pattern_at(const MODULE *mod, int position)
 {
     if (position < 0 || position >= mod->song_length || position >= MODULE_MOST_POSITIONS)

@@ -202,6 +202,12 @@ int module_pattern_rows(const MODULE *mod, int number);
 // the module does not hold.
 const CELL *module_cell(const MODULE *mod, int number, int row, int channel);
 
+// Pattern `number`'s cells, row by row, `mod->channels` a row: the cell at
+// `row` and `channel` is the `row * mod->channels + channel`th, as
+// module_cell gives it. NULL for a pattern the module does not hold or whose
+// cells it lacks.
+const CELL *module_pattern_cells(const MODULE *mod, int number);
+
 // The writable cell, for the tests' fixtures; NULL for anything the module does not hold.
 CELL *module_cell_to_write(MODULE *mod, int number, int row, int channel);
 
