@@ -27,6 +27,17 @@ def geometry(env, window):
             int(values["Width"]), int(values["Height"]))
 
 
+def wait_for(condition, seconds=8.0):
+    """True once `condition()` holds, polled until `seconds` have passed: a
+    mode change on a loaded machine takes longer than on a quiet one."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
 def screen_sized_windows(env):
     """The number of windows the size of the screen at its corner, mapped:
     Allegro's full screen is a window of its own over the program's."""
@@ -104,8 +115,8 @@ class WindowTest(E2ETestCase):
         self.assertEqual(screen_sized_windows(env), 0)
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
         subprocess.run(["xdotool", "key", "--delay", "0", "f"], env=env, timeout=5)
-        time.sleep(1.0)
-        self.assertGreater(screen_sized_windows(env), 0, "no window covers the screen")
+        self.assertTrue(wait_for(lambda: screen_sized_windows(env) > 0), "no window covers the screen")
+        time.sleep(0.5)
         width, height, pixels = self.screenshot(env)
         self.assertEqual((width, height), SCREEN)
 
@@ -117,8 +128,8 @@ class WindowTest(E2ETestCase):
             self.assertEqual(at(x, y), (0, 0, 0), "no bar at %d,%d" % (x, y))
         self.assertNotEqual(at(320 + 10, 60 + 10), (0, 0, 0), "no scene inside the bars")
         subprocess.run(["xdotool", "key", "--delay", "0", "f"], env=env, timeout=5)
-        time.sleep(1.0)
-        self.assertEqual(screen_sized_windows(env), 0)
+        self.assertTrue(wait_for(lambda: screen_sized_windows(env) == 0), "the full screen stayed")
+        time.sleep(0.5)
         self.assertEqual(geometry(env, harness.find_window(env))[2:], (640, 480))
         width, height, pixels = self.screenshot(env)
         self.assertNotEqual(tuple(pixels[(300 * width + 300) * 3:][:3]), (0, 0, 0), "no scene in the window")
