@@ -3,7 +3,6 @@ none where no demo lies in the working directory."""
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -95,16 +94,8 @@ class LiveKeysTestCase(SharedDisplayTestCase):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
 
-        def kill():
-            if proc.poll() is None:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
-        self.addCleanup(kill)
-        window = None
-        end = time.monotonic() + 15
-        while not window and proc.poll() is None and time.monotonic() < end:
-            window = harness.find_window(env)
-            time.sleep(0.05)
+        self.addCleanup(harness.kill_group, proc)
+        window = harness.wait_for_window(proc, env)
         self.assertIsNotNone(window, "no window")
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
         time.sleep(0.3)

@@ -6,7 +6,6 @@ played."""
 
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import tempfile
@@ -70,19 +69,11 @@ class LiveMovesTestCase(SharedDisplayTestCase):
         proc = subprocess.Popen([harness.executable(), "mods"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=err, start_new_session=True)
 
-        def kill():
-            if proc.poll() is None:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
-        self.addCleanup(kill)
+        self.addCleanup(harness.kill_group, proc)
         return proc, env, out_path
 
     def focus(self, proc, env):
-        window = None
-        end = time.monotonic() + 15
-        while not window and proc.poll() is None and time.monotonic() < end:
-            window = harness.find_window(env)
-            time.sleep(0.05)
+        window = harness.wait_for_window(proc, env)
         self.assertIsNotNone(window, "no window")
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
         time.sleep(0.3)

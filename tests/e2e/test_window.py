@@ -4,7 +4,6 @@ song."""
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -76,16 +75,8 @@ class WindowTest(E2ETestCase):
                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
 
-        def kill():
-            if proc.poll() is None:
-                os.killpg(proc.pid, signal.SIGKILL)
-                proc.wait()
-        self.addCleanup(kill)
-        window = None
-        end = time.monotonic() + 15
-        while not window and proc.poll() is None and time.monotonic() < end:
-            window = harness.find_window(env)
-            time.sleep(0.05)
+        self.addCleanup(harness.kill_group, proc)
+        window = harness.wait_for_window(proc, env)
         self.assertIsNotNone(window, "no window")
         time.sleep(0.5)
         return proc, env, window

@@ -25,7 +25,8 @@ import shutil
 import signal
 import sys
 
-from harness_display import KILL_GRACE, XServer, _quiet, find_window, grab_screen, press_escape, xwd_to_png  # noqa: F401
+from harness_display import (KILL_GRACE, XServer, _quiet, find_window, grab_screen, kill_group, press_escape,  # noqa: F401
+                             wait_for_window, xwd_to_png)
 from harness_pictures import colour_count, read_ppm  # noqa: F401
 from harness_places import DATAFILE_NAME, MODULE_NAME, ROOT, build_dir, default_datafile, demo_module, executable  # noqa: F401
 from harness_run import ESCAPE_GRACE, Result, run  # noqa: F401

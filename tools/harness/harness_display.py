@@ -95,6 +95,26 @@ def find_window(env):
     return ids[-1].decode() if ids else None
 
 
+def wait_for_window(proc, env, seconds=15.0):
+    """Id of the first window on env's display, polled while `proc` runs, or
+    None when it ends or `seconds` pass first."""
+    end = time.monotonic() + seconds
+    while proc.poll() is None and time.monotonic() < end:
+        window = find_window(env)
+        if window:
+            return window
+        time.sleep(0.05)
+    return None
+
+
+def kill_group(proc):
+    """Kills the process group `proc` leads, if it still runs, and reaps it:
+    a test's cleanup, so no program outlives its test."""
+    if proc.poll() is None:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+
+
 def press_escape(env, window):
     """Focuses the window and holds Escape for 0.4 s: Xvfb has no window
     manager to give anyone the focus, and a bare tap is often missed."""
