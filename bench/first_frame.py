@@ -145,7 +145,8 @@ def main(argv=None):
         if not os.path.exists(path):
             print("no %s; build first" % path, file=sys.stderr)
             return 1
-    modules = args.modules or default_modules()
+    # Each run starts in a scratch folder of its own: names are made absolute first.
+    modules = [os.path.abspath(m) for m in args.modules] or default_modules()
     folder = tempfile.mkdtemp(prefix="sivrel-first-")
     try:
         with harness.XServer(size=SCREEN) as xserver:
