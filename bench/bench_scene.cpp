@@ -252,6 +252,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "cannot load %s\n", SIVREL_DATAFILE);
         return 1;
     }
+    datafile_prepare_runs(scene_datafile);
     set_palette((RGB *)scene_datafile[OBJ_PALETTE].dat);
     page = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
     benchmark::Initialize(&argc, argv);

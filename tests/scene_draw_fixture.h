@@ -55,6 +55,7 @@ inline void build_datafile()
     set_object(OBJ_PALETTE, palette, DAT_PALETTE);
     set_object(OBJ_COUNT, NULL, DAT_END);
     scene_datafile = objects;
+    datafile_prepare_runs(objects);
 }
 
 class SceneDraw : public ::testing::Test, public SONG_RECORDS {

@@ -115,11 +115,17 @@ TEST_F(Present, ConversionLeavesOutBlocksPastTheEdges)
 
 // Short runs, and runs long enough that whole blocks of the copy are clear or
 // whole blocks opaque.
+// Both copies, the one that tests pixels and the one by worked-out spans
+// (and that one given spans of another picture, which it must not trust).
 TEST_F(Present, MaskedCopyMatchesAllegrosMaskedBlit)
 {
     for (int longest_run : {11, 60}) {
         SCOPED_TRACE(testing::Message() << "runs up to " << longest_run);
         BITMAP *picture = pattern(61, 29, 2, longest_run);
+        BITMAP *other = pattern(61, 29, 5, longest_run);
+        PICTURE_RUNS runs, other_runs;
+        picture_runs(picture, &runs);
+        picture_runs(other, &other_runs);
         struct Case {
             int sx, sy, dx, dy, w, h;
         } cases[] = {
@@ -139,13 +145,21 @@ TEST_F(Present, MaskedCopyMatchesAllegrosMaskedBlit)
             BITMAP *theirs = pattern(80, 50, 3);
             set_clip_rect(ours, 2, 1, 76, 47);
             set_clip_rect(theirs, 2, 1, 76, 47);
-            masked_copy(picture, ours, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
             masked_blit(picture, theirs, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+            masked_copy(picture, ours, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
             expect_same(ours, theirs, "page");
+            for (const PICTURE_RUNS *r : {&runs, &other_runs}) {
+                BITMAP *by_runs = pattern(80, 50, 3);
+                set_clip_rect(by_runs, 2, 1, 76, 47);
+                masked_copy_runs(picture, r, by_runs, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+                expect_same(by_runs, theirs, r == &runs ? "page by spans" : "page by another picture's spans");
+                destroy_bitmap(by_runs);
+            }
             destroy_bitmap(ours);
             destroy_bitmap(theirs);
         }
         destroy_bitmap(picture);
+        destroy_bitmap(other);
     }
 }
 

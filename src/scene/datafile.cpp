@@ -242,5 +242,26 @@ DATAFILE *datafile_load_checked(const char *path, char *reason, size_t size)
         unload_datafile(d);
         return NULL;
     }
+    datafile_prepare_runs(d);
     return d;
+}
+
+std::vector<PICTURE_RUNS> scene_picture_runs;
+
+void datafile_prepare_runs(const DATAFILE *d)
+{
+    scene_picture_runs.assign(OBJ_COUNT, PICTURE_RUNS());
+    for (int i = 0; i < OBJ_COUNT && d[i].type != DAT_END; i++) {
+        BITMAP *b = (BITMAP *)d[i].dat;
+        if (d[i].type == DAT_BITMAP && b && bitmap_color_depth(b) == 8)
+            picture_runs(b, &scene_picture_runs[i]);
+    }
+}
+
+const PICTURE_RUNS *datafile_runs_of(const BITMAP *picture)
+{
+    for (const PICTURE_RUNS &r : scene_picture_runs)
+        if (r.picture == picture)
+            return &r;
+    return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene/datafile_layout.h"
+#include "scene/masked_copy.h"
 
 extern DATAFILE *scene_datafile;  // loaded at start-up by the front end, held until exit
 
@@ -52,3 +53,16 @@ bool datafile_check_layout(const DATAFILE *d, const char *path, char *reason, si
 // so none is left behind. Returns it, or NULL with `reason` saying why,
 // naming the file.
 DATAFILE *datafile_load_checked(const char *path, char *reason, size_t size);
+
+// The opaque spans of the scene's pictures, by object number, beside the
+// datafile they were worked out from; empty until the first is prepared.
+extern std::vector<PICTURE_RUNS> scene_picture_runs;
+
+// Works out scene_picture_runs for the bitmaps of datafile `d` (8-bit ones
+// among its first OBJ_COUNT objects). datafile_load_checked does this for the
+// datafile it returns; call it again whenever the pictures change.
+void datafile_prepare_runs(const DATAFILE *d);
+
+// The prepared spans of `picture`, or null when it has none; masked_copy_runs
+// checks they still fit it.
+const PICTURE_RUNS *datafile_runs_of(const BITMAP *picture);

@@ -9,6 +9,14 @@
 
 static BITMAP *picture(int object) { return (BITMAP *)scene_datafile[object].dat; }
 
+// Object `object`'s picture at (dx, dy), its top left w x h, colour 0 left out.
+static void copy_picture(int object, BITMAP *page, int dx, int dy, int w, int h)
+{
+    BITMAP *pic = picture(object);
+    const PICTURE_RUNS *runs = object < (int)scene_picture_runs.size() ? &scene_picture_runs[object] : nullptr;
+    masked_copy_runs(pic, runs, page, 0, 0, dx, dy, w, h);
+}
+
 // How high the tower of `pattern` stands: 256 less its notes for a pattern of
 // 256 cells (64 rows of four channels), and as full a share of 256 for any other.
 static int tower_y(const CLOCKED_SONG *song, int pattern)
@@ -27,8 +35,8 @@ void draw_order_list(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *song
         if (pattern < 0)
             continue;  // a marker the player skips
         int y = tower_y(song, pattern);
-        masked_copy(picture(OBJ_TOWER), page, 0, 0, 200 * c - scroll, y, 255, 255);
-        masked_copy(picture(OBJ_TOWER), page, 0, 0, 200 * (n + c) - scroll, y, 255, 255);
+        copy_picture(OBJ_TOWER, page, 200 * c - scroll, y, 255, 255);
+        copy_picture(OBJ_TOWER, page, 200 * (n + c) - scroll, y, 255, 255);
     }
 }
 
@@ -45,7 +53,7 @@ static int hill_object(int layer)
 
 static void draw_hill(BITMAP *page, BITMAP *pic, const HILL *hill)
 {
-    masked_copy(pic, page, 0, 0, hill->x, hill->y, 255, 127);
+    masked_copy_runs(pic, datafile_runs_of(pic), page, 0, 0, hill->x, hill->y, 255, 127);
 }
 
 void draw_hills(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song)
@@ -111,7 +119,7 @@ void draw_tiles(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *song)
     // The clock never goes negative; keep the offset in 0-63 even if it did.
     int offset = (int)(((song->clock.pattern_ticks % 64) + 64) % 64);
     for (int c = 0; c < 12; c++)
-        masked_copy(picture(OBJ_TILE), page, 0, 0, 64 * c - offset, 328, 127, 127);
+        copy_picture(OBJ_TILE, page, 64 * c - offset, 328, 127, 127);
 }
 
 void draw_status_text(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *song)

@@ -21,14 +21,14 @@ static void draw_channel_drums(BITMAP *page, const CLOCKED_SONG *song)
     // stands where row c - 60 of this one would.
     for (int c = 0; c < current_pattern_rows(song); c++)
         if (cell_has_note(part_cell(song->analysis, song->module, PART_DRUMS, current, c)))
-            masked_copy(pic, page, 0, 0, 128 * c - now + 640, 232, 127, 127);
+            masked_copy_runs(pic, datafile_runs_of(pic), page, 0, 0, 128 * c - now + 640, 232, 127, 127);
     int before = previous_pattern(song), before_rows = previous_pattern_rows(song);
     // Once the previous pattern's last row has passed the left edge, none of it shows.
     if (128 * before_rows - now - 7040 <= 0)
         return;
     for (int c = 0; c < before_rows; c++)
         if (cell_has_note(part_cell(song->analysis, song->module, PART_DRUMS, before, c)))
-            masked_copy(pic, page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
+            masked_copy_runs(pic, datafile_runs_of(pic), page, 0, 0, 128 * c - now - 7040, 232, 127, 127);
 }
 
 // Where each kind of hit stands: the row of pixels its picture's foot rests
@@ -71,7 +71,8 @@ static void draw_pattern_hits(BITMAP *page, const CLOCKED_SONG *song, int patter
             BITMAP *pic = picture(drum_lanes[k].object);
             if (centre + pic->w / 2 < 0)
                 continue;
-            masked_copy(pic, page, 0, 0, (int)centre - pic->w / 2, drum_lanes[k].foot - pic->h, pic->w, pic->h);
+            masked_copy_runs(pic, datafile_runs_of(pic), page, 0, 0, (int)centre - pic->w / 2,
+                             drum_lanes[k].foot - pic->h, pic->w, pic->h);
         }
     }
 }
