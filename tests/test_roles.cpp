@@ -309,7 +309,16 @@ TEST(RolesBySound, FourChannelModKeepsItsTable)
     mod.samples.clear();
     std::string without = run_analysis(&mod);
     EXPECT_EQ(with_samples, without);
-    EXPECT_EQ(0, memcmp(&roles, &channel_roles, sizeof roles));
+    // Field by field: the record's padding holds whatever its stack held.
+    EXPECT_EQ(roles.bass, channel_roles.bass);
+    EXPECT_EQ(roles.drum, channel_roles.drum);
+    EXPECT_EQ(roles.arpeggio, channel_roles.arpeggio);
+    EXPECT_EQ(roles.melody, channel_roles.melody);
+    EXPECT_EQ(roles.most_notes, channel_roles.most_notes);
+    EXPECT_EQ(roles.fewest_notes, channel_roles.fewest_notes);
+    ASSERT_EQ(roles.status_channel_count, channel_roles.status_channel_count);
+    for (int i = 0; i < roles.status_channel_count; i++)
+        EXPECT_EQ(roles.status_channels[i], channel_roles.status_channels[i]);
     EXPECT_EQ(with_samples.find(" sound: "), std::string::npos);
     for (const CELL &c : mod.cells)
         EXPECT_EQ(c.heard_note, 0);
