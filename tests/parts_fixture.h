@@ -13,6 +13,7 @@
 #include "analysis/parts.h"
 #include "analysed.h"
 #include "sound_fixtures.h"
+#include "xm_sample_fixture.h"
 #include "xmwriter.h"
 
 namespace parts_fixture {
@@ -28,20 +29,6 @@ enum { ROWS = 64 };
 // hat and a tom, each on a key of its own; 10 a kick whose boom is nearly
 // periodic, as a kick tuned to be played at several pitches is.
 enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD, GUITAR, KIT, TUNED_KICK };
-
-// A sample of `sound`, looped where the sound loops, `relative_note` semitones
-// from the key it is played at.
-inline XW_SAMPLE xw_sample(const SAMPLE_SOUND &sound, int relative_note = 0)
-{
-    XW_SAMPLE s;
-    s.data16 = sound.frames;
-    if (sound.loop_end > sound.loop_start) {
-        s.loop_start = (int)sound.loop_start;
-        s.loop_length = (int)(sound.loop_end - sound.loop_start);
-    }
-    s.relative_note = relative_note;
-    return s;
-}
 
 // An instrument of the one sample of `sound`.
 inline XW_INSTRUMENT instrument(const SAMPLE_SOUND &sound, int relative_note = 0)

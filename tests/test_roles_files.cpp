@@ -11,6 +11,7 @@
 #include "modwriter.h"
 #include "roles_fixture.h"
 #include "sound_fixtures.h"
+#include "xm_sample_fixture.h"
 #include "xmwriter.h"
 
 using namespace sound_fixtures;
@@ -32,18 +33,6 @@ MODULE *read_back(const std::vector<unsigned char> &bytes, const char *name)
     EXPECT_NE(mod, nullptr) << reason;
     std::remove(path.c_str());
     return mod;
-}
-
-XW_SAMPLE xm_sample(const SAMPLE_SOUND &sound, int relative_note = 0)
-{
-    XW_SAMPLE s;
-    s.data16 = sound.frames;
-    if (sound.loop_end > sound.loop_start) {
-        s.loop_start = (int)sound.loop_start;
-        s.loop_length = (int)(sound.loop_end - sound.loop_start);
-    }
-    s.relative_note = relative_note;
-    return s;
 }
 
 XW_INSTRUMENT xm_instrument(std::vector<XW_SAMPLE> samples, std::vector<int> keyboard = {})
@@ -86,9 +75,9 @@ TEST(RolesBySound, FilesReadBackFindTheSameParts)
     std::vector<int> kit_keys(96, 0);
     kit_keys[4 * 12 + D] = 1;
     kit_keys[4 * 12 + Fs] = 2;
-    xm.instruments = {xm_instrument({xm_sample(kick()), xm_sample(snare()), xm_sample(hat())}, kit_keys),
-                      xm_instrument({xm_sample(saw(1024, 8), 24)}), xm_instrument({xm_sample(square(32))}),
-                      xm_instrument({xm_sample(pad(64))})};
+    xm.instruments = {xm_instrument({xw_sample(kick()), xw_sample(snare()), xw_sample(hat())}, kit_keys),
+                      xm_instrument({xw_sample(saw(1024, 8), 24)}), xm_instrument({xw_sample(square(32))}),
+                      xm_instrument({xw_sample(pad(64))})};
     XW_PATTERN p = xw_pattern(ROWS, 4);
     xm_line(&p, 0, 2, {"C-6", "C-6", "G-6", "A#6"}, 4);
     xm_line(&p, 1, 3, {"C-4", "E-4", "G-4", "A-4", "B-4", "D-4"}, 2);
