@@ -27,8 +27,9 @@ enum { ROWS = 64 };
 // 7 a second lead, a saw heard at C-5; 8 a guitar of four plucked samples,
 // each on its own keys and tuned to them; 9 a drum kit of a kick, a snare, a
 // hat and a tom, each on a key of its own; 10 a kick whose boom is nearly
-// periodic, as a kick tuned to be played at several pitches is.
-enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD, GUITAR, KIT, TUNED_KICK };
+// periodic, as a kick tuned to be played at several pitches is; 11 a deep
+// bass, a saw an octave below the bass (heard at C-1).
+enum { KICK = 1, SNARE, HAT, BASS, LEAD, PAD, SECOND_LEAD, GUITAR, KIT, TUNED_KICK, DEEP_BASS };
 
 // An instrument of the one sample of `sound`.
 inline XW_INSTRUMENT instrument(const SAMPLE_SOUND &sound, int relative_note = 0)
@@ -97,7 +98,7 @@ inline XW_MODULE song(int channels, int patterns)
     }
     m.instruments = {instrument(kick()), instrument(snare()), instrument(bright_hat(), 12), instrument(saw(128)),
                      instrument(square(32)), instrument(pad(64)), instrument(saw(16)), guitar(), drum_kit(),
-                     instrument(tuned_kick())};
+                     instrument(tuned_kick()), instrument(saw(256))};
     return m;
 }
 

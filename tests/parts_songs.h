@@ -154,4 +154,20 @@ inline XW_MODULE short_bass_on_the_beat()
     return m;
 }
 
+// A deep bass plays the first three quarters of the pattern on the beat, a
+// note every 4 rows, and rests; the bass plays between its notes from row 2
+// on, above it: the lowest note sounding for its last quarter alone, it is
+// still a bass line and no lead.
+inline XW_MODULE bass_over_a_deeper_bass()
+{
+    XW_MODULE m = song(4, 1);
+    XW_PATTERN &p = m.patterns[0];
+    line(&p, 0, DEEP_BASS, BASS_LINE, 4, 0, 48);
+    p.at(48, 0) = xw_cell("===", 0);
+    line(&p, 1, BASS, {"E-4", "A-4", "D-4", "G-4"}, 4, 2);
+    line(&p, 2, LEAD, TUNE, 2);
+    line(&p, 3, KICK, {"C-4"}, 8);
+    return m;
+}
+
 }  // namespace parts_fixture

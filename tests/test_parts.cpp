@@ -4,8 +4,9 @@
 // takes the tune, a pad whose low notes lie under the bass, a bass in
 // power chords, a hat on every row, a multi-sampled guitar playing the tune,
 // a drum kit in one instrument, notes starting elsewhere while the lead
-// holds, and a kick tuned to several pitches beside a short bass of the same
-// sound), each shown as its part note by note.
+// holds, a kick tuned to several pitches beside a short bass of the same
+// sound, and a bass that a deeper one lies under most of the time), each
+// shown as its part note by note.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -92,6 +93,10 @@ TEST(PartsByNote, EachTrapShowsEveryNoteOfItsPart)
          {{TUNED_KICK, PART_BASS, 100}, {TUNED_KICK, PART_DRUMS, 0}, {KICK, PART_DRUMS, 100}, {LEAD, PART_MELODY, 100}},
          {{0, 0, PART_BASS, 0}, {1, 12, PART_BASS, 0}, {0, 0, PART_DRUMS, NO_PART_CHANNEL}, {0, 2, PART_DRUMS, 1}},
          {{0, 0}, {2, LOW}}},
+        {"a bass over a deeper bass for most of the pattern", bass_over_a_deeper_bass,
+         {{BASS, PART_BASS, 100}, {BASS, PART_MELODY, 0}, {DEEP_BASS, PART_BASS, 100}, {LEAD, PART_MELODY, 100}},
+         {{0, 0, PART_BASS, 0}, {0, 2, PART_BASS, 1}, {0, 50, PART_BASS, 1}, {0, 2, PART_MELODY, 2}},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

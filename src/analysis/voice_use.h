@@ -18,7 +18,7 @@ enum {
 // chords or pads, not a line.
 constexpr double CHORD_SHARE = 0.35;
 // A bass voice's notes are often the lowest sounding when they start.
-constexpr double BASS_LOWEST_SHARE = 0.3;
+constexpr double BASS_LOWEST_SHARE = 0.25;
 
 // A kick tuned to be played at a few pitches sounds like a short synth bass
 // (a falling pitch, its energy low); how it is used tells them apart. A bass
