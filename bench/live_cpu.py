@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Processor time of the live program at rest: runs sivrel on the demo module
 on a 1920x1080x24 Xvfb of its own, with ALSA's default device pointed at the
-null device, waits for it to settle, then reads the process's user and system
-time from /proc/PID/stat over a window of seconds and prints it as a share of
-a core, run by run. With --perf the same window is also counted by
+null device, waits for it to settle, then reads the processor time of the
+process's threads over a window of seconds and prints it as a share of a
+core, run by run. The time is the scheduler's own count of each thread's
+running time (/proc/PID/task/TID/schedstat, in nanoseconds); the user and
+system time of /proc/PID/stat is printed beside it, but that is counted in
+clock ticks, a whole tick charged to whichever thread runs when it fires,
+and a program whose threads wake on timers (a frame loop, Allegro's
+background thread) is charged more than it runs. With --perf the same window is also counted by
 `perf stat -e task-clock,instructions,cycles` attached to the process, which
 varies far less than the time on a loaded machine.
 
@@ -46,6 +51,22 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def running_seconds(pid):
+    """The running time of the process's threads (those alive now), or None
+    where the kernel keeps no scheduler statistics."""
+    total = 0
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:
+                pass  # a thread that ended meanwhile
+    except FileNotFoundError:
+        return None
+    return total / 1e9
+
+
 def one_run(args, folder):
     display = free_display()
     xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
@@ -69,9 +90,11 @@ def one_run(args, folder):
             perf = subprocess.Popen(["perf", "stat", "-x", ",", "-o", perf_out, "-e",
                                      "task-clock,instructions,cycles", "-p", str(program.pid)],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        start_cpu, start = cpu_seconds(program.pid), time.monotonic()
+        start_run, start_cpu, start = running_seconds(program.pid), cpu_seconds(program.pid), time.monotonic()
         time.sleep(args.seconds)
-        used, spent = cpu_seconds(program.pid) - start_cpu, time.monotonic() - start
+        end_run = running_seconds(program.pid)
+        ticked, spent = cpu_seconds(program.pid) - start_cpu, time.monotonic() - start
+        ran = end_run - start_run if start_run is not None and end_run is not None else ticked
         counts = {}
         if perf:
             perf.send_signal(signal.SIGINT)
@@ -81,7 +104,7 @@ def one_run(args, folder):
                     parts = line.strip().split(",")
                     if len(parts) > 2 and parts[0] and parts[0][0].isdigit():
                         counts[parts[2]] = float(parts[0])
-        return 100.0 * used / spent, counts
+        return 100.0 * ran / spent, 100.0 * ticked / spent, counts
     finally:
         if program and program.poll() is None:
             program.send_signal(signal.SIGTERM)
@@ -110,9 +133,9 @@ def main(argv=None):
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         shares = []
         for run in range(args.runs):
-            share, counts = one_run(args, folder)
+            share, ticked, counts = one_run(args, folder)
             shares.append(share)
-            line = "run %d  scale %d  %.1f%% of a core" % (run + 1, args.scale, share)
+            line = "run %d  scale %d  %.1f%% of a core  (%.1f%% in clock ticks)" % (run + 1, args.scale, share, ticked)
             if counts:
                 # Counters the machine lacks (a virtual machine's cycles) are left out.
                 if "task-clock" in counts:

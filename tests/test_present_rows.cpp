@@ -1,9 +1,11 @@
 // Putting up only what changed: the band of rows that differ from the page
-// last shown, and the conversion of that band alone.
+// last shown, the pixels that differ within a row, and the conversion of
+// those alone, into memory of this program's or memory another reads.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "scene/present.h"
 
@@ -78,6 +80,84 @@ TEST_F(PresentRows, ConvertingABandWritesItsRowsAsTheWholePageWouldAndNoOthers)
             destroy_bitmap(band);
             destroy_bitmap(whole);
         }
+    destroy_bitmap(page);
+}
+
+TEST_F(PresentRows, TheSpanRunsFromTheFirstPixelThatDiffersToTheLast)
+{
+    struct Case {
+        const char *what;
+        int width;
+        int changed[2];  // columns changed; -1 for none
+        bool differs;
+        int from, end;
+    } cases[] = {
+        {"nothing changed", 640, {-1, -1}, false, 0, 0},
+        {"one pixel inside a block of eight", 640, {13, -1}, true, 13, 14},
+        {"the first and the last pixel", 640, {0, 639}, true, 0, 640},
+        {"two apart: the pixels between them too", 640, {9, 300}, true, 9, 301},
+        {"a row shorter than a block", 5, {4, -1}, true, 4, 5},
+        {"the tail after the last whole block", 21, {17, 20}, true, 17, 21},
+        {"a row of no pixels", 0, {-1, -1}, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> shown(c.width + 1, 7), row(c.width + 1, 7);
+        row[c.width] = 9;  // past the end: never looked at
+        for (int x : c.changed)
+            if (x >= 0)
+                row[x] = 8;
+        int from = -1, end = -1;
+        EXPECT_EQ(present_changed_span(row.data(), shown.data(), c.width, &from, &end), c.differs);
+        EXPECT_EQ(from, c.from);
+        EXPECT_EQ(end, c.end);
+    }
+}
+
+// A span, converted with plain stores or around the caches, at every
+// alignment of the row in memory: the pixels the whole page's conversion
+// writes there, and no others.
+TEST_F(PresentRows, ASpanIsConvertedAsTheWholePageWouldAtEveryAlignment)
+{
+    RGB palette[256];
+    for (int i = 0; i < 256; i++)
+        palette[i] = RGB{(unsigned char)(i & 63), (unsigned char)((i * 7) & 63), (unsigned char)((i >> 1) & 63), 0};
+    BITMAP *page = create_bitmap_ex(8, 23, 3);
+    for (int y = 0; y < page->h; y++)
+        for (int x = 0; x < page->w; x++)
+            putpixel(page, x, y, (x * 37 + y * 11 + 1) & 255);
+    const int spans[][2] = {{0, 23}, {3, 12}, {0, 1}, {22, 23}, {5, 6}};
+    for (int depth : {16, 32})
+        for (int scale : {1, 2, 3})
+            for (int x = 0; x < 4; x++)
+                for (bool around : {false, true})
+                    for (auto &span : spans) {
+                        SCOPED_TRACE(testing::Message() << "depth " << depth << ", scale " << scale << ", x " << x
+                                                        << (around ? ", around the caches" : "") << ", columns "
+                                                        << span[0] << "-" << span[1]);
+                        PRESENT_LOOKUP lookup;
+                        present_lookup(palette, depth, &lookup);
+                        int w = x + 23 * scale, h = 3 * scale;
+                        BITMAP *whole = create_bitmap_ex(depth, w, h);
+                        BITMAP *part = create_bitmap_ex(depth, w, h);
+                        clear_to_color(whole, 3);
+                        present_convert(page, lookup, scale, whole, x, 0);
+                        clear_to_color(part, 3);
+                        present_convert_span(page, lookup, scale, part, x, 0, 1, span[0], span[1], around);
+                        present_stores_done();
+                        int wrong = 0;
+                        for (int py = 0; py < h; py++)
+                            for (int px = 0; px < w; px++) {
+                                int column = (px - x) / scale;
+                                bool inside = py / scale == 1 && px >= x && column >= span[0] && column < span[1];
+                                int expected = inside ? getpixel(whole, px, py) : 3;
+                                if (getpixel(part, px, py) != expected && wrong++ < 3)
+                                    ADD_FAILURE() << "pixel " << px << "," << py;
+                            }
+                        EXPECT_EQ(wrong, 0);
+                        destroy_bitmap(part);
+                        destroy_bitmap(whole);
+                    }
     destroy_bitmap(page);
 }
 

@@ -14,6 +14,7 @@
 
 #include "analysis/analysis.h"
 #include "app/command_line.h"
+#include "app/background_thread.h"
 #include "app/devices.h"
 #include "app/display.h"
 #include "app/keys.h"
@@ -358,6 +359,7 @@ int main(int argc, char **argv)
     if (!make_playlist(argv[0]))
         return 1;
     display_end_when_lost();
+    background_thread_install();
     if (allegro_init() != 0) {
         char reason[600];
         display_failure_reason(getenv("DISPLAY"), reason, sizeof reason);

@@ -1,8 +1,11 @@
 #include "app/window.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/window_plan.h"
 #include "scene/picture_size.h"
@@ -18,6 +21,22 @@ static bool shown_valid;             // the screen holds shown_page, enlarged, w
 static RGB palette[256];
 static PRESENT_LOOKUP lookup;
 static std::string title = "sivrel";
+
+// Allegro's X driver keeps the screen in an image it shares with the X
+// server and sends the part of it a drawing call changed. Its function for
+// that is found at run time; with it the page is converted straight into
+// the shared image and sent once a frame, with no copy between.
+typedef void (*SCREEN_UPDATE)(int x, int y, int w, int h);
+static SCREEN_UPDATE x_screen_update;
+
+static SCREEN_UPDATE find_x_screen_update()
+{
+    if (!gfx_driver || (gfx_driver->id != GFX_XWINDOWS && gfx_driver->id != GFX_XWINDOWS_FULLSCREEN))
+        return NULL;
+    if (bitmap_color_depth(screen) != 32 || !is_linear_bitmap(screen))
+        return NULL;
+    return (SCREEN_UPDATE)dlsym(RTLD_DEFAULT, "_xwin_update_screen");
+}
 
 // The depths to try: the desktop's first, then the common ones, then 8 bits,
 // which Allegro converts itself under X.
@@ -68,6 +87,7 @@ static bool settle_mode(const WINDOW_PLAN &p)
     present_lookup(palette, depth, &lookup);
     set_palette(palette);
     clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
+    x_screen_update = find_x_screen_update();
     set_window_title(title.c_str());
     set_display_switch_mode(SWITCH_BACKGROUND);
     return true;
@@ -131,10 +151,13 @@ void window_set_palette(const RGB *p)
     set_palette(palette);
 }
 
-// Only the rows that changed since the last frame are converted, and only
+// Only the pixels that changed since the last frame are converted, and only
 // the band from the first to the last of them is sent to the X server: much
-// of the scene (sky, status lines) holds still from frame to frame. The band is put up with one blit, an empty one when
-// nothing changed, so that each frame ends with one blit onto the screen.
+// of the scene (sky, status lines) holds still from frame to frame. Each
+// frame ends with one call that puts the band up (on the X screen the shared
+// image's update, elsewhere a blit), with an empty band when nothing
+// changed. The page drawn becomes the one shown, and the one shown the page
+// to draw the next frame into.
 void window_present()
 {
     if (!screen || !enlarged)
@@ -142,18 +165,26 @@ void window_present()
     int first = 0, end = scene_page->h;
     if (shown_valid && !present_changed_rows(scene_page, shown_page, &first, &end))
         first = end = 0;
-    size_t row_bytes = (size_t)scene_page->w;
     for (int r = first; r < end; r++) {
-        // Rows inside the band that held still are in `enlarged` already.
-        if (shown_valid && r != first && r != end - 1 &&
-            memcmp(scene_page->line[r], shown_page->line[r], row_bytes) == 0)
+        // Of each row only the pixels from the first to the last that
+        // changed: the rest are on the screen (or in `enlarged`) already.
+        int from = 0, to = scene_page->w;
+        if (shown_valid && !present_changed_span(scene_page->line[r], shown_page->line[r], scene_page->w, &from, &to))
             continue;
-        present_convert_rows(scene_page, lookup, plan.scale, enlarged, 0, 0, r, r + 1);
-        memcpy(shown_page->line[r], scene_page->line[r], row_bytes);
+        if (x_screen_update)
+            present_convert_span(scene_page, lookup, plan.scale, screen, plan.x, plan.y, r, from, to, true);
+        else
+            present_convert_span(scene_page, lookup, plan.scale, enlarged, 0, 0, r, from, to);
     }
+    std::swap(scene_page, shown_page);
     shown_valid = true;
-    int top = first * plan.scale;
-    blit(enlarged, screen, 0, top, plan.x, plan.y + top, enlarged->w, (end - first) * plan.scale);
+    int top = first * plan.scale, height = (end - first) * plan.scale;
+    if (x_screen_update) {
+        present_stores_done();
+        x_screen_update(plan.x, plan.y + top, enlarged->w, height);
+    } else {
+        blit(enlarged, screen, 0, top, plan.x, plan.y + top, enlarged->w, height);
+    }
 }
 
 void window_name_song(const char *song_title, const char *path)

@@ -19,7 +19,9 @@ bool window_open(int scale, bool full_screen, char *reason, size_t size);
 // when the other does not open. The window keeps the scale it opened at.
 void window_toggle_full_screen();
 
-// The 8-bit page, of the scene's size, that each frame is drawn into.
+// The 8-bit page, of the scene's size, that the next frame is drawn into,
+// whole: after each window_present it is another bitmap, holding an older
+// frame.
 BITMAP *window_scene_page();
 
 // Makes `palette` the one the page is shown in (and Allegro's, for makecol).

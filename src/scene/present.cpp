@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void present_lookup(const RGB palette[256], int depth, PRESENT_LOOKUP *lookup)
 {
     lookup->depth = depth;
@@ -56,6 +60,32 @@ static void convert_row_32(const uint8_t *source, int count, const uint32_t *pix
     convert_row(source, count, pixel, scale, row);
 }
 
+#if defined(__SSE2__)
+// The same as convert_row_32 at scale 1 or 2, with stores that go around the
+// caches: for memory another process reads next (an X server's shared image),
+// which this one will not read back.
+static void stream_row_32(const uint8_t *source, int count, const uint32_t *pixel, int scale, uint32_t *row)
+{
+    int out = count * scale, o = 0;
+    // Plain stores up to the first 8-byte boundary, then two pixels a store.
+    if (((uintptr_t)row & 7) != 0) {
+        row[0] = pixel[source[0]];
+        o = 1;
+    }
+    if (scale == 1) {
+        for (; o + 2 <= out; o += 2) {
+            uint64_t pair = (uint64_t)pixel[source[o]] | (uint64_t)pixel[source[o + 1]] << 32;
+            _mm_stream_si64((long long *)(row + o), (long long)pair);
+        }
+    } else if (o == 0) {
+        for (; o + 2 <= out; o += 2)
+            _mm_stream_si64((long long *)(row + o), (long long)((uint64_t)pixel[source[o / 2]] * 0x100000001ULL));
+    }
+    for (; o < out; o++)
+        row[o] = pixel[source[o / scale]];
+}
+#endif
+
 // Packed 3-byte pixels, in the byte order of Allegro's 24-bit bitmaps (low
 // byte first).
 static void convert_row_24(const uint8_t *source, int count, const uint32_t *pixel, int scale, uint8_t *row)
@@ -105,16 +135,18 @@ bool present_changed_rows(BITMAP *page, BITMAP *shown, int *first_row, int *end_
     return true;
 }
 
-void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
-                          int from_row, int end_row)
+// The page's rows [from_row, end_row) and columns [from_column, end_column)
+// into `out`, as present_convert_rows says.
+static void convert_area(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
+                         int from_row, int end_row, int from_column, int end_column, bool around_caches)
 {
     if (scale < 1)
         return;
     // The part of the page that lands inside `out`, in whole source pixels
     // (a block cut by the edge is left out whole, so a partly shown pixel
     // never writes past the bitmap).
-    int first_column = x < 0 ? (-x + scale - 1) / scale : 0;
-    int last_column = std::min(page->w, (out->w - x) / scale);
+    int first_column = std::max(from_column, x < 0 ? (-x + scale - 1) / scale : 0);
+    int last_column = std::min(std::min(end_column, page->w), (out->w - x) / scale);
     int first_row = std::max(from_row, y < 0 ? (-y + scale - 1) / scale : 0);
     int last_row = std::min(std::min(end_row, page->h), (out->h - y) / scale);
     if (first_column >= last_column || first_row >= last_row)
@@ -127,6 +159,16 @@ void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
         const uint8_t *source = page->line[r] + first_column;
         int top = y + r * scale;
         uint8_t *target = out->line[top] + left * bytes_per_pixel;
+#if defined(__SSE2__)
+        if (around_caches && lookup.depth == 32 && scale <= 2) {
+            // Each row of the block converted again: reading one back would
+            // fetch it from memory.
+            for (int k = 0; k < scale; k++)
+                stream_row_32(source, count, lookup.pixel, scale,
+                              (uint32_t *)(out->line[top + k] + left * bytes_per_pixel));
+            continue;
+        }
+#endif
         switch (lookup.depth) {
         case 8:
             convert_row(source, count, lookup.pixel, scale, target);
@@ -146,4 +188,45 @@ void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
         for (int k = 1; k < scale; k++)
             memcpy(out->line[top + k] + left * bytes_per_pixel, target, row_bytes);
     }
+}
+
+void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
+                          int from_row, int end_row, bool around_caches)
+{
+    convert_area(page, lookup, scale, out, x, y, from_row, end_row, 0, page->w, around_caches);
+}
+
+void present_convert_span(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y, int row,
+                          int from_column, int end_column, bool around_caches)
+{
+    convert_area(page, lookup, scale, out, x, y, row, row + 1, from_column, end_column, around_caches);
+}
+
+bool present_changed_span(const uint8_t *row, const uint8_t *shown, int width, int *from_column, int *end_column)
+{
+    // Eight bytes a step while they are the same, from each end.
+    int first = 0;
+    while (first + 8 <= width && memcmp(row + first, shown + first, 8) == 0)
+        first += 8;
+    while (first < width && row[first] == shown[first])
+        first++;
+    if (first == width) {
+        *from_column = *end_column = 0;
+        return false;
+    }
+    int end = width;
+    while (end - 8 >= first && memcmp(row + end - 8, shown + end - 8, 8) == 0)
+        end -= 8;
+    while (end > first && row[end - 1] == shown[end - 1])
+        end--;
+    *from_column = first;
+    *end_column = end;
+    return true;
+}
+
+void present_stores_done()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }

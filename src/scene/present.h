@@ -26,9 +26,27 @@ void present_lookup(const RGB palette[256], int depth, PRESENT_LOOKUP *lookup);
 void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y);
 
 // The same for the page's rows `first_row` up to (not including) `end_row`
-// only; the rest of `out` is left as it is.
+// only; the rest of `out` is left as it is. With `around_caches`, 32-bit rows
+// at scale 1 and 2 are written with stores that bypass the caches, for an
+// `out` that another process reads and this one does not (an X server's
+// shared image); the caller fences before handing it over
+// (present_stores_done).
 void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
-                          int first_row, int end_row);
+                          int first_row, int end_row, bool around_caches = false);
+
+// The same for the columns `from_column` up to (not including) `end_column`
+// of the page's row `row` only.
+void present_convert_span(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y, int row,
+                          int from_column, int end_column, bool around_caches = false);
+
+// The columns in which the `width` pixels of `row` and `shown` differ: sets
+// `from_column` and `end_column` to the first that differs and one past the
+// last. False, with both 0, when they are the same.
+bool present_changed_span(const uint8_t *row, const uint8_t *shown, int width, int *from_column, int *end_column);
+
+// Makes the stores of present_convert_rows(..., around_caches) visible to
+// whoever reads the bitmap next.
+void present_stores_done();
 
 // The rows that differ between 8-bit bitmaps `page` and `shown` (of the same
 // size): sets `first_row` and `end_row` to the first that differs and one

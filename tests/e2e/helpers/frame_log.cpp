@@ -8,8 +8,10 @@
 //   openmpt_module_get_current_order, openmpt_module_get_current_row - the
 //       player's position (DUMB's or libopenmpt's), kept as last reported;
 //   textout_centre_ex - the text starting with "pos:" is the frame's position line;
-//   blit - onto Allegro's screen, the end of a frame: one line is written to
-//       the log (the program puts each frame on the screen with one blit).
+//   _xwin_update_screen - Allegro's X driver sending part of the screen to
+//       the server, and blit - onto Allegro's screen: the end of a frame, one
+//       line written to the log (the program ends each frame with one of the
+//       two: the first on an X screen, the second elsewhere).
 //
 // Environment:
 //   FRAME_LOG=PATH            the log, one line per frame:
@@ -170,6 +172,15 @@ void write_frame(double now)
     strcpy(state.position_line, "-");
 }
 
+// A frame is about to go on the screen: the log starts at the first, and the
+// stall asked for happens now when due.
+void frame_starts_showing()
+{
+    if (!state.started)
+        start_at_first_frame();
+    stall_if_due(now_seconds());
+}
+
 }  // namespace
 
 extern "C" {
@@ -223,15 +234,22 @@ void blit(BITMAP *source, BITMAP *dest, int sx, int sy, int dx, int dy, int w, i
     static auto real = (void (*)(BITMAP *, BITMAP *, int, int, int, int, int, int))real_function("blit");
     static BITMAP **screen = (BITMAP **)dlsym(RTLD_DEFAULT, "screen");
     bool frame_end = screen && dest == *screen;
-    if (frame_end) {
-        if (!state.started)
-            start_at_first_frame();
-        stall_if_due(now_seconds());
-    }
+    if (frame_end)
+        frame_starts_showing();
     if (real)
         real(source, dest, sx, sy, dx, dy, w, h);
     if (frame_end)
         write_frame(now_seconds());
+}
+
+// Forwards to Allegro's X driver; stalls when due and logs the frame.
+void _xwin_update_screen(int x, int y, int w, int h)
+{
+    static auto real = (void (*)(int, int, int, int))real_function("_xwin_update_screen");
+    frame_starts_showing();
+    if (real)
+        real(x, y, w, h);
+    write_frame(now_seconds());
 }
 
 }  // extern "C"

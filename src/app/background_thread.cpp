@@ -1,0 +1,173 @@
+#include "app/background_thread.h"
+
+#include <allegro.h>
+#include <allegro/platform/aintunix.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+const int MAX_CALLBACKS = 16;    // as many as Allegro's own thread keeps
+const long PERIOD_NS = 10000000; // the callbacks' period, Allegro's
+
+struct BACKGROUND {
+    bg_func callbacks[MAX_CALLBACKS];
+    int used;                   // one past the last slot in use
+    int holds;                  // disable_interrupts calls not yet undone
+    pthread_mutex_t lock;       // guards the three above; held while calling
+    pthread_cond_t released;    // signalled when holds comes back to 0
+    pthread_t thread;
+    std::atomic<bool> running;
+};
+
+BACKGROUND background = {{}, 0, 0, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, pthread_t(), {false}};
+thread_local bool on_background_thread = false;
+
+void add_ns(timespec *t, long ns)
+{
+    t->tv_nsec += ns;
+    while (t->tv_nsec >= 1000000000L) {
+        t->tv_nsec -= 1000000000L;
+        t->tv_sec++;
+    }
+}
+
+bool before(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+void *run(void *)
+{
+    on_background_thread = true;
+    // Signals go to the program's own threads, as with Allegro's thread.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, NULL);
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (background.running.load()) {
+        add_ns(&next, PERIOD_NS);
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        // After a stall (a suspended process, a long hold) the ticks missed
+        // are not made up in a burst: the schedule starts again from now.
+        if (before(next, now)) {
+            next = now;
+            add_ns(&next, PERIOD_NS);
+        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL) == EINTR) {
+        }
+        if (!background.running.load())
+            break;
+        pthread_mutex_lock(&background.lock);
+        while (background.holds > 0)
+            pthread_cond_wait(&background.released, &background.lock);
+        for (int i = 0; i < background.used; i++)
+            if (background.callbacks[i])
+                background.callbacks[i](1);
+        pthread_mutex_unlock(&background.lock);
+    }
+    return NULL;
+}
+
+int start()
+{
+    pthread_mutex_lock(&background.lock);
+    for (bg_func &f : background.callbacks)
+        f = NULL;
+    background.used = 0;
+    background.holds = 0;
+    pthread_mutex_unlock(&background.lock);
+    background.running.store(true);
+    if (pthread_create(&background.thread, NULL, run, NULL) != 0) {
+        background.running.store(false);
+        return -1;
+    }
+    return 0;
+}
+
+void stop()
+{
+    if (!background.running.load())
+        return;
+    background.running.store(false);
+    if (!on_background_thread)
+        pthread_join(background.thread, NULL);
+    else
+        pthread_detach(background.thread);
+}
+
+void hold()
+{
+    pthread_mutex_lock(&background.lock);
+    background.holds++;
+    pthread_mutex_unlock(&background.lock);
+}
+
+void release()
+{
+    pthread_mutex_lock(&background.lock);
+    if (background.holds > 0 && --background.holds == 0)
+        pthread_cond_signal(&background.released);
+    pthread_mutex_unlock(&background.lock);
+}
+
+int held()
+{
+    if (on_background_thread)
+        return background.holds;  // the lock is this thread's already
+    pthread_mutex_lock(&background.lock);
+    int holds = background.holds;
+    pthread_mutex_unlock(&background.lock);
+    return holds;
+}
+
+// A callback may unregister (its driver shutting down from within it, as
+// Allegro's X input handler does on a close event): the lock is held then.
+int add(bg_func f)
+{
+    pthread_mutex_lock(&background.lock);
+    int slot = 0;
+    while (slot < MAX_CALLBACKS && background.callbacks[slot])
+        slot++;
+    int result = -1;
+    if (slot < MAX_CALLBACKS) {
+        background.callbacks[slot] = f;
+        if (slot >= background.used)
+            background.used = slot + 1;
+        result = 0;
+    }
+    pthread_mutex_unlock(&background.lock);
+    return result;
+}
+
+int remove(bg_func f)
+{
+    bool self = on_background_thread;
+    if (!self)
+        pthread_mutex_lock(&background.lock);
+    int result = -1;
+    for (int i = 0; i < background.used; i++)
+        if (background.callbacks[i] == f) {
+            background.callbacks[i] = NULL;
+            result = 0;
+            break;
+        }
+    while (background.used > 0 && !background.callbacks[background.used - 1])
+        background.used--;
+    if (!self)
+        pthread_mutex_unlock(&background.lock);
+    return result;
+}
+
+}  // namespace
+
+void background_thread_install()
+{
+    _bg_man_pthreads = bg_manager{1, start, stop, add, remove, release, hold, held};
+}
