@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "scene_draw_fixture.h"
@@ -113,6 +114,42 @@ TEST_F(SceneDraw, GroundBandCoversRows360To479)
         EXPECT_EQ(at(x, 360), BAND);
         EXPECT_EQ(at(x, 479), BAND);
     }
+}
+
+// The quads left out as off the page are the ones Allegro would draw nothing
+// of: with a patterned texture, every tick of a pattern and of the wound-back
+// repeats after it draws the page every quad drawn would.
+TEST_F(SceneDraw, TheGroundStripDrawsWhatAllItsQuadsWould)
+{
+    BITMAP *solid_ground = (BITMAP *)objects[OBJ_GROUND].dat;
+    BITMAP *texture = create_bitmap(solid_ground->w, solid_ground->h);
+    for (int y = 0; y < texture->h; y++)
+        for (int x = 0; x < texture->w; x++)
+            putpixel(texture, x, y, 1 + (x * 7 + y * 3) % 60);
+    objects[OBJ_GROUND].dat = texture;
+    BITMAP *every = create_bitmap(PICTURE_WIDTH, PICTURE_HEIGHT);
+    int differing = 0;
+    for (long long ticks = 0; ticks < 9000 && differing < 3; ticks += 7) {
+        update_ground(&scene, ticks);
+        clear_to_color(page, SKY);
+        clear_to_color(every, SKY);
+        draw_ground_strip(page, &scene, &song);
+        for (int c = 0; c < GROUND_QUADS; c += 2) {
+            V3D_f q[4];
+            for (int k = 0; k < 4; k++)
+                q[k] = scene.ground_quads[c][k];
+            quad3d_f(every, POLYTYPE_ATEX, texture, &q[0], &q[1], &q[2], &q[3]);
+        }
+        for (int y = 0; y < page->h; y++)
+            if (memcmp(page->line[y], every->line[y], page->w) != 0) {
+                ADD_FAILURE() << "tick " << ticks << ", row " << y;
+                differing++;
+                break;
+            }
+    }
+    objects[OBJ_GROUND].dat = solid_ground;
+    destroy_bitmap(every);
+    destroy_bitmap(texture);
 }
 
 TEST_F(SceneDraw, TexturedQuadsAlternateWithGaps)

@@ -73,6 +73,7 @@ static void stream_row_32(const uint8_t *source, int count, const uint32_t *pixe
         o = 1;
     }
     if (scale == 1) {
+#pragma GCC unroll 4
         for (; o + 2 <= out; o += 2) {
             uint64_t pair = (uint64_t)pixel[source[o]] | (uint64_t)pixel[source[o + 1]] << 32;
             _mm_stream_si64((long long *)(row + o), (long long)pair);
@@ -202,12 +203,23 @@ void present_convert_span(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
     convert_area(page, lookup, scale, out, x, y, row, row + 1, from_column, end_column, around_caches);
 }
 
+#if defined(__SSE2__)
+// Whether the 16 bytes at `a` and `b` are the same.
+static inline bool same_16(const uint8_t *a, const uint8_t *b)
+{
+    __m128i x = _mm_loadu_si128((const __m128i *)a), y = _mm_loadu_si128((const __m128i *)b);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xffff;
+}
+#else
+static inline bool same_16(const uint8_t *a, const uint8_t *b) { return memcmp(a, b, 16) == 0; }
+#endif
+
 bool present_changed_span(const uint8_t *row, const uint8_t *shown, int width, int *from_column, int *end_column)
 {
-    // Eight bytes a step while they are the same, from each end.
+    // Sixteen bytes a step while they are the same, from each end.
     int first = 0;
-    while (first + 8 <= width && memcmp(row + first, shown + first, 8) == 0)
-        first += 8;
+    while (first + 16 <= width && same_16(row + first, shown + first))
+        first += 16;
     while (first < width && row[first] == shown[first])
         first++;
     if (first == width) {
@@ -215,8 +227,8 @@ bool present_changed_span(const uint8_t *row, const uint8_t *shown, int width, i
         return false;
     }
     int end = width;
-    while (end - 8 >= first && memcmp(row + end - 8, shown + end - 8, 8) == 0)
-        end -= 8;
+    while (end - 16 >= first && same_16(row + end - 16, shown + end - 16))
+        end -= 16;
     while (end > first && row[end - 1] == shown[end - 1])
         end--;
     *from_column = first;

@@ -103,10 +103,28 @@ void draw_ground_band(BITMAP *page, const SCENE_STATE *, const CLOCKED_SONG *)
     rectfill(page, 0, 360, PICTURE_WIDTH, PICTURE_HEIGHT, COLOR_GROUND_BAND);
 }
 
+// Whether a quad with corners `q` lies wholly left or right of `page`, so
+// that Allegro's polygon filler would draw none of it: a quad's pixels lie
+// between its corners' least and greatest x. The margin of a pixel keeps
+// the filler's own rounding at the edges out of the question.
+static bool quad_off_page(const V3D_f *q, const BITMAP *page)
+{
+    float least = q[0].x, most = q[0].x;
+    for (int k = 1; k < 4; k++) {
+        least = q[k].x < least ? q[k].x : least;
+        most = q[k].x > most ? q[k].x : most;
+    }
+    return most < -1.0f || least > (float)page->w + 1.0f;
+}
+
+// Most of the strip's quads are off the page at any moment; they are left
+// out before the filler works out their edges row by row.
 void draw_ground_strip(BITMAP *page, const SCENE_STATE *scene, const CLOCKED_SONG *)
 {
     BITMAP *texture = picture(OBJ_GROUND);
     for (int c = 0; c < GROUND_QUADS; c += 2) {
+        if (quad_off_page(scene->ground_quads[c], page))
+            continue;
         V3D_f q[4];  // Allegro takes the vertices as writable
         for (int k = 0; k < 4; k++)
             q[k] = scene->ground_quads[c][k];
