@@ -14,8 +14,8 @@ with the preloaded frame_log library, and prints
 
 Options: --module (the demo), --pipe-bytes (4096: the capture's pipe the size
 of a sound card's buffer; 0 keeps Linux's 64 KiB), --seconds (60), --load (one busy process per core beside the
-program), --stall-at T --stall-for N (hold one frame N s at T s, inside its
-blit onto the screen), --keep DIR (keep the frame log and capture).
+program), --stall-at T --stall-for N (hold one frame N s at T s, as it is
+put on the screen), --keep DIR (keep the frame log and capture).
 
 Example: bench/av_drift.py --seconds 60 --load
 The build under test is $SIVREL_BUILD_DIR or <repo>/build (targets sivrel,

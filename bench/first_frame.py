@@ -2,8 +2,8 @@
 """Time to the first picture: runs sivrel under its own Xvfb (1920x1080x24,
 sound to ALSA's null device) with the preloaded frame_log library, and prints,
 per module, the time from just before exec to the first frame put on the
-screen (the library logs each blit onto Allegro's screen with the monotonic
-clock Python's time.monotonic reads), median and worst of --runs.
+screen (the library logs each frame put on Allegro's screen with the
+monotonic clock Python's time.monotonic reads), median and worst of --runs.
 
 With --switch, each module is also played second in a list after the demo:
 N is pressed once the demo shows, and the time from the press to the first

@@ -6,9 +6,10 @@ buffer of 4096 samples lasts (a frame slower than that starves the stream), and
 the processor time the program uses per second of music, as a share of a core.
 
 The program counts no frames itself, so a small preloaded library, built here
-with cc, wraps Allegro's blit onto the screen (once per frame) and writes
-the time of every call, and the processor time the process had used by then
-(all its threads), to a file when the program exits.
+with cc, wraps the call that ends each frame (Allegro's X driver's
+_xwin_update_screen on an X screen, a blit onto the screen elsewhere) and
+writes the time of every call, and the processor time the process had used
+by then (all its threads), to a file when the program exits.
 
 Usage: bench/frame_loop_fps.py [--seconds 10] [--runs 1]
 The build under test is $SIVREL_BUILD_DIR or <repo>/build.
@@ -40,6 +41,17 @@ SHIM = r"""
 static double stamps[MAX_FRAMES], cpu[MAX_FRAMES];
 static long frames;
 
+static void stamp(void)
+{
+    struct timespec now, used;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    if (frames < MAX_FRAMES) {
+        cpu[frames] = used.tv_sec + used.tv_nsec / 1e9;
+        stamps[frames++] = now.tv_sec + now.tv_nsec / 1e9;
+    }
+}
+
 void blit(void *source, void *dest, int sx, int sy, int dx, int dy, int w, int h)
 {
     static void (*real)(void *, void *, int, int, int, int, int, int);
@@ -49,15 +61,18 @@ void blit(void *source, void *dest, int sx, int sy, int dx, int dy, int w, int h
         screen = (void **)dlsym(RTLD_DEFAULT, "screen");
     }
     real(source, dest, sx, sy, dx, dy, w, h);
-    if (!screen || dest != *screen)
-        return;
-    struct timespec now, used;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-    if (frames < MAX_FRAMES) {
-        cpu[frames] = used.tv_sec + used.tv_nsec / 1e9;
-        stamps[frames++] = now.tv_sec + now.tv_nsec / 1e9;
-    }
+    if (screen && dest == *screen)
+        stamp();
+}
+
+void _xwin_update_screen(int x, int y, int w, int h)
+{
+    static void (*real)(int, int, int, int);
+    if (!real)
+        real = (void (*)(int, int, int, int))dlsym(RTLD_NEXT, "_xwin_update_screen");
+    if (real)
+        real(x, y, w, h);
+    stamp();
 }
 
 __attribute__((destructor)) static void write_stamps(void)

@@ -7,7 +7,7 @@ be given back once the song moves on. When the whole process is held, both
 stop and no lead may open at all.
 
 Each run preloads the frame_log library, which logs each frame's position
-line and can hold one frame inside its blit onto the screen, and plays into a capture
+line and can hold one frame as it is put on the screen, and plays into a capture
 whose pipe is the size of a sound card's buffer. The capture, aligned with
 DUMB's offline render, tells which row was heard at each frame.
 """
