@@ -1,6 +1,7 @@
 // The thread that stands in for Allegro's background thread: the callbacks
 // registered are called on their schedule, held while a hold lasts, never
-// after they are unregistered, and a callback may unregister itself.
+// after they are unregistered, a callback may unregister itself, and a hold
+// does not keep the thread from ending.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -69,6 +70,12 @@ TEST(BackgroundThread, CallsOnScheduleHoldsAndLetsGo)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls.load(), after) << "not called once unregistered";
 
+    manager->exit();
+
+    // Shut down while held: the thread ends all the same.
+    ASSERT_EQ(manager->init(), 0);
+    manager->disable_interrupts();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     manager->exit();
     _unix_bg_man = allegros;
 }

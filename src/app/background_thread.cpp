@@ -65,9 +65,9 @@ void *run(void *)
         if (!background.running.load())
             break;
         pthread_mutex_lock(&background.lock);
-        while (background.holds > 0)
+        while (background.holds > 0 && background.running.load())
             pthread_cond_wait(&background.released, &background.lock);
-        for (int i = 0; i < background.used; i++)
+        for (int i = 0; i < background.used && background.running.load(); i++)
             if (background.callbacks[i])
                 background.callbacks[i](1);
         pthread_mutex_unlock(&background.lock);
@@ -91,15 +91,21 @@ int start()
     return 0;
 }
 
+// A hold still in force when Allegro shuts down does not keep the thread
+// waiting: it is woken to end.
 void stop()
 {
     if (!background.running.load())
         return;
     background.running.store(false);
-    if (!on_background_thread)
-        pthread_join(background.thread, NULL);
-    else
+    if (on_background_thread) {
         pthread_detach(background.thread);
+        return;
+    }
+    pthread_mutex_lock(&background.lock);
+    pthread_cond_signal(&background.released);
+    pthread_mutex_unlock(&background.lock);
+    pthread_join(background.thread, NULL);
 }
 
 void hold()
@@ -127,11 +133,14 @@ int held()
     return holds;
 }
 
-// A callback may unregister (its driver shutting down from within it, as
-// Allegro's X input handler does on a close event): the lock is held then.
+// A callback may register or unregister another, or itself (a driver shutting
+// down from within it, as Allegro's X input handler does on a close event):
+// the lock is held then.
 int add(bg_func f)
 {
-    pthread_mutex_lock(&background.lock);
+    bool self = on_background_thread;
+    if (!self)
+        pthread_mutex_lock(&background.lock);
     int slot = 0;
     while (slot < MAX_CALLBACKS && background.callbacks[slot])
         slot++;
@@ -142,11 +151,12 @@ int add(bg_func f)
             background.used = slot + 1;
         result = 0;
     }
-    pthread_mutex_unlock(&background.lock);
+    if (!self)
+        pthread_mutex_unlock(&background.lock);
     return result;
 }
 
-int remove(bg_func f)
+int drop(bg_func f)
 {
     bool self = on_background_thread;
     if (!self)
@@ -169,5 +179,5 @@ int remove(bg_func f)
 
 void background_thread_install()
 {
-    _bg_man_pthreads = bg_manager{1, start, stop, add, remove, release, hold, held};
+    _bg_man_pthreads = bg_manager{1, start, stop, add, drop, release, hold, held};
 }
