@@ -1,13 +1,12 @@
 #include "app/window.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "app/window_plan.h"
+#include "app/x_screen.h"
 #include "scene/picture_size.h"
 #include "scene/present.h"
 
@@ -22,21 +21,9 @@ static RGB palette[256];
 static PRESENT_LOOKUP lookup;
 static std::string title = "sivrel";
 
-// Allegro's X driver keeps the screen in an image it shares with the X
-// server and sends the part of it a drawing call changed. Its function for
-// that is found at run time; with it the page is converted straight into
-// the shared image and sent once a frame, with no copy between.
-typedef void (*SCREEN_UPDATE)(int x, int y, int w, int h);
-static SCREEN_UPDATE x_screen_update;
-
-static SCREEN_UPDATE find_x_screen_update()
-{
-    if (!gfx_driver || (gfx_driver->id != GFX_XWINDOWS && gfx_driver->id != GFX_XWINDOWS_FULLSCREEN))
-        return NULL;
-    if (bitmap_color_depth(screen) != 32 || !is_linear_bitmap(screen))
-        return NULL;
-    return (SCREEN_UPDATE)dlsym(RTLD_DEFAULT, "_xwin_update_screen");
-}
+// The page goes straight into the X server's shared image where the screen
+// is one (app/x_screen.h).
+static bool on_x_screen;
 
 // The depths to try: the desktop's first, then the common ones, then 8 bits,
 // which Allegro converts itself under X.
@@ -87,7 +74,7 @@ static bool settle_mode(const WINDOW_PLAN &p)
     present_lookup(palette, depth, &lookup);
     set_palette(palette);
     clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
-    x_screen_update = find_x_screen_update();
+    on_x_screen = x_screen_find();
     set_window_title(title.c_str());
     set_display_switch_mode(SWITCH_BACKGROUND);
     return true;
@@ -171,7 +158,7 @@ void window_present()
         int from = 0, to = scene_page->w;
         if (shown_valid && !present_changed_span(scene_page->line[r], shown_page->line[r], scene_page->w, &from, &to))
             continue;
-        if (x_screen_update)
+        if (on_x_screen)
             present_convert_span(scene_page, lookup, plan.scale, screen, plan.x, plan.y, r, from, to, true);
         else
             present_convert_span(scene_page, lookup, plan.scale, enlarged, 0, 0, r, from, to);
@@ -179,9 +166,9 @@ void window_present()
     std::swap(scene_page, shown_page);
     shown_valid = true;
     int top = first * plan.scale, height = (end - first) * plan.scale;
-    if (x_screen_update) {
+    if (on_x_screen) {
         present_stores_done();
-        x_screen_update(plan.x, plan.y + top, enlarged->w, height);
+        x_screen_send(plan.x, plan.y + top, enlarged->w, height);
     } else {
         blit(enlarged, screen, 0, top, plan.x, plan.y + top, enlarged->w, height);
     }
