@@ -7,15 +7,18 @@
 
 namespace parts_fixture {
 
-// Kick, snare and hat each on a channel of their own, beside a bass and a lead.
-inline XW_MODULE kit_over_three_channels()
+// Kick, snare and hat each on a channel of their own, the hat every
+// `hat_rows` rows, beside a bass and a lead.
+inline XW_MODULE kit_beside_bass_and_lead(int hat_rows)
 {
     XW_MODULE m = song(5, 1);
-    beat(&m.patterns[0], 0, 1, 2, 4);
+    beat(&m.patterns[0], 0, 1, 2, hat_rows);
     line(&m.patterns[0], 3, BASS, BASS_LINE, 4);
     line(&m.patterns[0], 4, LEAD, TUNE, 2);
     return m;
 }
+
+inline XW_MODULE kit_over_three_channels() { return kit_beside_bass_and_lead(4); }
 
 // The bass plays on channel 1 in the first pattern and on channel 3 in the
 // second, where channel 1 plays the lead.
@@ -78,14 +81,7 @@ inline XW_MODULE bass_in_power_chords()
 }
 
 // A hat on every row beside the kick and snare.
-inline XW_MODULE hat_on_every_row()
-{
-    XW_MODULE m = song(5, 1);
-    beat(&m.patterns[0], 0, 1, 2, 1);
-    line(&m.patterns[0], 3, BASS, BASS_LINE, 4);
-    line(&m.patterns[0], 4, LEAD, TUNE, 2);
-    return m;
-}
+inline XW_MODULE hat_on_every_row() { return kit_beside_bass_and_lead(1); }
 
 // The tune on a guitar whose every note plays a sample of its own, each
 // sample at one pitch only, beside a kick and the bass.

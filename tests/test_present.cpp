@@ -141,13 +141,9 @@ TEST_F(Present, MaskedCopyMatchesAllegrosMaskedBlit)
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << "source " << c.sx << "," << c.sy << " to " << c.dx << "," << c.dy
                                             << " size " << c.w << "x" << c.h);
-            BITMAP *ours = pattern(80, 50, 3);
             BITMAP *theirs = pattern(80, 50, 3);
-            set_clip_rect(ours, 2, 1, 76, 47);
             set_clip_rect(theirs, 2, 1, 76, 47);
             masked_blit(picture, theirs, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
-            masked_copy(picture, ours, c.sx, c.sy, c.dx, c.dy, c.w, c.h);
-            expect_same(ours, theirs, "page");
             for (const PICTURE_RUNS *r : {&runs, &other_runs}) {
                 BITMAP *by_runs = pattern(80, 50, 3);
                 set_clip_rect(by_runs, 2, 1, 76, 47);
@@ -155,7 +151,6 @@ TEST_F(Present, MaskedCopyMatchesAllegrosMaskedBlit)
                 expect_same(by_runs, theirs, r == &runs ? "page by spans" : "page by another picture's spans");
                 destroy_bitmap(by_runs);
             }
-            destroy_bitmap(ours);
             destroy_bitmap(theirs);
         }
         destroy_bitmap(picture);

@@ -14,6 +14,21 @@ namespace {
 class PresentRows : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0); }
+
+    // A palette whose entries differ, and a w x h page of many indices.
+    static void varied_palette(RGB *palette)
+    {
+        for (int i = 0; i < 256; i++)
+            palette[i] = RGB{(unsigned char)(i & 63), (unsigned char)((i * 5) & 63), (unsigned char)((i >> 2) & 63), 0};
+    }
+    static BITMAP *patterned_page(int w, int h)
+    {
+        BITMAP *page = create_bitmap_ex(8, w, h);
+        for (int y = 0; y < page->h; y++)
+            for (int x = 0; x < page->w; x++)
+                putpixel(page, x, y, (x * 31 + y * 17 + 1) & 255);
+        return page;
+    }
 };
 
 TEST_F(PresentRows, TheBandRunsFromTheFirstRowThatDiffersToTheLast)
@@ -52,12 +67,8 @@ TEST_F(PresentRows, TheBandRunsFromTheFirstRowThatDiffersToTheLast)
 TEST_F(PresentRows, ConvertingABandWritesItsRowsAsTheWholePageWouldAndNoOthers)
 {
     RGB palette[256];
-    for (int i = 0; i < 256; i++)
-        palette[i] = RGB{(unsigned char)(i & 63), (unsigned char)((i * 5) & 63), (unsigned char)((i >> 2) & 63), 0};
-    BITMAP *page = create_bitmap_ex(8, 11, 7);
-    for (int y = 0; y < page->h; y++)
-        for (int x = 0; x < page->w; x++)
-            putpixel(page, x, y, (x * 31 + y * 17) & 255);
+    varied_palette(palette);
+    BITMAP *page = patterned_page(11, 7);
     for (int depth : {8, 16, 24, 32})
         for (int scale : {1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << ", scale " << scale);
@@ -120,12 +131,8 @@ TEST_F(PresentRows, TheSpanRunsFromTheFirstPixelThatDiffersToTheLast)
 TEST_F(PresentRows, ASpanIsConvertedAsTheWholePageWouldAtEveryAlignment)
 {
     RGB palette[256];
-    for (int i = 0; i < 256; i++)
-        palette[i] = RGB{(unsigned char)(i & 63), (unsigned char)((i * 7) & 63), (unsigned char)((i >> 1) & 63), 0};
-    BITMAP *page = create_bitmap_ex(8, 23, 3);
-    for (int y = 0; y < page->h; y++)
-        for (int x = 0; x < page->w; x++)
-            putpixel(page, x, y, (x * 37 + y * 11 + 1) & 255);
+    varied_palette(palette);
+    BITMAP *page = patterned_page(23, 3);
     const int spans[][2] = {{0, 23}, {3, 12}, {0, 1}, {22, 23}, {5, 6}};
     for (int depth : {16, 32})
         for (int scale : {1, 2, 3})

@@ -123,44 +123,49 @@ void release()
     pthread_mutex_unlock(&background.lock);
 }
 
+// The lock for the time of a scope, unless this is the background thread,
+// which holds it already while it calls the callbacks: a callback may ask
+// how many holds there are, and register or unregister another or itself (a
+// driver shutting down from within it, as Allegro's X input handler does on
+// a close event).
+struct LOCKED {
+    bool taken = !on_background_thread;
+    LOCKED()
+    {
+        if (taken)
+            pthread_mutex_lock(&background.lock);
+    }
+    ~LOCKED()
+    {
+        if (taken)
+            pthread_mutex_unlock(&background.lock);
+    }
+    LOCKED(const LOCKED &) = delete;
+    LOCKED &operator=(const LOCKED &) = delete;
+};
+
 int held()
 {
-    if (on_background_thread)
-        return background.holds;  // the lock is this thread's already
-    pthread_mutex_lock(&background.lock);
-    int holds = background.holds;
-    pthread_mutex_unlock(&background.lock);
-    return holds;
+    LOCKED locked;
+    return background.holds;
 }
 
-// A callback may register or unregister another, or itself (a driver shutting
-// down from within it, as Allegro's X input handler does on a close event):
-// the lock is held then.
 int add(bg_func f)
 {
-    bool self = on_background_thread;
-    if (!self)
-        pthread_mutex_lock(&background.lock);
-    int slot = 0;
-    while (slot < MAX_CALLBACKS && background.callbacks[slot])
-        slot++;
-    int result = -1;
-    if (slot < MAX_CALLBACKS) {
-        background.callbacks[slot] = f;
-        if (slot >= background.used)
-            background.used = slot + 1;
-        result = 0;
-    }
-    if (!self)
-        pthread_mutex_unlock(&background.lock);
-    return result;
+    LOCKED locked;
+    for (int slot = 0; slot < MAX_CALLBACKS; slot++)
+        if (!background.callbacks[slot]) {
+            background.callbacks[slot] = f;
+            if (slot >= background.used)
+                background.used = slot + 1;
+            return 0;
+        }
+    return -1;
 }
 
 int drop(bg_func f)
 {
-    bool self = on_background_thread;
-    if (!self)
-        pthread_mutex_lock(&background.lock);
+    LOCKED locked;
     int result = -1;
     for (int i = 0; i < background.used; i++)
         if (background.callbacks[i] == f) {
@@ -170,8 +175,6 @@ int drop(bg_func f)
         }
     while (background.used > 0 && !background.callbacks[background.used - 1])
         background.used--;
-    if (!self)
-        pthread_mutex_unlock(&background.lock);
     return result;
 }
 

@@ -14,7 +14,7 @@ static int scale_asked;              // --scale, 0 for the largest that fits
 static bool in_full_screen;          // the mode open is the whole screen
 static WINDOW_PLAN plan;             // of the mode open
 static BITMAP *scene_page;           // 8 bits, PICTURE_WIDTH x PICTURE_HEIGHT
-static BITMAP *enlarged;             // the page at the screen's depth and the plan's scale
+static BITMAP *enlarged;             // the page at the screen's depth and the plan's scale; none on the X screen
 static BITMAP *shown_page;           // the page as last put on the screen
 static bool shown_valid;             // the screen holds shown_page, enlarged, where the plan puts it
 static RGB palette[256];
@@ -58,23 +58,26 @@ static bool set_mode(const WINDOW_PLAN &p, bool full_screen)
     return false;
 }
 
-// After a mode opens: the enlarged page at its depth, black bars, the
-// palette and the title again.
+// After a mode opens: the enlarged page at its depth (where the page does
+// not go straight into the X server's image), black bars, the palette and
+// the title again.
 static bool settle_mode(const WINDOW_PLAN &p)
 {
     int depth = bitmap_color_depth(screen);
     if (enlarged)
         destroy_bitmap(enlarged);
-    enlarged = create_bitmap_ex(depth, PICTURE_WIDTH * p.scale, PICTURE_HEIGHT * p.scale);
+    enlarged = NULL;
+    on_x_screen = x_screen_find();
+    if (!on_x_screen)
+        enlarged = create_bitmap_ex(depth, PICTURE_WIDTH * p.scale, PICTURE_HEIGHT * p.scale);
     set_color_depth(8);
-    if (!enlarged)
+    if (!on_x_screen && !enlarged)
         return false;
     plan = p;
     shown_valid = false;
     present_lookup(palette, depth, &lookup);
     set_palette(palette);
     clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
-    on_x_screen = x_screen_find();
     set_window_title(title.c_str());
     set_display_switch_mode(SWITCH_BACKGROUND);
     return true;
@@ -147,7 +150,7 @@ void window_set_palette(const RGB *p)
 // to draw the next frame into.
 void window_present()
 {
-    if (!screen || !enlarged)
+    if (!screen || (!on_x_screen && !enlarged))
         return;
     int first = 0, end = scene_page->h;
     if (shown_valid && !present_changed_rows(scene_page, shown_page, &first, &end))
@@ -165,12 +168,12 @@ void window_present()
     }
     std::swap(scene_page, shown_page);
     shown_valid = true;
-    int top = first * plan.scale, height = (end - first) * plan.scale;
+    int top = first * plan.scale, width = PICTURE_WIDTH * plan.scale, height = (end - first) * plan.scale;
     if (on_x_screen) {
         present_stores_done();
-        x_screen_send(plan.x, plan.y + top, enlarged->w, height);
+        x_screen_send(plan.x, plan.y + top, width, height);
     } else {
-        blit(enlarged, screen, 0, top, plan.x, plan.y + top, enlarged->w, height);
+        blit(enlarged, screen, 0, top, plan.x, plan.y + top, width, height);
     }
 }
 
@@ -189,5 +192,6 @@ void window_close()
     if (shown_page)
         destroy_bitmap(shown_page);
     enlarged = scene_page = shown_page = NULL;
+    on_x_screen = false;
     shown_valid = false;
 }

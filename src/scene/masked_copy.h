@@ -1,16 +1,11 @@
 // The scene's pictures onto its page with colour 0 left out: the pixels of
-// Allegro's masked_blit between 8-bit bitmaps, with its clipping, eight
-// pixels at a time. Allegro's own tests every pixel, and the pictures'
-// copies are most of a frame's drawing.
+// Allegro's masked_blit between 8-bit bitmaps, with its clipping, copied by
+// each picture's opaque spans. Allegro's own tests every pixel, and the
+// pictures' copies are most of a frame's drawing.
 #pragma once
 #include <allegro.h>
 
 #include <vector>
-
-// As masked_blit(source, page, sx, sy, dx, dy, w, h) for two 8-bit bitmaps:
-// the rectangle is cut to `source` and to `page`'s clipping rectangle, and
-// every pixel of it but those of colour 0 is copied.
-void masked_copy(BITMAP *source, BITMAP *page, int sx, int sy, int dx, int dy, int w, int h);
 
 // Where one 8-bit picture is not colour 0: for each row, its spans of
 // non-zero pixels, left to right. Worked out once per picture, so that a copy
@@ -29,8 +24,10 @@ void picture_runs(BITMAP *picture, PICTURE_RUNS *runs);
 // present size.
 bool picture_runs_fit(const PICTURE_RUNS *runs, const BITMAP *picture);
 
-// The pixels of masked_copy(source, page, sx, sy, dx, dy, w, h), copied span
-// by span from `runs`; when `runs` does not fit `source`, masked_copy itself.
+// The pixels of masked_blit(source, page, sx, sy, dx, dy, w, h) for two 8-bit
+// bitmaps (the rectangle cut to `source` and to `page`'s clipping rectangle,
+// every pixel of it but those of colour 0 copied), span by span from `runs`;
+// when `runs` does not fit `source`, masked_blit itself.
 // The runs must have been worked out since `source`'s pixels last changed.
 void masked_copy_runs(BITMAP *source, const PICTURE_RUNS *runs, BITMAP *page, int sx, int sy, int dx, int dy, int w,
                       int h);

@@ -137,7 +137,7 @@ bool present_changed_rows(BITMAP *page, BITMAP *shown, int *first_row, int *end_
 }
 
 // The page's rows [from_row, end_row) and columns [from_column, end_column)
-// into `out`, as present_convert_rows says.
+// into `out`, as present_convert_rows and present_convert_span say.
 static void convert_area(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
                          int from_row, int end_row, int from_column, int end_column, bool around_caches)
 {
@@ -192,9 +192,9 @@ static void convert_area(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, 
 }
 
 void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
-                          int from_row, int end_row, bool around_caches)
+                          int from_row, int end_row)
 {
-    convert_area(page, lookup, scale, out, x, y, from_row, end_row, 0, page->w, around_caches);
+    convert_area(page, lookup, scale, out, x, y, from_row, end_row, 0, page->w, false);
 }
 
 void present_convert_span(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y, int row,

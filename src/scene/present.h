@@ -26,16 +26,15 @@ void present_lookup(const RGB palette[256], int depth, PRESENT_LOOKUP *lookup);
 void present_convert(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y);
 
 // The same for the page's rows `first_row` up to (not including) `end_row`
-// only; the rest of `out` is left as it is. With `around_caches`, 32-bit rows
-// at scale 1 and 2 are written with stores that bypass the caches, for an
-// `out` that another process reads and this one does not (an X server's
-// shared image); the caller fences before handing it over
-// (present_stores_done).
+// only; the rest of `out` is left as it is.
 void present_convert_rows(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y,
-                          int first_row, int end_row, bool around_caches = false);
+                          int first_row, int end_row);
 
 // The same for the columns `from_column` up to (not including) `end_column`
-// of the page's row `row` only.
+// of the page's row `row` only. With `around_caches`, 32-bit rows at scale 1
+// and 2 are written with stores that bypass the caches, for an `out` that
+// another process reads and this one does not (an X server's shared image);
+// the caller fences before handing it over (present_stores_done).
 void present_convert_span(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale, BITMAP *out, int x, int y, int row,
                           int from_column, int end_column, bool around_caches = false);
 
@@ -44,7 +43,7 @@ void present_convert_span(BITMAP *page, const PRESENT_LOOKUP &lookup, int scale,
 // last. False, with both 0, when they are the same.
 bool present_changed_span(const uint8_t *row, const uint8_t *shown, int width, int *from_column, int *end_column);
 
-// Makes the stores of present_convert_rows(..., around_caches) visible to
+// Makes the stores of present_convert_span(..., around_caches) visible to
 // whoever reads the bitmap next.
 void present_stores_done();
 
